@@ -1,0 +1,34 @@
+# Warnings and sanitizers for every target of the project, through one interface target.
+add_library(alertes_options INTERFACE)
+target_compile_options(alertes_options INTERFACE -Wall -Wextra)
+target_include_directories(alertes_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+if(ALERTES_SANITIZE)
+  target_compile_options(alertes_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(alertes_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# alertes_library(NAME [QT] DEPS ...): a static library of the .cpp files of the calling folder
+# (and of its posix/ subfolder on POSIX systems).
+function(alertes_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC alertes_options ${ARG_DEPS})
+endfunction()
+
+# alertes_test(NAME SOURCES ... DEPS ... [QT]): one test executable registered with CTest.
+# GoogleTest executables are discovered case by case; Qt Test ones run whole, offscreen.
+function(alertes_test name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE alertes_options ${ARG_DEPS})
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE Qt6::Test)
+    add_test(NAME ${name} COMMAND ${name} -platform offscreen)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

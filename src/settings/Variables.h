@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// The two settings of the process: the trace directory and the alert server's name. Decided
+// once by ChargeVariables when the main window is created; NomServeur is written back to the
+// per-user registry key whenever the main window closes.
+
+/// Directory of the trace files, exactly as decided (no separator added or removed).
+std::string& RepertoireAlertes();
+
+/// Name of the alert server; not trimmed here.
+std::string& NomServeur();
+
+/// Decides RepertoireAlertes (first non-empty command-line argument, else the Windows directory
+/// followed by "/Alertes") and NomServeur (per-user key, machine-wide key, the server of a
+/// network trace directory, the computer name, in that order).
+void ChargeVariables();
+
+/// Writes NomServeur, even empty, to the per-user key, creating the key when it is missing.
+bool SauveNomServeur();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "trace/TUneAlerte.h"
+
+// The trace line parser and the routines it is built from. Positions count from 1. None of
+// them raises or reports why a text was rejected.
+
+/// Fills the (empty) entry from one trace line; false when the line does not follow the layout.
+/// The entry's texts point into the line.
+bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne);
+
+/// Reads "day/month/year hour:minute:second" (parts may be shortened); the out value is
+/// written only when the text is a valid date and time.
+bool TexteVersDateHeure(std::string_view texte, double& dateHeure);
+
+/// Cuts the field that starts at the position and ends before the delimiter (or at the end of
+/// the text), and moves the position past the delimiter. False, with nothing changed, when the
+/// position lies outside the text.
+bool ExtraitChamp(char delimiteur, std::string_view texte, std::string_view& champ,
+                  std::int64_t& position);
+
+/// ExtraitChamp, with blanks (code 32 only) trimmed from both ends of the field.
+bool ExtraitChampNet(char delimiteur, std::string_view texte, std::string_view& champ,
+                     std::int64_t& position);

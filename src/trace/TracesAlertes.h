@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "trace/TUneAlerte.h"
+
+class TStockAlertes;
+
+// An ordered list of trace entries that owns them. The entries, and the file bytes their texts
+// point into, live in a storage shared by every list or group that took entries from this one
+// (see Stock()); the storage goes when the last holder lets it go. Entries move between lists
+// by pointer, never by copy.
+class TListeAlertes {
+public:
+  TListeAlertes();
+  ~TListeAlertes();
+  TListeAlertes(TListeAlertes&&) noexcept;
+  TListeAlertes& operator=(TListeAlertes&&) noexcept;
+  TListeAlertes(const TListeAlertes&) = delete;
+  TListeAlertes& operator=(const TListeAlertes&) = delete;
+
+  std::size_t size() const { return FEntrees.size(); }
+  bool empty() const { return FEntrees.empty(); }
+  TUneAlerte* operator[](std::size_t i) const { return FEntrees[i]; }
+  auto begin() const { return FEntrees.begin(); }
+  auto end() const { return FEntrees.end(); }
+
+  /// The entries in their order; sorting or moving them out keeps them owned by the storage.
+  std::vector<TUneAlerte*>& Entrees() { return FEntrees; }
+
+  /// The storage of the entries: a holder of this keeps every entry of this load alive after
+  /// the list has been emptied or destroyed.
+  std::shared_ptr<const TStockAlertes> Stock() const;
+
+  /// A new empty entry owned by this list's storage (not yet in the list).
+  TUneAlerte* NouvelleAlerte();
+
+private:
+  friend void VideListeAlertes(TListeAlertes* liste);
+  friend std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
+                                       std::string& message);
+  std::vector<TUneAlerte*> FEntrees;
+  std::shared_ptr<TStockAlertes> FStock;
+};
+
+/// Reads every "Alertes*.log" file of the directory into the list (emptied first), in file
+/// order and line order. Returns 0 with an empty message, or a Windows error code with the
+/// message to show; on failure the list is empty.
+std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
+                              std::string& message);
+
+/// Frees the entries of the list and empties it; no list, nothing done.
+void VideListeAlertes(TListeAlertes* liste);
+
+/// -1 when a comes first, 1 when after, 0 on a tie: by DateEnvoi, then Station (unsigned bytes),
+/// then the sent line (empty DateVue) before the seen lines.
+int CompareAlertes(const TUneAlerte& a, const TUneAlerte& b);
+
+/// Orders the list with CompareAlertes; ties keep their load order. No list, nothing done.
+void TrieAlertes(TListeAlertes* liste);
