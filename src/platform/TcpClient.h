@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// The text of the failure raised when no byte arrives within the read time-out.
+inline constexpr const char* kReadTimedOut = "Read timed out.";
+
+// A failure of the TCP layer. It carries the Windows / Winsock code of the failure (10060 for
+// a time-out, 10054 for a connection closed by the peer) and its text. Whoever calls the layer
+// catches it and returns a code; only the discard after a bad frame header lets it through.
+class TcpError : public std::runtime_error {
+public:
+  TcpError(std::int32_t code, const std::string& what);
+  std::int32_t Code() const noexcept { return code_; }
+
+private:
+  std::int32_t code_;
+};
+
+// An IPv4 TCP client connection with an input buffer, in the way the request client uses it:
+// a connect with a time-out, writes that return once every byte is out, reads of an exact
+// count in which each wait for more bytes is bounded by the read time-out, and a discard of
+// all input until the peer closes.
+//
+// Failures raise TcpError and set the thread's last error (SetLastError) to the socket's code.
+// A read time-out and the peer's orderly close are no socket errors: they leave the last error
+// at 0, so the caller falls back on its own code.
+class TcpClient {
+public:
+  TcpClient();
+  ~TcpClient();
+  TcpClient(const TcpClient&) = delete;
+  TcpClient& operator=(const TcpClient&) = delete;
+
+  /// Connects to host (dotted IPv4 text or a name) and port, waiting at most timeoutMs
+  /// milliseconds (0 or less: no limit). A failed attempt leaves no open connection.
+  void Connect(const std::string& host, std::uint16_t port, std::int32_t timeoutMs);
+  /// Takes over an already connected socket (a socketpair end in tests and fuzzing).
+  void Adopt(int socket);
+  /// Closes the connection and empties the input buffer; never fails.
+  void Disconnect() noexcept;
+  /// True while the socket is open and the peer has not closed its side, as far as can be seen
+  /// without blocking. Bytes still buffered count as connected.
+  bool Connected();
+
+  /// Milliseconds that each wait for more incoming bytes may last (0 or less: no limit).
+  void SetReadTimeout(std::int32_t timeoutMs) { readTimeout_ = timeoutMs; }
+  std::int32_t ReadTimeout() const { return readTimeout_; }
+
+  /// Writes bytes [offset, offset + count) of buffer straight to the socket and returns once
+  /// all are written. Fails when not connected, and on a socket error (the connection is then
+  /// closed). Never raises SIGPIPE.
+  void WriteDirect(const std::vector<std::uint8_t>& buffer, std::size_t count,
+                   std::size_t offset = 0);
+  void WriteDirect(const std::uint8_t* bytes, std::size_t count);
+
+  /// Takes exactly count bytes of the input and puts them in buffer (append false: they
+  /// replace its content; append true: they are added at its end). Bytes beyond count stay
+  /// buffered. The buffer grows only as bytes arrive, whatever count announces.
+  void ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, bool append);
+  /// The number of bytes received and not yet taken.
+  std::size_t InputBufferSize() const { return input_.size() - inputStart_; }
+  /// Drops the input buffer and everything that arrives, until the peer closes or resets the
+  /// connection (normal return; the connection is then closed here too). Fails with
+  /// kReadTimedOut when nothing arrives within the read time-out, and on any other socket
+  /// error; the input buffer is left empty in every case.
+  void DiscardAll();
+
+  /// The socket, or -1 when not connected.
+  int Socket() const { return socket_; }
+
+private:
+  /// Waits (read time-out) for bytes and receives at most taille of them into destination.
+  std::size_t Receive(std::uint8_t* destination, std::size_t taille);
+  void WaitReadable();
+  void CompactInput();
+  [[noreturn]] void Fail(std::int32_t code, std::int32_t lastError, const std::string& what,
+                         bool close);
+  [[noreturn]] void FailErrno(int errnoValue, bool close);
+  [[noreturn]] void FailNotConnected();
+  [[noreturn]] void FailClosed();
+
+  int socket_ = -1;
+  std::int32_t readTimeout_ = 0;
+  std::vector<std::uint8_t> input_;
+  std::size_t inputStart_ = 0;
+  bool peerClosed_ = false;
+};
+
+/// Turns a host name into dotted IPv4 text: "LOCALHOST" in any letter case gives "127.0.0.1",
+/// dotted IPv4 text comes back unchanged, any other name gives the first IPv4 address of the
+/// system's resolver. Raises TcpError (and sets the last error) when the name does not resolve.
+std::string ResolveHostIPv4(const std::string& name);
+
+} // namespace platform

@@ -1,0 +1,287 @@
+#include "platform/TcpClient.h"
+
+#include "platform/SystemError.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Bytes asked of the socket at once; also the step by which a frame buffer grows while the
+// bytes of a large read arrive.
+constexpr std::size_t kTailleLecture = 64 * 1024;
+// The most that one receive straight into a frame buffer asks for (the room is zero-filled
+// before the receive, so it stays near what one receive brings).
+constexpr std::size_t kPasDirect = 256 * 1024;
+
+bool EstAdresseIPv4(const std::string& texte) {
+  in_addr adresse{};
+  return inet_pton(AF_INET, texte.c_str(), &adresse) == 1;
+}
+
+bool EstLocalhost(const std::string& nom) {
+  constexpr std::string_view kLocalhost = "localhost";
+  return nom.size() == kLocalhost.size() &&
+         std::equal(nom.begin(), nom.end(), kLocalhost.begin(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         });
+}
+
+/// Waits for events on the socket; false when the time-out passed first.
+bool Attend(int socket, short evenements, std::int32_t delaiMs) {
+  pollfd entree{socket, evenements, 0};
+  for (;;) {
+    int n = poll(&entree, 1, delaiMs > 0 ? delaiMs : -1);
+    if (n >= 0)
+      return n > 0;
+    if (errno != EINTR)
+      return true; // the next socket call reports the error
+  }
+}
+
+} // namespace
+
+TcpError::TcpError(std::int32_t code, const std::string& what)
+    : std::runtime_error(what), code_(code) {}
+
+TcpClient::TcpClient() = default;
+
+TcpClient::~TcpClient() {
+  Disconnect();
+}
+
+void TcpClient::Fail(std::int32_t code, std::int32_t lastError, const std::string& what,
+                     bool close) {
+  if (close)
+    Disconnect();
+  SetLastError(lastError);
+  throw TcpError(code, what);
+}
+
+void TcpClient::FailErrno(int errnoValue, bool close) {
+  std::int32_t code = ErrorFromErrno(errnoValue);
+  Fail(code, code, "Socket Error # " + std::to_string(code) + "\n" + SystemMessage(code), close);
+}
+
+void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_t timeoutMs) {
+  Disconnect();
+  sockaddr_in adresse{};
+  adresse.sin_family = AF_INET;
+  adresse.sin_port = htons(port);
+  std::string texte = ResolveHostIPv4(host);
+  inet_pton(AF_INET, texte.c_str(), &adresse.sin_addr);
+
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (s < 0)
+    FailErrno(errno, false);
+  socket_ = s;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0) {
+    if (errno != EINPROGRESS)
+      FailErrno(errno, true);
+    if (!Attend(s, POLLOUT, timeoutMs))
+      Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", true);
+    int erreur = 0;
+    socklen_t taille = sizeof erreur;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0)
+      erreur = errno;
+    if (erreur != 0)
+      FailErrno(erreur, true);
+  }
+}
+
+void TcpClient::Adopt(int socket) {
+  Disconnect();
+  socket_ = socket;
+  fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
+}
+
+void TcpClient::Disconnect() noexcept {
+  if (socket_ >= 0)
+    close(socket_);
+  socket_ = -1;
+  peerClosed_ = false;
+  input_.clear();
+  inputStart_ = 0;
+}
+
+bool TcpClient::Connected() {
+  if (socket_ < 0)
+    return false;
+  if (!peerClosed_) {
+    // Take in what is waiting, so that a close of the peer behind it shows.
+    CompactInput();
+    std::size_t avant = input_.size();
+    input_.resize(avant + kTailleLecture);
+    ssize_t n = recv(socket_, input_.data() + avant, kTailleLecture, MSG_DONTWAIT);
+    int erreur = errno;
+    input_.resize(avant + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n == 0 || (n < 0 && erreur != EAGAIN && erreur != EWOULDBLOCK && erreur != EINTR))
+      peerClosed_ = true;
+  }
+  // What was received before the close is still there to be read.
+  return !peerClosed_ || InputBufferSize() > 0;
+}
+
+void TcpClient::CompactInput() {
+  if (inputStart_ == input_.size()) {
+    input_.clear();
+    inputStart_ = 0;
+  } else if (inputStart_ > 0 && inputStart_ >= input_.size() / 2) {
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(inputStart_));
+    inputStart_ = 0;
+  }
+}
+
+void TcpClient::FailNotConnected() {
+  Fail(kWsaENotConnected, kWsaENotConnected, "Not Connected", false);
+}
+
+void TcpClient::FailClosed() {
+  // An orderly close is no socket error: the last error stays 0.
+  Fail(kWsaEConnectionReset, 0, "Connection Closed Gracefully.", false);
+}
+
+void TcpClient::WaitReadable() {
+  if (!Attend(socket_, POLLIN, readTimeout_))
+    Fail(kWsaETimedOut, 0, kReadTimedOut, false);
+}
+
+std::size_t TcpClient::Receive(std::uint8_t* destination, std::size_t taille) {
+  if (socket_ < 0)
+    FailNotConnected();
+  if (peerClosed_)
+    FailClosed();
+  for (;;) {
+    WaitReadable();
+    ssize_t n = recv(socket_, destination, taille, 0);
+    if (n > 0)
+      return static_cast<std::size_t>(n);
+    if (n == 0) {
+      peerClosed_ = true;
+      FailClosed();
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+      FailErrno(errno, true);
+  }
+}
+
+void TcpClient::WriteDirect(const std::vector<std::uint8_t>& buffer, std::size_t count,
+                            std::size_t offset) {
+  if (offset > buffer.size() || count > buffer.size() - offset)
+    Fail(kWsaEInvalid, kWsaEInvalid, "Invalid write range", false);
+  WriteDirect(buffer.data() + offset, count);
+}
+
+void TcpClient::WriteDirect(const std::uint8_t* bytes, std::size_t count) {
+  if (socket_ < 0)
+    FailNotConnected();
+  while (count > 0) {
+    ssize_t n = send(socket_, bytes, count, MSG_NOSIGNAL);
+    if (n >= 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      Attend(socket_, POLLOUT, 0);
+    } else if (errno != EINTR) {
+      FailErrno(errno, true);
+    }
+  }
+}
+
+void TcpClient::ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, bool append) {
+  if (!append)
+    buffer.clear();
+  while (count > 0) {
+    std::size_t disponible = InputBufferSize();
+    if (disponible > 0) {
+      std::size_t pris = std::min(disponible, count);
+      auto debut = input_.begin() + static_cast<std::ptrdiff_t>(inputStart_);
+      buffer.insert(buffer.end(), debut, debut + static_cast<std::ptrdiff_t>(pris));
+      inputStart_ += pris;
+      count -= pris;
+      CompactInput();
+    } else if (count >= kTailleLecture) {
+      // A large part goes straight into the caller's buffer, which grows only by what has
+      // arrived plus one step: an announced length that never comes costs nothing.
+      std::size_t avant = buffer.size();
+      if (buffer.capacity() - avant < kTailleLecture)
+        buffer.reserve(avant + std::min(count, std::max(kTailleLecture, avant)));
+      std::size_t pas = std::min({count, buffer.capacity() - avant, kPasDirect});
+      buffer.resize(avant + pas);
+      std::size_t recu = 0;
+      try {
+        recu = Receive(buffer.data() + avant, pas);
+      } catch (...) {
+        buffer.resize(avant);
+        throw;
+      }
+      buffer.resize(avant + recu);
+      count -= recu;
+    } else {
+      CompactInput();
+      std::size_t avant = input_.size();
+      input_.resize(avant + kTailleLecture);
+      std::size_t recu = 0;
+      try {
+        recu = Receive(input_.data() + avant, kTailleLecture);
+      } catch (...) {
+        input_.resize(avant);
+        throw;
+      }
+      input_.resize(avant + recu);
+    }
+  }
+}
+
+void TcpClient::DiscardAll() {
+  input_.clear();
+  inputStart_ = 0;
+  if (socket_ < 0)
+    FailNotConnected();
+  std::vector<std::uint8_t> poubelle(kTailleLecture);
+  while (!peerClosed_) {
+    WaitReadable();
+    ssize_t n = recv(socket_, poubelle.data(), poubelle.size(), 0);
+    if (n == 0 || (n < 0 && (errno == ECONNRESET || errno == ECONNABORTED || errno == EPIPE)))
+      peerClosed_ = true;
+    else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+      FailErrno(errno, true);
+  }
+  Disconnect();
+}
+
+std::string ResolveHostIPv4(const std::string& name) {
+  if (EstLocalhost(name))
+    return "127.0.0.1";
+  if (EstAdresseIPv4(name))
+    return name;
+  addrinfo indications{};
+  indications.ai_family = AF_INET;
+  indications.ai_socktype = SOCK_STREAM;
+  addrinfo* resultats = nullptr;
+  int erreur =
+      name.empty() ? EAI_NONAME : getaddrinfo(name.c_str(), nullptr, &indications, &resultats);
+  if (erreur != 0 || resultats == nullptr) {
+    std::int32_t code = erreur == EAI_SYSTEM ? ErrorFromErrno(errno) : ErrorFromResolver(erreur);
+    if (code == 0)
+      code = kWsaHostNotFound;
+    SetLastError(code);
+    throw TcpError(code, "Socket Error # " + std::to_string(code) + "\n" + SystemMessage(code));
+  }
+  char texte[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(resultats->ai_addr)->sin_addr, texte,
+            sizeof texte);
+  freeaddrinfo(resultats);
+  return texte;
+}
+
+} // namespace platform
