@@ -1,5 +1,159 @@
 #include "messaging/FTester.h"
 
-TFormTester::TFormTester(QWidget* parent) : QDialog(parent) {}
+#include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/QtAnsi.h"
+#include "settings/Variables.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// Tahoma 8 points where the system has it; elsewhere the sans-serif face at the same 11 pixels.
+QFont PoliceDialogue() {
+  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+    return QFont(QStringLiteral("Tahoma"), 8);
+  QFont police = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  police.setStyleHint(QFont::SansSerif);
+  police.setPixelSize(11);
+  return police;
+}
+
+QPushButton* Bouton(const char* libelle, QWidget* parent, int gauche) {
+  auto* bouton = new QPushButton(QString::fromUtf8(libelle), parent);
+  bouton->setGeometry(gauche, 9, 75, 25);
+  // Enter presses neither button: the dialog has no default button.
+  bouton->setAutoDefault(false);
+  bouton->setDefault(false);
+  return bouton;
+}
+
+} // namespace
+
+TReglagesTest& TFormTester::ReglagesTest() {
+  static TReglagesTest reglages;
+  return reglages;
+}
+
+TFormTester::TFormTester(QWidget* parent) : QDialog(parent), FReglages(ReglagesTest()) {
+  setWindowTitle(QStringLiteral("Teste la communication avec les \"Sentivo\""));
+  setFont(PoliceDialogue());
+  setSizeGripEnabled(false);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setReadOnly(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo1->setFocusPolicy(Qt::StrongFocus);
+  Memo1->setPlainText(QString::fromUtf8(
+      "Un message d'alerte non visible par les utilisateurs sera envoyé vers tous les "
+      "ordinateurs qui \n"
+      "exécutent \"Sentivo\" afin de vérifier la connexion entre le serveur et ces ordinateurs.\n"
+      "Vous pourrez ensuite consulter l'historique."));
+
+  PanelBas = new QFrame(this);
+  PanelBas->setFrameShape(QFrame::NoFrame);
+  PanelBas->setFixedHeight(41);
+
+  Label1 = new QLabel(QStringLiteral("Nom serveur"), PanelBas);
+  Label1->setGeometry(23, 14, 61, 13);
+  EditNomServeur = new QLineEdit(PanelBas);
+  EditNomServeur->setGeometry(90, 11, 182, 21);
+  ButtonTester = Bouton("Tester", PanelBas, 291);
+  ButtonFermer = Bouton("Fermer", PanelBas, 387);
+
+  auto* disposition = new QVBoxLayout(this);
+  disposition->setContentsMargins(0, 0, 0, 0);
+  disposition->setSpacing(0);
+  disposition->addWidget(Memo1, 1);
+  disposition->addWidget(PanelBas);
+
+  setTabOrder(EditNomServeur, ButtonTester);
+  setTabOrder(ButtonTester, ButtonFermer);
+  setTabOrder(ButtonFermer, Memo1);
+  EditNomServeur->setFocus();
+
+  connect(ButtonTester, &QPushButton::clicked, this, &TFormTester::ButtonTesterClick);
+  connect(ButtonFermer, &QPushButton::clicked, this, &TFormTester::ButtonFermerClick);
+
+  resize(484, 100);
+  if (const QScreen* ecran = QGuiApplication::primaryScreen()) {
+    const QRect zone = ecran->availableGeometry();
+    move(zone.x() + (zone.width() - width()) / 2, zone.y() + (zone.height() - height()) / 2);
+  }
+  FormCreate();
+}
 
 TFormTester::~TFormTester() = default;
+
+void TFormTester::FormCreate() {
+  EditNomServeur->setText(platform::QStringFromAnsi(NomServeur()));
+}
+
+void TFormTester::ButtonTesterClick() {
+  // Input is dropped while a test runs; this only guards against a click that slips through.
+  if (FTestEnCours)
+    return;
+  bool fermer = false;
+  platform::RunHandler([&] {
+    TResultatTest resultat;
+    {
+      struct FinDuTest {
+        bool& enCours;
+        ~FinDuTest() { enCours = false; }
+      } fin{FTestEnCours};
+      FTestEnCours = true;
+      resultat =
+          TesteConnexion(platform::AnsiFromQString(EditNomServeur->text()), FClientTest, FReglages);
+    }
+    platform::ShowMessage(this, platform::QStringFromAnsi(resultat.Message));
+    fermer = resultat.Issue == TIssueTest::Reussi;
+  });
+  // A close asked for during the test takes effect now, whatever the test's outcome.
+  if (fermer || std::exchange(FFermetureDemandee, false))
+    close();
+}
+
+void TFormTester::ButtonFermerClick() {
+  close();
+}
+
+void TFormTester::FormClose() {
+  FClientTest.reset();
+}
+
+void TFormTester::done(int resultat) {
+  if (FTestEnCours) {
+    FFermetureDemandee = true;
+    return;
+  }
+  FormClose();
+  QDialog::done(resultat);
+}
+
+void TFormTester::closeEvent(QCloseEvent* event) {
+  if (FTestEnCours) {
+    FFermetureDemandee = true;
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TFormTester::keyPressEvent(QKeyEvent* event) {
+  // Without a cancel button, Escape does not close the dialog.
+  if (event->key() == Qt::Key_Escape) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
