@@ -1,9 +1,9 @@
 #pragma once
 
+#include "trace/TUneAlerte.h"
+
 #include <cstdint>
 #include <string_view>
-
-#include "trace/TUneAlerte.h"
 
 // The trace line parser and the routines it is built from. Positions count from 1. None of
 // them raises or reports why a text was rejected.

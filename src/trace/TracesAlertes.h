@@ -1,19 +1,20 @@
 #pragma once
 
+#include "trace/TUneAlerte.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "trace/TUneAlerte.h"
-
 class TStockAlertes;
 
 // An ordered list of trace entries that owns them. The entries, and the file bytes their texts
 // point into, live in a storage shared by every list or group that took entries from this one
 // (see Stock()); the storage goes when the last holder lets it go. Entries move between lists
-// by pointer, never by copy.
+// by pointer, never by copy. A list kept from one load to the next reuses the memory of its
+// storage once no one else holds it.
 class TListeAlertes {
 public:
   TListeAlertes();
@@ -33,7 +34,7 @@ public:
   std::vector<TUneAlerte*>& Entrees() { return FEntrees; }
 
   /// The storage of the entries: a holder of this keeps every entry of this load alive after
-  /// the list has been emptied or destroyed.
+  /// the list has been emptied, reloaded or destroyed. Null while the list never held an entry.
   std::shared_ptr<const TStockAlertes> Stock() const;
 
   /// A new empty entry owned by this list's storage (not yet in the list).
@@ -43,6 +44,10 @@ private:
   friend void VideListeAlertes(TListeAlertes* liste);
   friend std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
                                        std::string& message);
+  /// The storage to fill with a new load: this list's own when no one else holds it (emptied,
+  /// its memory kept), a new one otherwise.
+  TStockAlertes& StockVierge();
+
   std::vector<TUneAlerte*> FEntrees;
   std::shared_ptr<TStockAlertes> FStock;
 };

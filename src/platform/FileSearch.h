@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// File enumeration in the manner of FindFirstFileA / FindNextFileA / FindClose: a pattern
+// "directory/name" whose name part may hold "*" and "?", matched without regard to the case of
+// ASCII letters. Names are in the ANSI code page. The items come in the byte order of their
+// names, so that two runs over the same directory see the same order.
+
+inline constexpr std::uint32_t kFileAttributeDirectory = 0x10; // FILE_ATTRIBUTE_DIRECTORY
+inline constexpr std::uint32_t kFileAttributeNormal = 0x80;    // FILE_ATTRIBUTE_NORMAL
+
+/// One item of an enumeration.
+struct FindData {
+  std::uint32_t Attributes = 0;
+  std::string FileName; ///< name alone, without the directory
+};
+
+struct FileSearchState;
+
+/// Owner of an open enumeration; closes it when destroyed. False when the search did not start.
+class SearchHandle {
+public:
+  SearchHandle();
+  explicit SearchHandle(std::unique_ptr<FileSearchState> state);
+  SearchHandle(SearchHandle&&) noexcept;
+  SearchHandle& operator=(SearchHandle&&) noexcept;
+  ~SearchHandle();
+
+  explicit operator bool() const { return FState != nullptr; }
+  FileSearchState* get() const { return FState.get(); }
+  void reset();
+
+private:
+  std::unique_ptr<FileSearchState> FState;
+};
+
+/// Starts the enumeration and fills the first item. On failure the handle is false and
+/// LastError() tells why: kErrorFileNotFound when nothing matches, kErrorPathNotFound when the
+/// directory does not exist, kErrorAccessDenied when it cannot be read.
+SearchHandle FindFirst(const std::string& pattern, FindData& data);
+
+/// Fills the next item; false with LastError() = kErrorNoMoreFiles after the last one.
+bool FindNext(SearchHandle& handle, FindData& data);
+
+/// Ends the enumeration; false when the handle was not open (kErrorInvalidHandle).
+bool FindClose(SearchHandle& handle);
+
+/// True when the name matches the pattern ("*": any run of characters, "?": one character),
+/// ASCII letters compared without regard to case.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
+
+} // namespace platform

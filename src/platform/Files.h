@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A byte buffer that a caller keeps from one read to the next: growing it never initialises
+// the bytes, and emptying it keeps its memory for the next file.
+class FileBuffer {
+public:
+  const char* data() const { return FBytes.get(); }
+  char* data() { return FBytes.get(); }
+  std::size_t size() const { return FSize; }
+  std::size_t capacity() const { return FCapacity; }
+  bool empty() const { return FSize == 0; }
+  std::string_view view() const { return {FBytes.get(), FSize}; }
+
+  /// Sets the size; the bytes kept are those below the old size, the others are unspecified.
+  /// Throws std::bad_alloc when the memory cannot be had.
+  void resize(std::size_t size);
+  void clear() { FSize = 0; }
+  /// Gives the memory back.
+  void release();
+
+private:
+  std::unique_ptr<char[]> FBytes;
+  std::size_t FSize = 0;
+  std::size_t FCapacity = 0;
+};
+
+/// Reads the whole file (path in the ANSI code page) into the buffer, replacing what it held.
+/// Returns 0, or the Windows code of the failure with the buffer emptied: the file cannot be
+/// opened, is not a plain file (kErrorAccessDenied, as for a directory), cannot be read, or
+/// does not fit in memory (kErrorNotEnoughMemory). Other processes may go on writing the file:
+/// it is read as it stands.
+std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer);
+
+} // namespace platform

@@ -1,0 +1,178 @@
+#include "platform/FileSearch.h"
+
+#include "platform/Ansi.h"
+#include "platform/Paths.h"
+#include "platform/SystemError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace platform {
+
+// The items of one enumeration, all read when it starts so that they can be delivered in order.
+struct FileSearchState {
+  std::vector<FindData> Items;
+  std::size_t Next = 0;
+};
+
+SearchHandle::SearchHandle() = default;
+SearchHandle::SearchHandle(std::unique_ptr<FileSearchState> state) : FState(std::move(state)) {}
+SearchHandle::SearchHandle(SearchHandle&&) noexcept = default;
+SearchHandle& SearchHandle::operator=(SearchHandle&&) noexcept = default;
+SearchHandle::~SearchHandle() = default;
+void SearchHandle::reset() {
+  FState.reset();
+}
+
+namespace {
+
+char Minuscule(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Closes the directory stream when the scan ends.
+class Repertoire {
+public:
+  explicit Repertoire(DIR* dir) : FDir(dir) {}
+  ~Repertoire() {
+    if (FDir != nullptr) {
+      ::closedir(FDir);
+    }
+  }
+  Repertoire(const Repertoire&) = delete;
+  Repertoire& operator=(const Repertoire&) = delete;
+  DIR* get() const { return FDir; }
+
+private:
+  DIR* FDir;
+};
+
+std::int32_t CodeOuverture(int e) {
+  switch (e) {
+  case ENOENT:
+  case ENOTDIR:
+    return kErrorPathNotFound;
+  case EACCES:
+  case EPERM:
+    return kErrorAccessDenied;
+  default:
+    return ErrorFromErrno(e);
+  }
+}
+
+bool EstRepertoire(DIR* dir, const dirent& entree) {
+#ifdef _DIRENT_HAVE_D_TYPE
+  if (entree.d_type != DT_UNKNOWN && entree.d_type != DT_LNK) {
+    return entree.d_type == DT_DIR;
+  }
+#endif
+  // Links are followed, as the file they lead to is what would be read.
+  struct stat etat {};
+  return ::fstatat(::dirfd(dir), entree.d_name, &etat, 0) == 0 && S_ISDIR(etat.st_mode);
+}
+
+} // namespace
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  // Greedy matching with one back-track point: the last "*" seen.
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t etoile = std::string_view::npos;
+  std::size_t reprise = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      etoile = p++;
+      reprise = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || Minuscule(pattern[p]) == Minuscule(name[n]))) {
+      ++p;
+      ++n;
+    } else if (etoile != std::string_view::npos) {
+      p = etoile + 1;
+      n = ++reprise;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') {
+    ++p;
+  }
+  return p == pattern.size();
+}
+
+SearchHandle FindFirst(const std::string& pattern, FindData& data) {
+  const std::size_t coupure = pattern.rfind(kPathSeparator);
+  std::string repertoire;
+  std::string_view nom = pattern;
+  if (coupure == std::string::npos) {
+    repertoire = ".";
+  } else {
+    repertoire = coupure == 0 ? std::string(1, kPathSeparator) : pattern.substr(0, coupure);
+    nom = std::string_view(pattern).substr(coupure + 1);
+  }
+
+  Repertoire dir(::opendir(AnsiToUtf8(repertoire).c_str()));
+  if (dir.get() == nullptr) {
+    SetLastError(CodeOuverture(errno));
+    return {};
+  }
+  auto etat = std::make_unique<FileSearchState>();
+  for (;;) {
+    errno = 0;
+    const dirent* entree = ::readdir(dir.get());
+    if (entree == nullptr) {
+      if (errno != 0) {
+        SetLastError(CodeOuverture(errno));
+        return {};
+      }
+      break;
+    }
+    std::string ansi = Utf8ToAnsi(entree->d_name);
+    if (!MatchesPattern(nom, ansi)) {
+      continue;
+    }
+    const std::uint32_t attributs =
+        EstRepertoire(dir.get(), *entree) ? kFileAttributeDirectory : kFileAttributeNormal;
+    etat->Items.push_back({attributs, std::move(ansi)});
+  }
+  if (etat->Items.empty()) {
+    SetLastError(kErrorFileNotFound);
+    return {};
+  }
+  // std::string compares its bytes as unsigned codes.
+  std::sort(etat->Items.begin(), etat->Items.end(),
+            [](const FindData& a, const FindData& b) { return a.FileName < b.FileName; });
+  data = etat->Items[0];
+  etat->Next = 1;
+  SetLastError(kErrorSuccess);
+  return SearchHandle(std::move(etat));
+}
+
+bool FindNext(SearchHandle& handle, FindData& data) {
+  FileSearchState* etat = handle.get();
+  if (etat == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  if (etat->Next >= etat->Items.size()) {
+    SetLastError(kErrorNoMoreFiles);
+    return false;
+  }
+  data = etat->Items[etat->Next++];
+  return true;
+}
+
+bool FindClose(SearchHandle& handle) {
+  if (!handle) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  handle.reset();
+  return true;
+}
+
+} // namespace platform

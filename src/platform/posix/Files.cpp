@@ -1,0 +1,107 @@
+#include "platform/Files.h"
+
+#include "platform/Ansi.h"
+#include "platform/SystemError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+void FileBuffer::resize(std::size_t size) {
+  if (size > FCapacity) {
+    // Grow by half again at least, so that a file that grows while read costs few copies.
+    std::size_t capacite = FCapacity + FCapacity / 2;
+    if (capacite < size) {
+      capacite = size;
+    }
+    auto octets = std::make_unique_for_overwrite<char[]>(capacite);
+    if (FSize > 0) {
+      std::copy(FBytes.get(), FBytes.get() + FSize, octets.get());
+    }
+    FBytes = std::move(octets);
+    FCapacity = capacite;
+  }
+  FSize = size;
+}
+
+void FileBuffer::release() {
+  FBytes.reset();
+  FSize = 0;
+  FCapacity = 0;
+}
+
+namespace {
+
+// Closes the descriptor when the read ends, whichever way.
+class Descripteur {
+public:
+  explicit Descripteur(int fd) : FFd(fd) {}
+  ~Descripteur() {
+    if (FFd >= 0) {
+      ::close(FFd);
+    }
+  }
+  Descripteur(const Descripteur&) = delete;
+  Descripteur& operator=(const Descripteur&) = delete;
+  int get() const { return FFd; }
+
+private:
+  int FFd;
+};
+
+std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
+  buffer.clear();
+  SetLastError(code);
+  return code;
+}
+
+} // namespace
+
+std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
+  buffer.clear();
+  // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
+  Descripteur fd(::open(AnsiToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) {
+    return Echec(ErrorFromErrno(errno), buffer);
+  }
+  struct stat etat {};
+  if (::fstat(fd.get(), &etat) != 0) {
+    return Echec(ErrorFromErrno(errno), buffer);
+  }
+  if (!S_ISREG(etat.st_mode)) {
+    return Echec(kErrorAccessDenied, buffer);
+  }
+  try {
+    // One byte more than the size announced, so that the end of the file is seen in the same
+    // read when it did not grow meanwhile.
+    std::size_t lu = 0;
+    buffer.resize(static_cast<std::size_t>(etat.st_size) + 1);
+    for (;;) {
+      if (lu == buffer.size()) {
+        buffer.resize(buffer.size() + buffer.size() / 2 + 4096);
+      }
+      const ssize_t n = ::read(fd.get(), buffer.data() + lu, buffer.size() - lu);
+      if (n < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return Echec(ErrorFromErrno(errno), buffer);
+      }
+      if (n == 0) {
+        break;
+      }
+      lu += static_cast<std::size_t>(n);
+    }
+    buffer.resize(lu);
+  } catch (const std::bad_alloc&) {
+    return Echec(kErrorNotEnoughMemory, buffer);
+  }
+  return kErrorSuccess;
+}
+
+} // namespace platform

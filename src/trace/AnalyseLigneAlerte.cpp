@@ -1,0 +1,198 @@
+#include "trace/AnalyseLigneAlerte.h"
+
+namespace {
+
+enum class Partie { Jour, Mois, Annee, Heure, Minute, Seconde };
+
+// A year written with one or two digits belongs to this century.
+bool RegleAnnee(std::int64_t nombre, std::int64_t& annee) {
+  if (nombre < 100) {
+    nombre += 2000;
+  }
+  if (nombre < 1900 || nombre > 3000) {
+    return false;
+  }
+  annee = nombre;
+  return true;
+}
+
+bool Bissextile(std::int64_t annee) {
+  return (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
+}
+
+int JoursDuMois(std::int64_t annee, std::int64_t mois) {
+  static constexpr int kJours[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return mois == 2 && Bissextile(annee) ? 29 : kJours[mois - 1];
+}
+
+// Days from 30/12/1899 to the given day of the proleptic Gregorian calendar.
+std::int64_t JoursDepuis1899(std::int64_t annee, std::int64_t mois, std::int64_t jour) {
+  // Counted from 1 March of year 0, so that the leap day closes the year.
+  const std::int64_t a = mois <= 2 ? annee - 1 : annee;
+  const std::int64_t ere = a / 400;
+  const std::int64_t anneeEre = a - ere * 400;
+  const std::int64_t jourAnnee = (153 * (mois > 2 ? mois - 3 : mois + 9) + 2) / 5 + jour - 1;
+  const std::int64_t jourEre = anneeEre * 365 + anneeEre / 4 - anneeEre / 100 + jourAnnee;
+  const std::int64_t depuis1970 = ere * 146097 + jourEre - 719468;
+  return depuis1970 + 25569;
+}
+
+// Removes the blanks (code 32 only) at both ends.
+std::string_view SansBlancs(std::string_view texte) {
+  std::size_t debut = 0;
+  std::size_t fin = texte.size();
+  while (debut < fin && texte[debut] == ' ') {
+    ++debut;
+  }
+  while (fin > debut && texte[fin - 1] == ' ') {
+    --fin;
+  }
+  return texte.substr(debut, fin - debut);
+}
+
+} // namespace
+
+bool TexteVersDateHeure(std::string_view texte, double& dateHeure) {
+  if (texte.empty()) {
+    return false;
+  }
+  Partie partie = Partie::Jour;
+  std::int64_t nombre = 0;
+  std::int64_t jour = 0, mois = 0, annee = 0, heure = 0, minute = 0, seconde = 0;
+  for (const char c : texte) {
+    if (c >= '0' && c <= '9') {
+      if (nombre > 10000) {
+        return false;
+      }
+      nombre = nombre * 10 + (c - '0');
+      continue;
+    }
+    switch (partie) {
+    case Partie::Jour:
+      if (c != '/' || nombre < 1 || nombre > 31) {
+        return false;
+      }
+      jour = nombre;
+      partie = Partie::Mois;
+      break;
+    case Partie::Mois:
+      if (c != '/' || nombre < 1 || nombre > 12) {
+        return false;
+      }
+      mois = nombre;
+      partie = Partie::Annee;
+      break;
+    case Partie::Annee:
+      if (c != ' ' || !RegleAnnee(nombre, annee)) {
+        return false;
+      }
+      partie = Partie::Heure;
+      break;
+    case Partie::Heure:
+      if (c != ':' || nombre > 23) {
+        return false;
+      }
+      heure = nombre;
+      partie = Partie::Minute;
+      break;
+    case Partie::Minute:
+      if (c != ':' || nombre > 59) {
+        return false;
+      }
+      minute = nombre;
+      partie = Partie::Seconde;
+      break;
+    case Partie::Seconde:
+      return false;
+    }
+    nombre = 0;
+  }
+  switch (partie) {
+  case Partie::Jour:
+  case Partie::Mois:
+    return false;
+  case Partie::Annee:
+    if (!RegleAnnee(nombre, annee)) {
+      return false;
+    }
+    break;
+  case Partie::Heure:
+    if (nombre > 23) {
+      return false;
+    }
+    heure = nombre;
+    break;
+  case Partie::Minute:
+    if (nombre > 59) {
+      return false;
+    }
+    minute = nombre;
+    break;
+  case Partie::Seconde:
+    if (nombre > 59) {
+      return false;
+    }
+    seconde = nombre;
+    break;
+  }
+  if (jour > JoursDuMois(annee, mois)) {
+    return false;
+  }
+  const std::int64_t millisecondes = heure * 3600000 + minute * 60000 + seconde * 1000;
+  dateHeure = static_cast<double>(JoursDepuis1899(annee, mois, jour)) +
+              static_cast<double>(millisecondes) / 86400000.0;
+  return true;
+}
+
+bool ExtraitChamp(char delimiteur, std::string_view texte, std::string_view& champ,
+                  std::int64_t& position) {
+  const auto longueur = static_cast<std::int64_t>(texte.size());
+  if (position < 1 || position > longueur) {
+    return false;
+  }
+  const auto debut = static_cast<std::size_t>(position - 1);
+  const std::size_t trouve = texte.find(delimiteur, debut);
+  if (trouve == std::string_view::npos) {
+    champ = texte.substr(debut);
+    position = longueur + 1;
+  } else {
+    champ = texte.substr(debut, trouve - debut);
+    position = static_cast<std::int64_t>(trouve) + 2;
+  }
+  return true;
+}
+
+bool ExtraitChampNet(char delimiteur, std::string_view texte, std::string_view& champ,
+                     std::int64_t& position) {
+  std::string_view brut;
+  if (!ExtraitChamp(delimiteur, texte, brut, position)) {
+    return false;
+  }
+  champ = SansBlancs(brut);
+  return true;
+}
+
+bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne) {
+  alerte.DateTexte = ligne.substr(0, 19);
+  if (!TexteVersDateHeure(alerte.DateTexte, alerte.DateEnvoi)) {
+    return false;
+  }
+  std::int64_t position = 22;
+  if (!ExtraitChampNet('[', ligne, alerte.Station, position)) {
+    return false;
+  }
+  if (!ExtraitChamp(']', ligne, alerte.AdresseIP, position)) {
+    return false;
+  }
+  const auto longueur = static_cast<std::int64_t>(ligne.size());
+  while (position <= longueur && (ligne[static_cast<std::size_t>(position - 1)] == ' ' ||
+                                  ligne[static_cast<std::size_t>(position - 1)] == ';')) {
+    ++position;
+  }
+  if (!ExtraitChampNet(';', ligne, alerte.Utilisateurs, position)) {
+    return false;
+  }
+  // A sent line has no seen date: nothing is left to cut and DateVue stays empty.
+  ExtraitChampNet(';', ligne, alerte.DateVue, position);
+  return true;
+}
