@@ -1,0 +1,13 @@
+#include "history/FListeClientsAlerte.h"
+#include "platform/Environment.h"
+#include "platform/qt/ApplicationAlertes.h"
+
+// The history window; the program ends when it closes.
+int main(int argc, char** argv) {
+  platform::ApplicationAlertes application(argc, argv);
+  // Taken after the toolkit has removed its own options, so that none becomes the directory.
+  platform::SetCommandLine(argc, argv);
+  TFormListeClientsAlerte fenetre;
+  fenetre.show();
+  return application.exec();
+}

@@ -1,0 +1,334 @@
+#include "history/FListeClientsAlerte.h"
+
+#include "history/FModelesHistorique.h"
+#include "history/GroupesAlertes.h"
+#include "history/TriDetails.h"
+#include "messaging/FTester.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/QtAnsi.h"
+#include "settings/Variables.h"
+#include "trace/TracesAlertes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+constexpr int kLargeurClient = 737;
+constexpr int kHauteurClient = 355;
+constexpr int kHauteurPanelBas = 41;
+constexpr int kLargeurPanelHautGauche = 185;
+constexpr int kEpaisseurSplitter = 3;
+constexpr int kHauteurLibelle = 13;
+constexpr int kHauteurElementDate = 13;
+constexpr int kHautBoutons = 9;
+constexpr int kEcartBoutons = 12;
+constexpr std::array<int, 4> kLargeursColonnes = {120, 80, 200, 120};
+
+// The date list draws its items 13 pixels high.
+class TDelegueDates : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kHauteurElementDate};
+  }
+};
+
+// "Tahoma" at 8 points where it is installed; elsewhere the sans-serif face at its pixel
+// height of 11.
+QFont PoliceFenetre() {
+  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+    QFont police(QStringLiteral("Tahoma"));
+    police.setPointSize(8);
+    return police;
+  }
+  QFont police = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  police.setStyleHint(QFont::SansSerif);
+  police.setPixelSize(11);
+  return police;
+}
+
+// A label at the top of a panel with margins 3, 6, 3, 6, its text centred.
+QLabel* LibelleHaut(QWidget* panel, QVBoxLayout* disposition, const QString& texte) {
+  auto* libelle = new QLabel(texte, panel);
+  libelle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  libelle->setFixedHeight(kHauteurLibelle);
+  libelle->setMinimumWidth(0);
+  auto* marges = new QVBoxLayout();
+  marges->setContentsMargins(3, 6, 3, 6);
+  marges->addWidget(libelle);
+  disposition->addLayout(marges);
+  return libelle;
+}
+
+QVBoxLayout* DispositionPleine(QWidget* panel) {
+  auto* disposition = new QVBoxLayout(panel);
+  disposition->setContentsMargins(0, 0, 0, 0);
+  disposition->setSpacing(0);
+  return disposition;
+}
+
+QPushButton* Bouton(QWidget* panel, const QString& texte, int gauche) {
+  auto* bouton = new QPushButton(texte, panel);
+  bouton->setGeometry(gauche, kHautBoutons, 75, 25);
+  bouton->setAutoDefault(false);
+  return bouton;
+}
+
+} // namespace
+
+QImage ImageTriangle(int index) {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  if (index != 1 && index != 2) {
+    return image;
+  }
+  static constexpr int kLargeurs[] = {1, 3, 3, 5, 5, 7, 7, 9, 9, 11};
+  const QRgb gris = qRgb(128, 128, 128);
+  for (int i = 0; i < 10; ++i) {
+    const int ligne = index == 1 ? 3 + i : 12 - i;
+    const int demi = (kLargeurs[i] - 1) / 2;
+    for (int colonne = 7 - demi; colonne <= 7 + demi; ++colonne) {
+      image.setPixel(colonne, ligne, gris);
+    }
+  }
+  return image;
+}
+
+TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QString::fromUtf8("Historique des alertes envoyées"));
+  setFont(PoliceFenetre());
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Button);
+  for (int i = 0; i < 3; ++i) {
+    ImageListTriangles[i] = QIcon(QPixmap::fromImage(ImageTriangle(i)));
+  }
+
+  auto* fenetre = DispositionPleine(this);
+
+  Splitter2 = new QWidget(this);
+  Splitter2->setFixedHeight(kEpaisseurSplitter);
+  Splitter2->setCursor(Qt::SizeVerCursor);
+
+  PanelHaut = new QSplitter(Qt::Horizontal, this);
+  PanelHaut->setHandleWidth(kEpaisseurSplitter);
+  PanelHaut->setChildrenCollapsible(false);
+
+  PanelHautGauche = new QWidget(PanelHaut);
+  auto* gauche = DispositionPleine(PanelHautGauche);
+  Label1 = LibelleHaut(PanelHautGauche, gauche, QString::fromUtf8("Date d'envoi de l'alerte"));
+  ListBoxDateAlertes = new QListView(PanelHautGauche);
+  ListBoxDateAlertes->setUniformItemSizes(true);
+  ListBoxDateAlertes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListBoxDateAlertes->setItemDelegate(new TDelegueDates(ListBoxDateAlertes));
+  FModeleDates = new TModeleDates(this);
+  ListBoxDateAlertes->setModel(FModeleDates);
+  gauche->addWidget(ListBoxDateAlertes, 1);
+
+  PanelHautDroit = new QWidget(PanelHaut);
+  auto* droite = DispositionPleine(PanelHautDroit);
+  LabelDetails = LibelleHaut(PanelHautDroit, droite, QString::fromUtf8("Détails de l'alerte"));
+  ListViewClientsAlerte = new QTreeView(PanelHautDroit);
+  ListViewClientsAlerte->setRootIsDecorated(false);
+  ListViewClientsAlerte->setItemsExpandable(false);
+  ListViewClientsAlerte->setUniformRowHeights(true);
+  ListViewClientsAlerte->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListViewClientsAlerte->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListViewClientsAlerte->setSortingEnabled(false);
+  ListViewClientsAlerte->setIconSize(QSize(16, 16));
+  FModeleDetails = new TModeleDetails(ImageListTriangles, this);
+  ListViewClientsAlerte->setModel(FModeleDetails);
+  QHeaderView* entete = ListViewClientsAlerte->header();
+  entete->setSectionsClickable(true);
+  entete->setSectionsMovable(false);
+  entete->setStretchLastSection(false);
+  entete->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int i = 0; i < 4; ++i) {
+    entete->resizeSection(i, kLargeursColonnes[i]);
+  }
+  droite->addWidget(ListViewClientsAlerte, 1);
+
+  PanelHaut->addWidget(PanelHautGauche);
+  PanelHaut->addWidget(PanelHautDroit);
+  PanelHaut->setStretchFactor(0, 0);
+  PanelHaut->setStretchFactor(1, 1);
+  PanelHaut->setSizes(
+      {kLargeurPanelHautGauche, kLargeurClient - kLargeurPanelHautGauche - kEpaisseurSplitter});
+  Splitter1 = PanelHaut->handle(1);
+
+  PanelBas = new QWidget(this);
+  PanelBas->setFixedHeight(kHauteurPanelBas);
+  ButtonActualiser = Bouton(PanelBas, QStringLiteral("Actualiser"), 239);
+  ButtonTest = Bouton(PanelBas, QStringLiteral("Tester..."), 332);
+  ButtonFermer = Bouton(PanelBas, QStringLiteral("Fermer"), 435);
+
+  fenetre->addWidget(Splitter2);
+  fenetre->addWidget(PanelHaut, 1);
+  fenetre->addWidget(PanelBas);
+
+  setTabOrder(ListBoxDateAlertes, ListViewClientsAlerte);
+  setTabOrder(ListViewClientsAlerte, ButtonActualiser);
+  setTabOrder(ButtonActualiser, ButtonTest);
+  setTabOrder(ButtonTest, ButtonFermer);
+  ListBoxDateAlertes->setFocus();
+
+  connect(ButtonActualiser, &QPushButton::clicked, this,
+          &TFormListeClientsAlerte::ButtonActualiserClick);
+  connect(ButtonTest, &QPushButton::clicked, this, &TFormListeClientsAlerte::ButtonTestClick);
+  connect(ButtonFermer, &QPushButton::clicked, this, &TFormListeClientsAlerte::ButtonFermerClick);
+  // Escape presses "Fermer", as the cancel button of the window.
+  auto* echappe = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(echappe, &QShortcut::activated, ButtonFermer, &QPushButton::click);
+  connect(entete, &QHeaderView::sectionClicked, this,
+          &TFormListeClientsAlerte::ListViewClientsAlerteColumnClick);
+  // The list box's click comes with a pick by keyboard, and with every click of the mouse,
+  // also on the item already selected.
+  connect(ListBoxDateAlertes->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] {
+            if (FSelectionParProgramme) {
+              return;
+            }
+            FChoixParSouris = QApplication::mouseButtons() != Qt::NoButton;
+            ListBoxDateAlertesClick();
+          });
+  connect(ListBoxDateAlertes, &QListView::clicked, this, [this] {
+    if (FChoixParSouris) {
+      FChoixParSouris = false;
+      return;
+    }
+    ListBoxDateAlertesClick();
+  });
+
+  resize(kLargeurClient, kHauteurClient);
+  FormResize();
+  FormCreate();
+}
+
+TFormListeClientsAlerte::~TFormListeClientsAlerte() = default;
+
+void TFormListeClientsAlerte::FormCreate() {
+  ChargeVariables();
+  Actualise();
+}
+
+void TFormListeClientsAlerte::FormCloseQuery() {
+  SauveNomServeur();
+}
+
+void TFormListeClientsAlerte::closeEvent(QCloseEvent* event) {
+  FormCloseQuery();
+  event->accept();
+}
+
+void TFormListeClientsAlerte::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+void TFormListeClientsAlerte::FormResize() {
+  const int largeur = width();
+  int x = (largeur - ButtonActualiser->width() - ButtonTest->width() - ButtonFermer->width() -
+           2 * kEcartBoutons) /
+          2;
+  if (x < 0) {
+    x = 0;
+  }
+  ButtonActualiser->move(x, ButtonActualiser->y());
+  ButtonTest->move(ButtonActualiser->x() + ButtonActualiser->width() + kEcartBoutons,
+                   ButtonTest->y());
+  ButtonFermer->move(ButtonTest->x() + ButtonTest->width() + kEcartBoutons, ButtonFermer->y());
+}
+
+void TFormListeClientsAlerte::VideGroupes() {
+  FModeleDates->Remplace({});
+}
+
+void TFormListeClientsAlerte::Actualise() {
+  VideGroupes();
+  TListeAlertes liste;
+  std::string message;
+  LitTracesAlertes(RepertoireAlertes(), liste, message);
+  if (!message.empty()) {
+    platform::ShowMessage(isVisible() ? this : nullptr, platform::QStringFromAnsi(message));
+  }
+  TrieAlertes(&liste);
+  FModeleDates->Remplace(GroupeAlertes(liste));
+
+  const int dernier = FModeleDates->rowCount() - 1;
+  FSelectionParProgramme = true;
+  if (dernier >= 0) {
+    const QModelIndex index = FModeleDates->index(dernier);
+    ListBoxDateAlertes->setCurrentIndex(index);
+    ListBoxDateAlertes->scrollTo(index);
+  } else {
+    ListBoxDateAlertes->setCurrentIndex({});
+  }
+  FSelectionParProgramme = false;
+  ListBoxDateAlertesClick();
+}
+
+void TFormListeClientsAlerte::AfficheGroupe(int index) {
+  const auto& groupes = FModeleDates->Groupes();
+  if (index >= 0 && index < static_cast<int>(groupes.size())) {
+    const GroupeAlerte& groupe = *groupes[index];
+    LabelDetails->setText(QString::fromUtf8("Détails de l'alerte du ") +
+                          TexteAffiche(groupe.DateTexte));
+    RemplitDetails(groupe);
+  } else {
+    FModeleDetails->Remplit({});
+    LabelDetails->setText(QString::fromUtf8("Détails de l'alerte"));
+  }
+}
+
+void TFormListeClientsAlerte::RemplitDetails(const GroupeAlerte& groupe) {
+  FModeleDetails->Remplit({});
+  MarqueColonneTriee(0, true);
+  FModeleDetails->Remplit(LignesDetails(groupe));
+}
+
+void TFormListeClientsAlerte::MarqueColonneTriee(int colonne, bool ascendant) {
+  for (int i = 0; i < 4; ++i) {
+    FModeleDetails->FixeImageColonne(i, i != colonne ? 0 : ascendant ? 1 : 2);
+  }
+}
+
+void TFormListeClientsAlerte::ButtonActualiserClick() {
+  Actualise();
+}
+
+void TFormListeClientsAlerte::ButtonTestClick() {
+  {
+    TFormTester dialogue;
+    dialogue.exec();
+  }
+  Actualise();
+}
+
+void TFormListeClientsAlerte::ButtonFermerClick() {
+  close();
+}
+
+void TFormListeClientsAlerte::ListBoxDateAlertesClick() {
+  const QModelIndex courant = ListBoxDateAlertes->currentIndex();
+  AfficheGroupe(courant.isValid() ? courant.row() : -1);
+}
+
+void TFormListeClientsAlerte::ListViewClientsAlerteColumnClick(int colonne) {
+  if (colonne < 0 || colonne > 3) {
+    return;
+  }
+  const bool ascendant = FModeleDetails->ImageColonne(colonne) != 1;
+  FModeleDetails->Trie(colonne, ascendant);
+  MarqueColonneTriee(colonne, ascendant);
+}

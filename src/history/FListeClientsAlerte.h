@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QWidget>
+#include <array>
+
+struct GroupeAlerte;
+class QLabel;
+class QListView;
+class QPushButton;
+class QSplitter;
+class QSplitterHandle;
+class QTreeView;
+class TModeleDates;
+class TModeleDetails;
+
+/// One image of ImageListTriangles: 0 blank, 1 grey triangle up, 2 grey triangle down.
+QImage ImageTriangle(int index);
+
+// The main window: the send dates of the alerts on the left, the computers that received the
+// chosen one on the right, and the buttons that refresh, test the installation and close.
+class TFormListeClientsAlerte : public QWidget {
+  Q_OBJECT
+
+public:
+  /// Creates the window, loads the settings and refreshes the history.
+  explicit TFormListeClientsAlerte(QWidget* parent = nullptr);
+  ~TFormListeClientsAlerte() override;
+
+  void Actualise();
+  void VideGroupes();
+  void AfficheGroupe(int index);
+  void RemplitDetails(const GroupeAlerte& groupe);
+  void MarqueColonneTriee(int colonne, bool ascendant);
+
+  // The controls, each under its designed name.
+  QWidget* Splitter2 = nullptr;
+  QWidget* PanelBas = nullptr;
+  QSplitter* PanelHaut = nullptr;
+  QWidget* PanelHautGauche = nullptr;
+  QLabel* Label1 = nullptr;
+  QListView* ListBoxDateAlertes = nullptr;
+  QSplitterHandle* Splitter1 = nullptr;
+  QWidget* PanelHautDroit = nullptr;
+  QLabel* LabelDetails = nullptr;
+  QTreeView* ListViewClientsAlerte = nullptr;
+  QPushButton* ButtonActualiser = nullptr;
+  QPushButton* ButtonTest = nullptr;
+  QPushButton* ButtonFermer = nullptr;
+  std::array<QIcon, 3> ImageListTriangles;
+
+  TModeleDates* ModeleDates() const { return FModeleDates; }
+  TModeleDetails* ModeleDetails() const { return FModeleDetails; }
+
+public slots:
+  void ButtonActualiserClick();
+  void ButtonTestClick();
+  void ButtonFermerClick();
+  void ListBoxDateAlertesClick();
+  void ListViewClientsAlerteColumnClick(int colonne);
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void FormCreate();
+  void FormCloseQuery();
+  void FormResize();
+
+  TModeleDates* FModeleDates = nullptr;
+  TModeleDetails* FModeleDetails = nullptr;
+  // Set while the program itself moves the date list's selection, which is no user's pick.
+  bool FSelectionParProgramme = false;
+  // Set when a mouse press made the pick, so that the click that follows is not a second one.
+  bool FChoixParSouris = false;
+};

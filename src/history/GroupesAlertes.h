@@ -1,0 +1,32 @@
+#pragma once
+
+#include "trace/TUneAlerte.h"
+#include "trace/TracesAlertes.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// The entries of one sent alert, as the date list shows them: every entry has the group's date
+// text, and each seen entry that found its sent entry stands in that entry's place. The group
+// keeps the storage of its load alive, so its entries and texts stay valid as long as it lives.
+struct GroupeAlerte {
+  std::string_view DateTexte;
+  std::vector<TUneAlerte*> Entrees;
+  std::shared_ptr<const TStockAlertes> Stock;
+};
+
+using TGroupesAlertes = std::vector<std::unique_ptr<GroupeAlerte>>;
+
+/// Cuts the ordered entries of the list into one group per run of equal DateTexte and merges
+/// each seen entry into the last sent entry of the same station and users in its group. The
+/// list is left empty: its entries now belong to the groups.
+TGroupesAlertes GroupeAlertes(TListeAlertes& liste);
+
+/// Frees the groups and their entries and empties the collection.
+void VideGroupes(TGroupesAlertes& groupes);
+
+/// The refresh without a window: loads the directory, orders the entries and groups them.
+/// message receives the loader's text (empty on success); the groups are those of the entries
+/// that were loaded, none after a problem with the directory.
+TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message);
