@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The process's command line, environment and computer name as the ANSI entry points give
+// them: every text in and out is in the ANSI code page (see Ansi.h).
+
+/// Keeps the program's arguments; every executable calls it first thing in main().
+void SetCommandLine(int argc, char** argv);
+
+/// The arguments, without the program's own path, converted from UTF-8 to the ANSI code page.
+std::vector<std::string> CommandLineArguments();
+
+/// Expands every %NAME% of the source with the value of that environment variable
+/// (ExpandEnvironmentStrings). Returns the size of the whole result, terminator included, or 0
+/// on failure (last error set). A variable that is not defined stays in the text as written.
+/// When the result does not fit in bufferSize characters the size it needs is returned and the
+/// buffer holds no part of it (an empty text when bufferSize is above 0).
+std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint32_t bufferSize);
+
+/// The local computer name (GetComputerName). size gives the buffer's size in characters; on
+/// success the name and its terminator are in the buffer, size is the name's length and the
+/// result is true. When the name does not fit, the result is false, the last error is
+/// kErrorBufferOverflow and size is the size needed, terminator included. On POSIX the name
+/// is the first label of the host name, as the system gives it.
+bool ComputerName(char* buffer, std::uint32_t& size);
+
+inline constexpr std::int32_t kErrorBufferOverflow = 111; // ERROR_BUFFER_OVERFLOW
+
+/// For tests: the name that ComputerName reports from now on (ANSI); std::nullopt gives the
+/// system's own name back.
+void OverrideComputerName(std::optional<std::string> name);
+
+} // namespace platform

@@ -1,0 +1,152 @@
+#include "platform/Environment.h"
+
+#include "platform/Ansi.h"
+#include "platform/SystemError.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::mutex gVerrou;
+std::vector<std::string> gArguments;
+std::optional<std::string> gNomImpose;
+
+char Minuscule(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool MemeNomVariable(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Minuscule(a[i]) != Minuscule(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Variable names are matched without regard to case, as on Windows; an exact match wins.
+std::optional<std::string> ValeurVariable(std::string_view nomAnsi) {
+  if (nomAnsi.empty() || nomAnsi.find('=') != std::string_view::npos ||
+      nomAnsi.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string nom = AnsiToUtf8(nomAnsi);
+  if (const char* valeur = std::getenv(nom.c_str())) {
+    return Utf8ToAnsi(valeur);
+  }
+  for (char** entree = environ; entree != nullptr && *entree != nullptr; ++entree) {
+    const std::string_view texte(*entree);
+    const std::size_t egal = texte.find('=');
+    if (egal != std::string_view::npos && MemeNomVariable(texte.substr(0, egal), nom)) {
+      return Utf8ToAnsi(texte.substr(egal + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    arguments.push_back(Utf8ToAnsi(argv[i]));
+  }
+  std::lock_guard verrou(gVerrou);
+  gArguments = std::move(arguments);
+}
+
+std::vector<std::string> CommandLineArguments() {
+  std::lock_guard verrou(gVerrou);
+  return gArguments;
+}
+
+std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint32_t bufferSize) {
+  if (buffer == nullptr && bufferSize > 0) {
+    SetLastError(kErrorInvalidParameter);
+    return 0;
+  }
+  std::string resultat;
+  std::size_t i = 0;
+  while (i < source.size()) {
+    const std::size_t debut = source.find('%', i);
+    if (debut == std::string_view::npos) {
+      resultat.append(source.substr(i));
+      break;
+    }
+    resultat.append(source.substr(i, debut - i));
+    const std::size_t fin = source.find('%', debut + 1);
+    if (fin == std::string_view::npos) {
+      resultat.append(source.substr(debut));
+      break;
+    }
+    if (const auto valeur = ValeurVariable(source.substr(debut + 1, fin - debut - 1))) {
+      resultat.append(*valeur);
+      i = fin + 1;
+    } else {
+      // An unknown name is kept with its opening "%"; its closing one may open the next name.
+      resultat.append(source.substr(debut, fin - debut));
+      i = fin;
+    }
+  }
+  // The result stops at an embedded NUL, as a C text would.
+  resultat.resize(std::strlen(resultat.c_str()));
+  if (resultat.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    SetLastError(kErrorNotEnoughMemory);
+    return 0;
+  }
+  const auto taille = static_cast<std::uint32_t>(resultat.size() + 1);
+  if (taille > bufferSize) {
+    if (bufferSize > 0) {
+      buffer[0] = '\0';
+    }
+    return taille;
+  }
+  std::memcpy(buffer, resultat.c_str(), taille);
+  return taille;
+}
+
+bool ComputerName(char* buffer, std::uint32_t& size) {
+  std::string nom;
+  {
+    std::lock_guard verrou(gVerrou);
+    if (gNomImpose) {
+      nom = *gNomImpose;
+    } else {
+      char hote[256] = {};
+      if (gethostname(hote, sizeof hote - 1) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return false;
+      }
+      const std::string_view texte(hote);
+      nom = Utf8ToAnsi(texte.substr(0, texte.find('.')));
+    }
+  }
+  nom.resize(std::strlen(nom.c_str()));
+  const auto besoin = static_cast<std::uint32_t>(nom.size() + 1);
+  if (buffer == nullptr || besoin > size) {
+    size = besoin;
+    SetLastError(kErrorBufferOverflow);
+    return false;
+  }
+  std::memcpy(buffer, nom.c_str(), besoin);
+  size = besoin - 1;
+  return true;
+}
+
+void OverrideComputerName(std::optional<std::string> name) {
+  std::lock_guard verrou(gVerrou);
+  gNomImpose = std::move(name);
+}
+
+} // namespace platform

@@ -1,0 +1,390 @@
+#include "platform/Registry.h"
+
+#include "RegistreTemporaire.h"
+#include "platform/RegistryHive.h"
+#include "platform/SystemError.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr std::string_view kCle = "SOFTWARE\\Varnesk\\Pelorin\\Sentivos";
+
+// Reads a whole value, or the error code as the data's stand-in.
+struct Lecture {
+  std::int32_t code = 0;
+  std::uint32_t type = 0;
+  std::string data;
+};
+
+Lecture LitValeur(RegistryKey cle, std::string_view nom) {
+  Lecture lecture;
+  std::uint32_t taille = 0;
+  lecture.code = QueryRegistryValue(cle, nom, &lecture.type, nullptr, &taille);
+  if (lecture.code != kErrorSuccess) {
+    return lecture;
+  }
+  lecture.data.resize(taille);
+  lecture.code = QueryRegistryValue(cle, nom, nullptr, lecture.data.data(), &taille);
+  return lecture;
+}
+
+std::int32_t EcritValeur(RegistryKey racine, std::string_view chemin, std::string_view nom,
+                         std::uint32_t type, const std::string& data) {
+  RegistryKey cle = 0;
+  std::int32_t code = CreateRegistryKey(racine, chemin, 0, kKeyAllAccess, &cle);
+  if (code != kErrorSuccess) {
+    return code;
+  }
+  code = SetRegistryValue(cle, nom, type, data.data(), static_cast<std::uint32_t>(data.size()));
+  CloseRegistryKey(cle);
+  return code;
+}
+
+Lecture LitChemin(RegistryKey racine, std::string_view chemin, std::string_view nom) {
+  RegistryKey cle = 0;
+  const std::int32_t code = OpenRegistryKey(racine, chemin, kKeyRead, &cle);
+  if (code != kErrorSuccess) {
+    return {code, 0, {}};
+  }
+  Lecture lecture = LitValeur(cle, nom);
+  CloseRegistryKey(cle);
+  return lecture;
+}
+
+class Registre : public ::testing::Test {
+protected:
+  RegistreTemporaire FRegistre;
+};
+
+TEST_F(Registre, LesRuchesSontDesFichiersSousLesRepertoiresXdg) {
+  EXPECT_EQ(RegistryHivePath(kHkeyCurrentUser), FRegistre.RucheUtilisateur().string());
+  EXPECT_EQ(RegistryHivePath(kHkeyLocalMachine), FRegistre.RucheMachine().string());
+  EXPECT_EQ(RegistryHivePath(0x80000003), "");
+}
+
+TEST_F(Registre, UneRucheAbsenteSeLitCommeUneCleIntrouvable) {
+  RegistryKey cle = 0;
+  EXPECT_EQ(OpenRegistryKey(kHkeyCurrentUser, kCle, kKeyRead, &cle), kErrorFileNotFound);
+  EXPECT_EQ(LitChemin(kHkeyLocalMachine, kCle, "NomServeur").code, kErrorFileNotFound);
+  // The root itself always exists; its values are simply not there.
+  EXPECT_EQ(LitChemin(kHkeyCurrentUser, "", "NomServeur").code, kErrorFileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(FRegistre.RucheUtilisateur()));
+}
+
+TEST_F(Registre, CreeLesClesParentesEtLesRetrouveSansRegarderLaCasse) {
+  RegistryKey cle = 0;
+  std::uint32_t disposition = 0;
+  ASSERT_EQ(CreateRegistryKey(kHkeyCurrentUser, kCle, 0, kKeyAllAccess | kKeyWow64_64Key, &cle,
+                              &disposition),
+            kErrorSuccess);
+  EXPECT_EQ(disposition, kRegCreatedNewKey);
+  EXPECT_EQ(CloseRegistryKey(cle), kErrorSuccess);
+  EXPECT_EQ(CloseRegistryKey(cle), kErrorInvalidHandle);
+
+  ASSERT_EQ(CreateRegistryKey(kHkeyCurrentUser, "software\\VARNESK\\pelorin\\sentivos", 0,
+                              kKeyAllAccess, &cle, &disposition),
+            kErrorSuccess);
+  EXPECT_EQ(disposition, kRegOpenedExistingKey);
+  CloseRegistryKey(cle);
+
+  for (std::string_view chemin :
+       {"SOFTWARE", "Software\\Varnesk", "SOFTWARE\\Varnesk\\Pelorin\\"}) {
+    EXPECT_EQ(OpenRegistryKey(kHkeyCurrentUser, chemin, kKeyRead, &cle), kErrorSuccess) << chemin;
+    CloseRegistryKey(cle);
+  }
+  // A key opened from another open key.
+  RegistryKey parent = 0;
+  ASSERT_EQ(OpenRegistryKey(kHkeyCurrentUser, "SOFTWARE\\Varnesk", kKeyRead, &parent), 0);
+  EXPECT_EQ(OpenRegistryKey(parent, "Pelorin\\Sentivos", kKeyRead, &cle), kErrorSuccess);
+  CloseRegistryKey(cle);
+  CloseRegistryKey(parent);
+
+  const std::string texte = RegistreTemporaire::Lit(FRegistre.RucheUtilisateur());
+  EXPECT_EQ(texte, "REGEDIT4\n\n"
+                   "[HKEY_CURRENT_USER\\SOFTWARE]\n\n"
+                   "[HKEY_CURRENT_USER\\SOFTWARE\\Varnesk]\n\n"
+                   "[HKEY_CURRENT_USER\\SOFTWARE\\Varnesk\\Pelorin]\n\n"
+                   "[HKEY_CURRENT_USER\\SOFTWARE\\Varnesk\\Pelorin\\Sentivos]\n\n");
+  // The machine hive was not touched.
+  EXPECT_FALSE(std::filesystem::exists(FRegistre.RucheMachine()));
+}
+
+TEST_F(Registre, RefuseLesCheminsEtLesClesInvalides) {
+  RegistryKey cle = 0;
+  for (std::string_view chemin : {"\\SOFTWARE", "SOFTWARE\\\\Varnesk", "\\", "A\nB", "A\\B\\\\"}) {
+    EXPECT_EQ(CreateRegistryKey(kHkeyCurrentUser, chemin, 0, kKeyAllAccess, &cle),
+              kErrorInvalidParameter)
+        << chemin;
+  }
+  EXPECT_EQ(CreateRegistryKey(kHkeyCurrentUser, "A", 1, kKeyAllAccess, &cle),
+            kErrorInvalidParameter);
+  EXPECT_EQ(OpenRegistryKey(0x1234, "A", kKeyRead, &cle), kErrorInvalidHandle);
+  std::uint32_t taille = 0;
+  EXPECT_EQ(QueryRegistryValue(0x1234, "A", nullptr, nullptr, &taille), kErrorInvalidHandle);
+  EXPECT_EQ(SetRegistryValue(0x1234, "A", kRegSz, "", 1), kErrorInvalidHandle);
+  EXPECT_FALSE(std::filesystem::exists(FRegistre.RucheUtilisateur()));
+}
+
+TEST_F(Registre, LaLectureRenvoieMoreDataAvecLaTailleNecessaire) {
+  ASSERT_EQ(EcritValeur(kHkeyCurrentUser, kCle, "NomServeur", kRegSz, std::string("SRV-A\0", 6)),
+            kErrorSuccess);
+  RegistryKey cle = 0;
+  ASSERT_EQ(OpenRegistryKey(kHkeyCurrentUser, kCle, kKeyRead, &cle), kErrorSuccess);
+
+  char tampon[8] = "xxxxxxx";
+  std::uint32_t type = 99;
+  std::uint32_t taille = 5;
+  EXPECT_EQ(QueryRegistryValue(cle, "nomserveur", &type, tampon, &taille), kErrorMoreData);
+  EXPECT_EQ(taille, 6u);
+  taille = 6;
+  EXPECT_EQ(QueryRegistryValue(cle, "NomServeur", &type, tampon, &taille), kErrorSuccess);
+  EXPECT_EQ(taille, 6u);
+  EXPECT_EQ(type, kRegSz);
+  EXPECT_EQ(std::string(tampon, 6), std::string("SRV-A\0", 6));
+  taille = 0;
+  EXPECT_EQ(QueryRegistryValue(cle, "NomServeur", nullptr, nullptr, &taille), kErrorSuccess);
+  EXPECT_EQ(taille, 6u);
+  EXPECT_EQ(QueryRegistryValue(cle, "NomServeur", nullptr, tampon, nullptr),
+            kErrorInvalidParameter);
+  EXPECT_EQ(QueryRegistryValue(cle, "Autre", nullptr, tampon, &taille), kErrorFileNotFound);
+  // A key opened for reading cannot be written.
+  EXPECT_EQ(SetRegistryValue(cle, "NomServeur", kRegSz, "B", 2), kErrorAccessDenied);
+  CloseRegistryKey(cle);
+  ASSERT_EQ(OpenRegistryKey(kHkeyCurrentUser, kCle, kKeySetValue, &cle), kErrorSuccess);
+  EXPECT_EQ(QueryRegistryValue(cle, "NomServeur", nullptr, nullptr, &taille), kErrorAccessDenied);
+  CloseRegistryKey(cle);
+}
+
+// Every kind of value comes back byte for byte, through the file.
+TEST_F(Registre, LesValeursFontLAllerRetourParLeFichier) {
+  using namespace std::string_literals;
+  struct Cas {
+    std::string nom;
+    std::uint32_t type;
+    std::string data;
+    std::string ligne; // how the value reads in the file, when it matters
+  };
+  const std::vector<Cas> cas = {
+      {"NomServeur", kRegSz, "SRV-A\0"s, "\"NomServeur\"=\"SRV-A\""},
+      {"Chemin", kRegSz, "\\\\SRV\\\"partage\"\0"s, R"("Chemin"="\\\\SRV\\\"partage\"")"},
+      {"", kRegSz, "par défaut\0"s,
+       "@=\"par d\xC3\xA9"
+       "faut\""},
+      {"@", kRegSz, "arobase\0"s, "\"@\"=\"arobase\""},
+      {"Nom \"cité\" \\ ici", kRegSz, "x\0"s, R"("Nom \"cité\" \\ ici"="x")"},
+      {"Ansi", kRegSz, "caf\xE9 \x80\0"s, "\"Ansi\"=\"caf\xE9 \x80\""},
+      {"Vide", kRegSz, "\0"s, "\"Vide\"=\"\""},
+      {"SansFin", kRegSz, "abc"s, "\"SansFin\"=hex(1):61,62,63"},
+      {"Lignes", kRegSz, "a\r\nb\0"s, "\"Lignes\"=hex(1):61,0d,0a,62,00"},
+      {"NulDedans", kRegSz, "a\0b\0"s, "\"NulDedans\"=hex(1):61,00,62,00"},
+      {"RienDuTout", kRegSz, ""s, "\"RienDuTout\"=hex(1):"},
+      {"Compte", kRegDword, "\x2a\0\0\x80"s, "\"Compte\"=dword:8000002a"},
+      {"DwordCourt", kRegDword, "\x01\x02"s, "\"DwordCourt\"=hex(4):01,02"},
+      {"Octets", kRegBinary, std::string(100, '\xAB'), ""},
+      {"Expand", kRegExpandSz, "%WINDIR%\0"s, "\"Expand\"=hex(2):25,57,49,4e,44,49,52,25,00"},
+      {"Multi", kRegMultiSz, "a\0b\0\0"s, "\"Multi\"=hex(7):61,00,62,00,00"},
+      {"Quad", kRegQword, "\1\0\0\0\0\0\0\0"s, "\"Quad\"=hex(b):01,00,00,00,00,00,00,00"},
+      {"Aucun", kRegNone, ""s, "\"Aucun\"=hex(0):"},
+  };
+  for (const Cas& c : cas) {
+    ASSERT_EQ(EcritValeur(kHkeyCurrentUser, kCle, c.nom, c.type, c.data), kErrorSuccess) << c.nom;
+  }
+  const std::string texte = RegistreTemporaire::Lit(FRegistre.RucheUtilisateur());
+  for (const Cas& c : cas) {
+    const Lecture lecture = LitChemin(kHkeyCurrentUser, kCle, c.nom);
+    EXPECT_EQ(lecture.code, kErrorSuccess) << c.nom;
+    EXPECT_EQ(lecture.type, c.type) << c.nom;
+    EXPECT_EQ(lecture.data, c.data) << c.nom;
+    if (!c.ligne.empty()) {
+      EXPECT_NE(texte.find("\n" + c.ligne + "\n"), std::string::npos) << c.ligne << "\n" << texte;
+    }
+  }
+  // Long hex lists are cut into lines, as an export does.
+  for (std::size_t debut = 0, fin; (fin = texte.find('\n', debut)) != std::string::npos;
+       debut = fin + 1) {
+    EXPECT_LE(fin - debut, 80u) << texte.substr(debut, fin - debut);
+  }
+}
+
+TEST_F(Registre, UneEcritureGardeLesAutresClesValeursEtCommentaires) {
+  const std::string avant = "REGEDIT4\r\n"
+                            "\r\n"
+                            "; Réglages posés à la main\r\n"
+                            "[HKEY_CURRENT_USER\\SOFTWARE\\Autre]\r\n"
+                            "\"Garde\"=\"oui\"\r\n"
+                            "  ; chemin tapé sans doubler les barres\r\n"
+                            "\"Chemin\"=\"C:\\Temp\"\r\n"
+                            "\r\n"
+                            "[hkey_current_user\\Software\\Varnesk\\Pelorin\\Sentivos]\r\n"
+                            "\"NomServeur\"=\"ANCIEN\"\r\n"
+                            "\"Octets\"=hex:01,02,\\\r\n"
+                            "  03\r\n"
+                            "; fin\r\n";
+  RegistreTemporaire::Ecrit(FRegistre.RucheUtilisateur(), avant);
+  ASSERT_EQ(EcritValeur(kHkeyCurrentUser, kCle, "NomServeur", kRegSz, std::string("NOUVEAU\0", 8)),
+            kErrorSuccess);
+
+  EXPECT_EQ(LitChemin(kHkeyCurrentUser, kCle, "NomServeur").data, std::string("NOUVEAU\0", 8));
+  EXPECT_EQ(LitChemin(kHkeyCurrentUser, kCle, "Octets").data, "\x01\x02\x03");
+  EXPECT_EQ(LitChemin(kHkeyCurrentUser, "SOFTWARE\\Autre", "Garde").data, std::string("oui\0", 4));
+  EXPECT_EQ(LitChemin(kHkeyCurrentUser, "SOFTWARE\\Autre", "Chemin").data,
+            std::string("C:\\Temp\0", 8));
+  const std::string apres = RegistreTemporaire::Lit(FRegistre.RucheUtilisateur());
+  for (std::string_view commentaire :
+       {"; Réglages posés à la main\n[HKEY_CURRENT_USER\\SOFTWARE\\Autre]\n",
+        "; chemin tapé sans doubler les barres\n\"Chemin\"=", "\n; fin\n"}) {
+    EXPECT_NE(apres.find(commentaire), std::string::npos) << commentaire << "\n" << apres;
+  }
+  // No temporary file is left beside the hive.
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(FRegistre.RucheUtilisateur().parent_path()),
+                    std::filesystem::directory_iterator()),
+      1);
+}
+
+TEST_F(Registre, UneRucheMalFormeeDonneUnCodeEtNEstJamaisReecrite) {
+  const std::string malFormee = "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\n\"A\"=\"B\"\n";
+  RegistreTemporaire::Ecrit(FRegistre.RucheUtilisateur(), malFormee);
+  RegistryKey cle = 0;
+  EXPECT_EQ(OpenRegistryKey(kHkeyCurrentUser, kCle, kKeyRead, &cle), kErrorRegistryCorrupt);
+  EXPECT_EQ(CreateRegistryKey(kHkeyCurrentUser, kCle, 0, kKeyAllAccess, &cle),
+            kErrorRegistryCorrupt);
+  EXPECT_EQ(LitChemin(kHkeyCurrentUser, "", "A").code, kErrorRegistryCorrupt);
+  EXPECT_EQ(EcritValeur(kHkeyCurrentUser, "", "A", kRegSz, std::string("C\0", 2)),
+            kErrorRegistryCorrupt);
+  EXPECT_EQ(RegistreTemporaire::Lit(FRegistre.RucheUtilisateur()), malFormee);
+
+  // A directory in place of the hive file.
+  std::filesystem::remove(FRegistre.RucheUtilisateur());
+  std::filesystem::create_directory(FRegistre.RucheUtilisateur());
+  EXPECT_NE(LitChemin(kHkeyCurrentUser, "", "A").code, kErrorSuccess);
+  EXPECT_NE(EcritValeur(kHkeyCurrentUser, "", "A", kRegSz, std::string("C\0", 2)), kErrorSuccess);
+}
+
+TEST_F(Registre, UneEcritureQuiEchoueLaisseLAncienneRuche) {
+  ASSERT_EQ(EcritValeur(kHkeyCurrentUser, kCle, "NomServeur", kRegSz, std::string("SRV\0", 4)),
+            kErrorSuccess);
+  const std::string avant = RegistreTemporaire::Lit(FRegistre.RucheUtilisateur());
+
+  // A file size limit stands for a full disk: the temporary file cannot be written whole.
+  const auto ancienSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit ancienneLimite{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &ancienneLimite), 0);
+  rlimit limite = ancienneLimite;
+  limite.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+  const std::int32_t code =
+      EcritValeur(kHkeyCurrentUser, kCle, "Gros", kRegBinary, std::string(10000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &ancienneLimite);
+  std::signal(SIGXFSZ, ancienSignal);
+
+  EXPECT_EQ(code, kErrorDiskFull);
+  EXPECT_EQ(RegistreTemporaire::Lit(FRegistre.RucheUtilisateur()), avant);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(FRegistre.RucheUtilisateur().parent_path()),
+                    std::filesystem::directory_iterator()),
+      1);
+}
+
+TEST_F(Registre, EcrireLaRucheMachineSansDroitDonneAccesRefuse) {
+  if (geteuid() == 0) {
+    // The administrator may write anywhere; a directory the kernel refuses stands in.
+    if (!std::filesystem::exists("/sys/kernel")) {
+      GTEST_SKIP() << "no directory refuses the administrator here";
+    }
+    ::setenv("XDG_CONFIG_DIRS", "/sys/kernel", 1);
+  } else {
+    std::filesystem::create_directories(FRegistre.Racine() / "etc");
+    std::filesystem::permissions(FRegistre.Racine() / "etc",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_exec);
+  }
+  RegistryKey cle = 0;
+  EXPECT_EQ(CreateRegistryKey(kHkeyLocalMachine, kCle, 0, kKeyAllAccess, &cle), kErrorAccessDenied);
+  EXPECT_EQ(SetRegistryValue(kHkeyLocalMachine, "NomServeur", kRegSz, "X", 2), kErrorAccessDenied);
+}
+
+// The hive format by itself: what an administrator may write, and what is refused.
+TEST(RucheTexte, AccepteLesFormesDUnExport) {
+  struct Cas {
+    std::string texte;
+    std::string chemin; // key below the root, "" for the root
+    std::string nom;
+    std::uint32_t type;
+    std::string data;
+  };
+  using namespace std::string_literals;
+  const std::vector<Cas> cas = {
+      {"REGEDIT4\n[HKEY_CURRENT_USER]\n@=\"r\"\n", "", "", kRegSz, "r\0"s},
+      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"x\"=\"y\"\r\n", "A", "x", kRegSz, "y\0"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n  \"x\" = dword:1f \n", "A", "x", kRegDword,
+       "\x1f\0\0\0"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=HEX(2):41, 00\n", "A", "x", kRegExpandSz, "A\0"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\\\n  02,\\\n\t03\n", "A", "x", kRegBinary,
+       "\1\2\3"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"X\"=\"2\"\n", "A", "x", kRegSz, "2\0"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]b]\n\"x\"=\"c:\\dos\"\n", "A]b", "x", kRegSz, "c:\\dos\0"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A\\B]\n[HKEY_CURRENT_USER\\a]\n\"x\"=\"\"\n", "A", "x",
+       kRegSz, "\0"s},
+  };
+  for (const Cas& c : cas) {
+    RegistryHive ruche;
+    ASSERT_EQ(ParseRegistryHive(c.texte, "HKEY_CURRENT_USER", ruche), kErrorSuccess) << c.texte;
+    RegistryKeyNode* cle = c.chemin.empty() ? &ruche.root : ruche.root.FindSubkey(c.chemin);
+    ASSERT_NE(cle, nullptr) << c.texte;
+    const RegistryValueNode* valeur = cle->FindValue(c.nom);
+    ASSERT_NE(valeur, nullptr) << c.texte;
+    EXPECT_EQ(valeur->type, c.type) << c.texte;
+    EXPECT_EQ(valeur->data, c.data) << c.texte;
+
+    // Written out and read again, the hive is the same.
+    RegistryHive relue;
+    const std::string ecrite = FormatRegistryHive(ruche);
+    ASSERT_EQ(ParseRegistryHive(ecrite, "HKEY_CURRENT_USER", relue), kErrorSuccess) << ecrite;
+    EXPECT_EQ(FormatRegistryHive(relue), ecrite);
+  }
+}
+
+TEST(RucheTexte, RefuseCeQuiNEstPasUneRuche) {
+  const std::vector<std::string> textes = {
+      "",
+      "Windows Registry Editor Version 5.00\n",
+      "\nREGEDIT4\n",
+      "REGEDIT4\n\"x\"=\"valeur hors section\"\n",
+      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n",
+      "REGEDIT4\n[HKEY_CURRENT_USERX\\A]\n",
+      "REGEDIT4\n[-HKEY_CURRENT_USER\\A]\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A\\\\B]\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\]\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"sans fin\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x=\"y\"\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"y\" z\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=-\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:123456789\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:12g\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:1,,2\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:123\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex(z):00\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex(2:00\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\\\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\nx=\"y\"\n",
+  };
+  for (const std::string& texte : textes) {
+    RegistryHive ruche;
+    EXPECT_EQ(ParseRegistryHive(texte, "HKEY_CURRENT_USER", ruche), kErrorRegistryCorrupt) << texte;
+  }
+}
+
+} // namespace
