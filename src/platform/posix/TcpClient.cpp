@@ -156,10 +156,10 @@ void TcpClient::WaitReadable() {
 }
 
 std::size_t TcpClient::Receive(std::uint8_t* destination, std::size_t taille) {
-  if (socket_ < 0)
-    FailNotConnected();
   if (peerClosed_)
     FailClosed();
+  if (socket_ < 0)
+    FailNotConnected();
   for (;;) {
     WaitReadable();
     ssize_t n = recv(socket_, destination, taille, 0);
@@ -245,7 +245,7 @@ void TcpClient::ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, 
 void TcpClient::DiscardAll() {
   input_.clear();
   inputStart_ = 0;
-  if (socket_ < 0)
+  if (socket_ < 0 && !peerClosed_)
     FailNotConnected();
   std::vector<std::uint8_t> poubelle(kTailleLecture);
   while (!peerClosed_) {
@@ -256,7 +256,10 @@ void TcpClient::DiscardAll() {
     else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
       FailErrno(errno, true);
   }
-  Disconnect();
+  // Closed here too; later reads fail as on the peer's close.
+  if (socket_ >= 0)
+    close(socket_);
+  socket_ = -1;
 }
 
 std::string ResolveHostIPv4(const std::string& name) {
