@@ -4,6 +4,19 @@
 #include <string>
 #include <vector>
 
-/// "alertes teste [SERVEUR] [options]": the connection test from the command line. args are the
-/// arguments after "teste"; returns the process's exit status.
+// Exit statuses of "alertes teste".
+inline constexpr int TesteReussi = 0;
+inline constexpr int TesteArgumentsInvalides = 2;
+inline constexpr int TesteNomManquant = 3;
+inline constexpr int TesteErreurConnexion = 4;
+inline constexpr int TesteErreurRequete = 5;
+inline constexpr int TesteEchecReseau = 6;
+inline constexpr int TesteMinimumNonAtteint = 7;
+
+/// "alertes teste [options] [SERVEUR]": the connection test of the dialog on the command line.
+/// args are the arguments after "teste", in UTF-8; the messages are written in UTF-8, the
+/// success to out and the failures to err. Returns the exit status.
 int CommandeTeste(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+/// The text of "alertes teste --help", in UTF-8.
+std::string UsageTeste();
