@@ -19,3 +19,7 @@ void ChargeVariables();
 
 /// Writes NomServeur, even empty, to the per-user key, creating the key when it is missing.
 bool SauveNomServeur();
+
+/// Empties both settings, the kept Windows directory and the last registry error, as at the
+/// start of the process (for tests).
+void ReinitialiseVariables();

@@ -1,0 +1,144 @@
+#include "platform/Environment.h"
+
+#include "platform/SystemError.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// Sets environment variables for one test and puts the previous state back afterwards.
+class VariablesTemporaires {
+public:
+  void Pose(const char* nom, const char* valeur) {
+    const char* ancienne = std::getenv(nom);
+    FAnciennes.push_back({nom, ancienne != nullptr, ancienne != nullptr ? ancienne : ""});
+    if (valeur != nullptr) {
+      ::setenv(nom, valeur, 1);
+    } else {
+      ::unsetenv(nom);
+    }
+  }
+  ~VariablesTemporaires() {
+    for (auto i = FAnciennes.rbegin(); i != FAnciennes.rend(); ++i) {
+      if (i->definie) {
+        ::setenv(i->nom.c_str(), i->valeur.c_str(), 1);
+      } else {
+        ::unsetenv(i->nom.c_str());
+      }
+    }
+  }
+
+private:
+  struct Ancienne {
+    std::string nom;
+    bool definie;
+    std::string valeur;
+  };
+  std::vector<Ancienne> FAnciennes;
+};
+
+std::string Developpe(std::string_view source) {
+  char tampon[261];
+  const std::uint32_t taille = ExpandEnvironment(source, tampon, sizeof tampon);
+  EXPECT_GT(taille, 0u);
+  EXPECT_LE(taille, sizeof tampon);
+  EXPECT_EQ(std::string(tampon).size() + 1, taille) << source;
+  return tampon;
+}
+
+TEST(ExpandEnvironment, RemplaceLesVariablesDefiniesEtLaisseLesAutres) {
+  VariablesTemporaires variables;
+  variables.Pose("ALERTES_WINDIR", "/srv/win");
+  variables.Pose("ALERTES_ACCENT", "r\xC3\xA9pertoire"); // UTF-8 in, ANSI out
+  variables.Pose("ALERTES_INCONNUE", nullptr);
+  struct Cas {
+    std::string_view source;
+    std::string_view attendu;
+  };
+  const Cas cas[] = {
+      {"%ALERTES_WINDIR%", "/srv/win"},
+      {"%alertes_windir%/Alertes", "/srv/win/Alertes"},
+      {"%ALERTES_INCONNUE%", "%ALERTES_INCONNUE%"},
+      {"a%ALERTES_INCONNUE%ALERTES_WINDIR%b", "a%ALERTES_INCONNUE/srv/winb"},
+      {"%ALERTES_ACCENT%", "r\xE9pertoire"},
+      {"100%", "100%"},
+      {"%%", "%%"},
+      {"%%ALERTES_WINDIR%", "%/srv/win"},
+      {"sans variable", "sans variable"},
+      {"", ""},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(Developpe(c.source), c.attendu) << c.source;
+  }
+}
+
+TEST(ExpandEnvironment, UnResultatTropLongDonneLaTailleNecessaireSansTexte) {
+  VariablesTemporaires variables;
+  const std::string longue(300, 'x');
+  variables.Pose("ALERTES_LONGUE", longue.c_str());
+  char tampon[261] = "ancien";
+  EXPECT_EQ(ExpandEnvironment("%ALERTES_LONGUE%", tampon, sizeof tampon), 301u);
+  EXPECT_EQ(std::string(tampon), "");
+  // Just fits: 260 characters and the terminator.
+  variables.Pose("ALERTES_LONGUE", std::string(260, 'y').c_str());
+  EXPECT_EQ(ExpandEnvironment("%ALERTES_LONGUE%", tampon, sizeof tampon), 261u);
+  EXPECT_EQ(std::string(tampon), std::string(260, 'y'));
+  // Asking for the size only.
+  EXPECT_EQ(ExpandEnvironment("abc", nullptr, 0), 4u);
+  EXPECT_EQ(ExpandEnvironment("abc", nullptr, 10), 0u);
+  EXPECT_EQ(LastError(), kErrorInvalidParameter);
+}
+
+TEST(ComputerName, DonneLeNomQuandIlTientDansLeTampon) {
+  struct Cas {
+    std::string nom;
+    bool reussi;
+    std::uint32_t taille; // out: length on success, size needed on failure
+  };
+  const Cas cas[] = {
+      {"POSTE-01", true, 8},
+      {std::string(15, 'N'), true, 15},
+      {std::string(16, 'N'), false, 17},
+  };
+  for (const Cas& c : cas) {
+    OverrideComputerName(c.nom);
+    char tampon[16] = {};
+    std::uint32_t taille = sizeof tampon;
+    SetLastError(0);
+    EXPECT_EQ(ComputerName(tampon, taille), c.reussi) << c.nom;
+    EXPECT_EQ(taille, c.taille) << c.nom;
+    if (c.reussi) {
+      EXPECT_EQ(std::string(tampon), c.nom);
+    } else {
+      EXPECT_EQ(LastError(), kErrorBufferOverflow);
+    }
+  }
+  OverrideComputerName(std::nullopt);
+}
+
+TEST(ComputerName, LeNomDuSystemeEstLePremierLabelDeLHote) {
+  OverrideComputerName(std::nullopt);
+  char tampon[256] = {};
+  std::uint32_t taille = sizeof tampon;
+  ASSERT_TRUE(ComputerName(tampon, taille));
+  EXPECT_EQ(std::string(tampon).find('.'), std::string::npos);
+  EXPECT_EQ(std::string(tampon).size(), taille);
+}
+
+TEST(CommandLineArguments, GardeLesArgumentsSansLeProgrammeEnAnsi) {
+  std::string arguments[] = {"/usr/bin/alertes", "", "/data/traces/", "caf\xC3\xA9", "a b"};
+  char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(),
+                  arguments[3].data(), arguments[4].data(), nullptr};
+  SetCommandLine(5, argv);
+  EXPECT_EQ(CommandLineArguments(),
+            (std::vector<std::string>{"", "/data/traces/", "caf\xE9", "a b"}));
+  SetCommandLine(1, argv);
+  EXPECT_TRUE(CommandLineArguments().empty());
+}
+
+} // namespace

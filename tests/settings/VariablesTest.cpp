@@ -1,0 +1,269 @@
+#include "settings/Variables.h"
+
+#include "../platform/RegistreTemporaire.h"
+#include "platform/Environment.h"
+#include "platform/Registry.h"
+#include "platform/SystemError.h"
+#include "settings/Environnement.h"
+#include "settings/Registre.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kNomOrdinateur = "POSTE-LOCAL";
+
+// A process as it starts: temporary hives, a chosen %WINDIR% and computer name, no argument.
+class Reglages : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (const char* windir = std::getenv("WINDIR")) {
+      FAncienWindir = windir;
+    }
+    ::unsetenv("WINDIR");
+    platform::OverrideComputerName(kNomOrdinateur);
+    Arguments({});
+    ReinitialiseVariables();
+  }
+  void TearDown() override {
+    if (FAncienWindir) {
+      ::setenv("WINDIR", FAncienWindir->c_str(), 1);
+    } else {
+      ::unsetenv("WINDIR");
+    }
+    platform::OverrideComputerName(std::nullopt);
+    Arguments({});
+    ReinitialiseVariables();
+  }
+
+  static void Windir(const std::optional<std::string>& valeur) {
+    if (valeur) {
+      ::setenv("WINDIR", valeur->c_str(), 1);
+    } else {
+      ::unsetenv("WINDIR");
+    }
+  }
+
+  static void Arguments(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "alertes");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+      argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    platform::SetCommandLine(static_cast<int>(arguments.size()), argv.data());
+  }
+
+  // The machine hive is written by hand, as an administrator would.
+  void ValeurMachine(const std::string& nomServeur) {
+    RegistreTemporaire::Ecrit(FRegistre.RucheMachine(),
+                              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnesk\\Pelorin\\"
+                              "Sentivos]\n\"NomServeur\"=\"" +
+                                  nomServeur + "\"\n");
+  }
+
+  RegistreTemporaire FRegistre;
+  std::optional<std::string> FAncienWindir;
+};
+
+TEST_F(Reglages, LeRepertoireVientDuPremierArgumentNonVideSinonDuRepertoireWindows) {
+  struct Cas {
+    std::vector<std::string> arguments;
+    std::optional<std::string> windir;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas = {
+      {{}, "/srv/windows", "/srv/windows/Alertes"},
+      {{}, "/srv/windows/", "/srv/windows/Alertes"},
+      {{}, "/srv/windows//", "/srv/windows//Alertes"}, // only one separator is removed
+      {{}, std::nullopt, "/var/log/Alertes"},
+      {{}, "", "/var/log/Alertes"},
+      {{}, "%AUTRE%", "/var/log/Alertes"},
+      {{}, "/srv/50%", "/var/log/Alertes"},
+      {{}, std::string(300, 'w'), "/var/log/Alertes"},
+      {{}, "/", "/Alertes"},
+      {{"", "/data/traces"}, "/srv/windows", "/data/traces"},
+      {{"/data/traces/", "/ignore"}, "/srv/windows", "/data/traces/"},
+      {{"", ""}, "/srv/windows", "/srv/windows/Alertes"},
+      {{"caf\xC3\xA9"}, std::nullopt, "caf\xE9"},
+  };
+  for (const Cas& c : cas) {
+    ReinitialiseVariables();
+    Arguments(c.arguments);
+    Windir(c.windir);
+    ChargeVariables();
+    EXPECT_EQ(RepertoireAlertes(), c.attendu) << (c.windir ? *c.windir : "(sans WINDIR)");
+  }
+}
+
+TEST_F(Reglages, LeRepertoireWindowsTrouveEstGardeMaisPasLeRepli) {
+  Windir(std::nullopt);
+  EXPECT_EQ(RepertoireWindows(), "/var/log");
+  Windir("/srv/premier/");
+  EXPECT_EQ(RepertoireWindows(), "/srv/premier");
+  Windir("/srv/second");
+  EXPECT_EQ(RepertoireWindows(), "/srv/premier");
+  OublieRepertoireWindows();
+  EXPECT_EQ(RepertoireWindows(), "/srv/second");
+}
+
+TEST_F(Reglages, LeNomDuServeurSuitLOrdreDesReplis) {
+  struct Cas {
+    const char* titre;
+    std::optional<std::string> utilisateur; // per-user value, when present
+    std::optional<std::string> machine;     // machine-wide value, when present
+    std::vector<std::string> arguments;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"utilisateur d'abord", "SRV-A", "SRV-B", {"/data/traces"}, "SRV-A"},
+      {"utilisateur vide", "", "SRV-B", {"/data/traces"}, "SRV-B"},
+      {"utilisateur absent", std::nullopt, "SRV-B", {"//SRV-C/partage"}, "SRV-B"},
+      {"chemin réseau", std::nullopt, std::nullopt, {"//SRV-C/partage/traces"}, "SRV-C"},
+      {"machine vide", std::nullopt, "", {"//SRV-C/partage"}, "SRV-C"},
+      {"serveur seul", std::nullopt, std::nullopt, {"//SRV-C"}, ""},
+      {"six caractères", std::nullopt, std::nullopt, {"//abc/"}, "abc"},
+      {"cinq caractères", std::nullopt, std::nullopt, {"//ab/"}, kNomOrdinateur},
+      {"chemin local", std::nullopt, std::nullopt, {"/data/traces"}, kNomOrdinateur},
+      {"une barre", std::nullopt, std::nullopt, {"/SRV-C/partage"}, kNomOrdinateur},
+      {"répertoire par défaut", std::nullopt, std::nullopt, {}, kNomOrdinateur},
+  };
+  for (const Cas& c : cas) {
+    std::filesystem::remove(FRegistre.RucheUtilisateur());
+    std::filesystem::remove(FRegistre.RucheMachine());
+    if (c.utilisateur) {
+      ASSERT_TRUE(EcritChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, true,
+                                      kValeurNomServeur, *c.utilisateur, false));
+    }
+    if (c.machine) {
+      ValeurMachine(*c.machine);
+    }
+    ReinitialiseVariables();
+    Arguments(c.arguments);
+    ChargeVariables();
+    EXPECT_EQ(NomServeur(), c.attendu) << c.titre;
+  }
+}
+
+TEST_F(Reglages, UneRucheUtilisateurIllisibleRetombeSurLaMachine) {
+  RegistreTemporaire::Ecrit(FRegistre.RucheUtilisateur(), "pas une ruche\n");
+  ValeurMachine("SRV-B");
+  ChargeVariables();
+  EXPECT_EQ(NomServeur(), "SRV-B");
+  EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorSuccess);
+}
+
+TEST_F(Reglages, SauverUnNomVideCreeLaCleEtLeDemarrageSuivantPrendLaMachine) {
+  NomServeur().clear();
+  ASSERT_TRUE(SauveNomServeur());
+  EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorSuccess);
+
+  platform::RegistryKey cle = 0;
+  ASSERT_EQ(
+      platform::OpenRegistryKey(platform::kHkeyCurrentUser, kCleSentivos, platform::kKeyRead, &cle),
+      platform::kErrorSuccess);
+  std::uint32_t type = 0;
+  char donnee[4] = {'x', 'x', 'x', 'x'};
+  std::uint32_t taille = sizeof donnee;
+  EXPECT_EQ(platform::QueryRegistryValue(cle, "NomServeur", &type, donnee, &taille),
+            platform::kErrorSuccess);
+  platform::CloseRegistryKey(cle);
+  EXPECT_EQ(type, platform::kRegSz);
+  EXPECT_EQ(std::string(donnee, taille), "\0"s);
+
+  ValeurMachine("SRV-B");
+  ReinitialiseVariables();
+  ChargeVariables();
+  EXPECT_EQ(NomServeur(), "SRV-B");
+}
+
+TEST_F(Reglages, LeNomSauveEstReluTelQuelAuDemarrageSuivant) {
+  for (const std::string& nom : {"SRV-A"s, "serveur \"principal\" \\\\SRV\\"s, "caf\xE9"s}) {
+    NomServeur() = nom;
+    ASSERT_TRUE(SauveNomServeur()) << nom;
+    ReinitialiseVariables();
+    ChargeVariables();
+    EXPECT_EQ(NomServeur(), nom);
+  }
+}
+
+TEST_F(Reglages, LitValeurChaineLitToutesLesLongueursEtEnleveLeDernierOctet) {
+  platform::RegistryKey cle = 0;
+  ASSERT_EQ(platform::CreateRegistryKey(platform::kHkeyCurrentUser, kCleSentivos, 0,
+                                        platform::kKeyAllAccess, &cle),
+            platform::kErrorSuccess);
+  struct Cas {
+    std::uint32_t type;
+    std::string donnee;
+    std::string texte;
+  };
+  const std::vector<Cas> cas = {
+      {platform::kRegSz, "\0"s, ""},
+      {platform::kRegSz, "A\0"s, "A"},
+      {platform::kRegSz, std::string(511, 'a') + '\0', std::string(511, 'a')},
+      {platform::kRegSz, std::string(512, 'b') + '\0', std::string(512, 'b')},
+      {platform::kRegSz, std::string(700, 'c') + '\0', std::string(700, 'c')},
+      {platform::kRegSz, "sans terminateur"s, "sans terminateu"},
+      {platform::kRegDword, "\x2a\0\0\0"s, "\x2a\0\0"s},
+      {platform::kRegBinary, ""s, ""},
+      {platform::kRegBinary, std::string(600, '\xFF'), std::string(599, '\xFF')},
+  };
+  for (const Cas& c : cas) {
+    ASSERT_EQ(platform::SetRegistryValue(cle, "Valeur", c.type, c.donnee.data(),
+                                         static_cast<std::uint32_t>(c.donnee.size())),
+              platform::kErrorSuccess);
+    std::string texte = "ancien";
+    EXPECT_EQ(LitValeurChaine(cle, "Valeur", texte), platform::kErrorSuccess) << c.donnee.size();
+    EXPECT_EQ(texte, c.texte) << c.donnee.size();
+
+    texte = "ancien";
+    EXPECT_TRUE(LitChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, "Valeur", texte, true));
+    EXPECT_EQ(texte, c.texte) << c.donnee.size();
+  }
+  std::string texte = "ancien";
+  EXPECT_EQ(LitValeurChaine(cle, "Absente", texte), platform::kErrorFileNotFound);
+  EXPECT_EQ(texte, "");
+  platform::CloseRegistryKey(cle);
+}
+
+TEST_F(Reglages, LesEchecsDuRegistreLaissentLeurCode) {
+  std::string texte = "ancien";
+  EXPECT_FALSE(
+      LitChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, "NomServeur", texte, false));
+  EXPECT_EQ(texte, "");
+  EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorFileNotFound);
+
+  // Without "create" a missing key is not made.
+  EXPECT_FALSE(EcritChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, false, "NomServeur",
+                                   "SRV", false));
+  EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorFileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(FRegistre.RucheUtilisateur()));
+
+  ASSERT_TRUE(EcritChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, true, "NomServeur",
+                                  "SRV", true));
+  EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorSuccess);
+  texte = "ancien";
+  EXPECT_FALSE(LitChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, "Autre", texte, false));
+  EXPECT_EQ(texte, "");
+  EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorFileNotFound);
+
+  RegistreTemporaire::Ecrit(FRegistre.RucheUtilisateur(), "REGEDIT4\n[HKEY_CURRENT_USER\n");
+  EXPECT_FALSE(SauveNomServeur());
+  EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorRegistryCorrupt);
+}
+
+TEST_F(Reglages, NomOrdinateurEstVideQuandLeNomNeTientPas) {
+  EXPECT_EQ(NomOrdinateur(), kNomOrdinateur);
+  platform::OverrideComputerName(std::string(16, 'N'));
+  EXPECT_EQ(NomOrdinateur(), "");
+  ChargeVariables();
+  EXPECT_EQ(NomServeur(), "");
+}
+
+} // namespace
