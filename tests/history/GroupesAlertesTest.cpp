@@ -1,0 +1,164 @@
+#include "history/GroupesAlertes.h"
+
+#include "platform/Ansi.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One entry of an already ordered load.
+struct TEntree {
+  const char* DateTexte;
+  const char* Station;
+  const char* Utilisateurs;
+  const char* DateVue;
+  const char* AdresseIP = "10.0.0.1";
+};
+
+struct TCas {
+  const char* Nom;
+  std::vector<TEntree> Entrees;
+  // One text per group: its date, then each row as station/address/users/seen date.
+  std::vector<std::string> Groupes;
+};
+
+std::string Decrit(const GroupeAlerte& groupe) {
+  std::string texte(groupe.DateTexte);
+  for (const TUneAlerte* a : groupe.Entrees) {
+    texte += " | ";
+    texte += std::string(a->Station) + "/" + std::string(a->AdresseIP) + "/" +
+             std::string(a->Utilisateurs) + "/" + std::string(a->DateVue);
+  }
+  return texte;
+}
+
+const char* const D1 = "05/03/2024 14:30:12";
+const char* const D2 = "06/03/2024 09:00:00";
+// The same instant as D1, written otherwise.
+const char* const D1Bis = "5/03/2024 14:30:012";
+const char* const Vu = "05/03/2024 14:35:40";
+const char* const Vu2 = "05/03/2024 15:00:00";
+
+const TCas kCas[] = {
+    {"UnGroupeParDate",
+     {{D1, "PC1", "U1", ""}, {D1, "PC2", "U2", ""}, {D2, "PC1", "U1", ""}},
+     {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/ | PC2/10.0.0.1/U2/",
+      "06/03/2024 09:00:00 | PC1/10.0.0.1/U1/"}},
+    {"LaLigneVueRemplaceLEnvoiEtGardeSonAdresse",
+     {{D1, "PC1", "U1", ""}, {D1, "PC2", "U2", ""}, {D1, "PC1", "U1", Vu, "10.9.9.9"}},
+     {"05/03/2024 14:30:12 | PC1/10.9.9.9/U1/05/03/2024 14:35:40 | PC2/10.0.0.1/U2/"}},
+    {"AutresUtilisateursNonFusionnes",
+     {{D1, "PC1", "U1", ""}, {D1, "PC1", "U2", Vu}},
+     {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/ | PC1/10.0.0.1/U2/05/03/2024 14:35:40"}},
+    {"VueSansEnvoiFaitSaLigne",
+     {{D1, "PC1", "U1", Vu}},
+     {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/05/03/2024 14:35:40"}},
+    {"DeuxiemeVueAjoutee",
+     {{D1, "PC1", "U1", ""}, {D1, "PC1", "U1", Vu}, {D1, "PC1", "U1", Vu2}},
+     {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/05/03/2024 14:35:40 | "
+      "PC1/10.0.0.1/U1/05/03/2024 15:00:00"}},
+    {"LEnvoiLePlusProcheDeLaFinEstRemplace",
+     {{D1, "PC1", "U1", "", "A"}, {D1, "PC1", "U1", "", "B"}, {D1, "PC1", "U1", Vu, "C"}},
+     {"05/03/2024 14:30:12 | PC1/A/U1/ | PC1/C/U1/05/03/2024 14:35:40"}},
+    {"LaCasseDistingueLesOrdinateurs",
+     {{D1, "PC1", "U1", ""}, {D1, "pc1", "U1", Vu}, {D1, "PC1", "u1", Vu}},
+     {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/ | pc1/10.0.0.1/U1/05/03/2024 14:35:40 | "
+      "PC1/10.0.0.1/u1/05/03/2024 14:35:40"}},
+    {"UneVueNeFusionnePasAvecLeGroupePrecedent",
+     {{D1, "PC1", "U1", ""}, {D2, "PC1", "U1", Vu}},
+     {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/",
+      "06/03/2024 09:00:00 | PC1/10.0.0.1/U1/05/03/2024 14:35:40"}},
+    {"DeuxTextesDeLaMemeDateSEntrelacent",
+     {{D1, "PC1", "U1", ""}, {D1Bis, "PC2", "U2", ""}, {D1, "PC3", "U3", ""}},
+     {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/", "5/03/2024 14:30:012 | PC2/10.0.0.1/U2/",
+      "05/03/2024 14:30:12 | PC3/10.0.0.1/U3/"}},
+    {"AucuneEntree", {}, {}},
+};
+
+class GroupeAlertesCas : public testing::TestWithParam<TCas> {};
+
+TEST_P(GroupeAlertesCas, GroupeEtFusionne) {
+  const TCas& cas = GetParam();
+  TListeAlertes liste;
+  for (const TEntree& e : cas.Entrees) {
+    TUneAlerte* alerte = liste.NouvelleAlerte();
+    alerte->DateTexte = e.DateTexte;
+    alerte->Station = e.Station;
+    alerte->Utilisateurs = e.Utilisateurs;
+    alerte->DateVue = e.DateVue;
+    alerte->AdresseIP = e.AdresseIP;
+    liste.Entrees().push_back(alerte);
+  }
+  const TGroupesAlertes groupes = GroupeAlertes(liste);
+  std::vector<std::string> obtenus;
+  for (const auto& groupe : groupes) {
+    EXPECT_FALSE(groupe->Entrees.empty());
+    obtenus.push_back(Decrit(*groupe));
+  }
+  EXPECT_EQ(obtenus, cas.Groupes);
+  EXPECT_TRUE(liste.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, GroupeAlertesCas, testing::ValuesIn(kCas),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+// A trace directory in a temporary folder, removed at the end.
+class RepertoireTraces {
+public:
+  RepertoireTraces() {
+    std::string modele = (std::filesystem::temp_directory_path() / "historique-XXXXXX").string();
+    FChemin = ::mkdtemp(modele.data());
+  }
+  ~RepertoireTraces() { std::filesystem::remove_all(FChemin); }
+  void Ecrit(const std::string& nom, const std::string& contenu) const {
+    std::ofstream(FChemin / nom, std::ios::binary) << contenu;
+  }
+  std::string Chemin() const { return FChemin.string(); }
+
+private:
+  std::filesystem::path FChemin;
+};
+
+TEST(ChargeGroupes, OrdonneLesFichiersPuisGroupe) {
+  RepertoireTraces repertoire;
+  // The seen line comes first in the files; the order puts it after its sent line.
+  repertoire.Ecrit("Alertes2.log", "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2 ; 05/03/2024 "
+                                   "14:40:00\r\n06/03/2024 09:00:00  PC1 [10.0.0.1] ; U1\r\n");
+  repertoire.Ecrit("Alertes1.log", "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2\r\nligne illisible\r\n"
+                                   "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n");
+  std::string message = "ancien";
+  const TGroupesAlertes groupes = ChargeGroupes(repertoire.Chemin(), message);
+  EXPECT_EQ(message, "");
+  ASSERT_EQ(groupes.size(), 2u);
+  EXPECT_EQ(Decrit(*groupes[0]),
+            "05/03/2024 14:30:12 | PC1/10.0.0.1/U1/ | PC2/10.0.0.2/U2/05/03/2024 14:40:00");
+  EXPECT_EQ(Decrit(*groupes[1]), "06/03/2024 09:00:00 | PC1/10.0.0.1/U1/");
+}
+
+TEST(ChargeGroupes, RepertoireAbsentDonneLeMessageEtAucunGroupe) {
+  RepertoireTraces repertoire;
+  std::string message;
+  const TGroupesAlertes groupes = ChargeGroupes(repertoire.Chemin() + "/absent", message);
+  EXPECT_TRUE(message.starts_with(platform::Ansi("Erreur en lisant le répertoire "))) << message;
+  EXPECT_TRUE(groupes.empty());
+}
+
+TEST(ChargeGroupes, LesGroupesSurviventALaListeChargee) {
+  RepertoireTraces repertoire;
+  repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n");
+  std::string message;
+  TGroupesAlertes groupes = ChargeGroupes(repertoire.Chemin(), message);
+  // A second load must not reuse the memory that the first groups still point into.
+  TGroupesAlertes seconds = ChargeGroupes(repertoire.Chemin(), message);
+  ASSERT_EQ(groupes.size(), 1u);
+  EXPECT_EQ(Decrit(*groupes[0]), "05/03/2024 14:30:12 | PC1/10.0.0.1/U1/");
+  VideGroupes(groupes);
+  EXPECT_TRUE(groupes.empty());
+  EXPECT_EQ(Decrit(*seconds[0]), "05/03/2024 14:30:12 | PC1/10.0.0.1/U1/");
+}
+
+} // namespace
