@@ -126,12 +126,12 @@ inline bool VoitFermeture(int socket) {
   return false;
 }
 
-#ifdef ALERTES_SERVEUR_SIMULE
+#ifdef SERVEUR_ALERTES_SIMULE
 /// The simulated server as a child process on a free port, stopped with SIGTERM.
 class ServeurSimule {
 public:
   explicit ServeurSimule(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {ALERTES_SERVEUR_SIMULE, "--port", "0"});
+    arguments.insert(arguments.begin(), {SERVEUR_ALERTES_SIMULE, "--port", "0"});
     std::vector<char*> argv;
     for (auto& a : arguments)
       argv.push_back(a.data());
