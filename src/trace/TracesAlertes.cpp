@@ -10,7 +10,10 @@
 #include "trace/TStockAlertes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 TListeAlertes::TListeAlertes() = default;
 TListeAlertes::~TListeAlertes() = default;
@@ -102,6 +105,11 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
       continue;
     }
     const std::size_t avant = liste.FEntrees.size();
+    // Lines are some 70 bytes long: room for them all at once rather than growth by steps.
+    const std::size_t attendues = avant + tampon.size() / 64;
+    if (attendues > liste.FEntrees.capacity()) {
+      liste.FEntrees.reserve(std::max(attendues, 2 * liste.FEntrees.capacity()));
+    }
     const bool complet = AjouteLignes(tampon.view(), stock, liste.FEntrees);
     // A file that gave no entry leaves its buffer to the next file.
     if (complet && liste.FEntrees.size() > avant) {
@@ -130,6 +138,59 @@ int CompareAlertes(const TUneAlerte& a, const TUneAlerte& b) {
   return 0;
 }
 
+namespace {
+
+// An entry reduced to what orders it, in two words that compare as unsigned integers: the send
+// date, then the rank of the station among the distinct stations, whether the line is a seen
+// line, and last the load position, which makes every key distinct and the order stable.
+struct TCleTri {
+  std::uint64_t Date;
+  std::uint64_t Reste;
+  bool operator<(const TCleTri& autre) const {
+    return Date != autre.Date ? Date < autre.Date : Reste < autre.Reste;
+  }
+};
+
+// The bits of a double, turned so that unsigned order is numeric order.
+std::uint64_t CleDate(double date) {
+  date += 0.0; // -0 compares equal to +0
+  std::uint64_t bits;
+  std::memcpy(&bits, &date, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// The rank of each entry's station in byte order; a network has few stations, so each
+// distinct name is sorted once.
+std::vector<std::uint32_t> RangsStations(const std::vector<TUneAlerte*>& entrees) {
+  std::unordered_map<std::string_view, std::uint32_t> index;
+  std::vector<std::string_view> noms;
+  std::vector<std::uint32_t> rangs(entrees.size());
+  for (std::size_t i = 0; i < entrees.size(); ++i) {
+    const auto [place, nouveau] =
+        index.try_emplace(entrees[i]->Station, static_cast<std::uint32_t>(noms.size()));
+    if (nouveau) {
+      noms.push_back(entrees[i]->Station);
+    }
+    rangs[i] = place->second;
+  }
+  std::vector<std::uint32_t> ordre(noms.size());
+  for (std::uint32_t i = 0; i < ordre.size(); ++i) {
+    ordre[i] = i;
+  }
+  std::sort(ordre.begin(), ordre.end(),
+            [&noms](std::uint32_t a, std::uint32_t b) { return noms[a] < noms[b]; });
+  std::vector<std::uint32_t> rangDuNom(noms.size());
+  for (std::uint32_t r = 0; r < ordre.size(); ++r) {
+    rangDuNom[ordre[r]] = r;
+  }
+  for (auto& rang : rangs) {
+    rang = rangDuNom[rang];
+  }
+  return rangs;
+}
+
+} // namespace
+
 void TrieAlertes(TListeAlertes* liste) {
   if (liste == nullptr) {
     return;
@@ -138,9 +199,25 @@ void TrieAlertes(TListeAlertes* liste) {
   const auto avant = [](const TUneAlerte* a, const TUneAlerte* b) {
     return CompareAlertes(*a, *b) < 0;
   };
-  // Trace files are written in time order: often the list is already in order.
+  // Trace files are written in time order: the list may already be in order.
   if (std::is_sorted(entrees.begin(), entrees.end(), avant)) {
     return;
   }
-  std::stable_sort(entrees.begin(), entrees.end(), avant);
+  // The keys hold the load position in 32 bits.
+  if (entrees.size() > 0xFFFFFFFFu) {
+    std::stable_sort(entrees.begin(), entrees.end(), avant);
+    return;
+  }
+  const std::vector<std::uint32_t> rangs = RangsStations(entrees);
+  std::vector<TCleTri> cles(entrees.size());
+  for (std::size_t i = 0; i < entrees.size(); ++i) {
+    const std::uint64_t vue = entrees[i]->DateVue.empty() ? 0 : 1;
+    cles[i] = {CleDate(entrees[i]->DateEnvoi),
+               std::uint64_t{rangs[i]} << 33 | vue << 32 | static_cast<std::uint64_t>(i)};
+  }
+  std::sort(cles.begin(), cles.end());
+  const std::vector<TUneAlerte*> chargees = entrees;
+  for (std::size_t i = 0; i < cles.size(); ++i) {
+    entrees[i] = chargees[cles[i].Reste & 0xFFFFFFFFu];
+  }
 }

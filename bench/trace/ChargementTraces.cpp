@@ -1,0 +1,181 @@
+// Times the loading and the ordering of a large trace directory against `sort` and `wc -l` of
+// the same files, and reports the peak memory.
+#include "GenerateurTraces.h"
+#include "trace/TracesAlertes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+double Secondes(Horloge::time_point debut) {
+  return std::chrono::duration<double>(Horloge::now() - debut).count();
+}
+
+double Mediane(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Peak resident memory of this process, in bytes (VmHWM).
+long long PicMemoire() {
+  std::ifstream etat("/proc/self/status");
+  std::string ligne;
+  while (std::getline(etat, ligne)) {
+    if (ligne.rfind("VmHWM:", 0) == 0) {
+      return std::atoll(ligne.c_str() + 6) * 1024;
+    }
+  }
+  return -1;
+}
+
+// Starts the peak over, so that the generation and the warm-up do not count.
+void RemetPicAZero() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double TempsCommande(const std::string& commande, int repetitions) {
+  std::vector<double> temps;
+  for (int i = 0; i < repetitions; ++i) {
+    const auto debut = Horloge::now();
+    if (std::system(commande.c_str()) != 0) {
+      std::fprintf(stderr, "échec : %s\n", commande.c_str());
+      std::exit(1);
+    }
+    temps.push_back(Secondes(debut));
+  }
+  return Mediane(temps);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string repertoire;
+  long long lignes = 1000000;
+  int fichiers = 10;
+  int repetitions = 5;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--repertoire") {
+      repertoire = argv[i + 1];
+    } else if (option == "--lignes") {
+      lignes = std::atoll(argv[i + 1]);
+    } else if (option == "--fichiers") {
+      fichiers = std::atoi(argv[i + 1]);
+    } else if (option == "--repetitions") {
+      repetitions = std::max(1, std::atoi(argv[i + 1]));
+    }
+  }
+  if (argc > 1 && (std::string(argv[1]) == "--help" || argc % 2 == 0)) {
+    std::puts("Usage : bench-traces [--repertoire DIR] [--lignes N] [--fichiers N] "
+              "[--repetitions N]\nSans --repertoire, un répertoire temporaire est généré.");
+    return 0;
+  }
+
+  bool temporaire = false;
+  if (repertoire.empty()) {
+    char modele[] = "/tmp/bench-traces-XXXXXX";
+    if (::mkdtemp(modele) == nullptr) {
+      std::perror("mkdtemp");
+      return 1;
+    }
+    repertoire = modele;
+    temporaire = true;
+    // Generated in a child process, so that its memory stays out of the figures.
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+      TParametresTraces p;
+      p.Repertoire = repertoire;
+      p.Lignes = lignes;
+      p.Fichiers = fichiers;
+      p.Stations = 200;
+      p.PartVues = 0.5;
+      TBilanTraces bilan;
+      std::string erreur;
+      const bool correct = GenereTraces(p, bilan, erreur);
+      if (!correct) {
+        std::fprintf(stderr, "génération : %s\n", erreur.c_str());
+      }
+      ::_exit(correct ? 0 : 1);
+    }
+    int statut = 0;
+    ::waitpid(enfant, &statut, 0);
+    if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 0) {
+      return 1;
+    }
+  }
+
+  std::string listeFichiers;
+  long long octets = 0;
+  int nombreFichiers = 0;
+  for (const auto& entree : std::filesystem::directory_iterator(repertoire)) {
+    const std::string nom = entree.path().filename().string();
+    if (entree.is_regular_file() && nom.rfind("Alertes", 0) == 0 && nom.size() >= 11 &&
+        nom.compare(nom.size() - 4, 4, ".log") == 0) {
+      listeFichiers += " '" + entree.path().string() + "'";
+      octets += static_cast<long long>(entree.file_size());
+      ++nombreFichiers;
+    }
+  }
+  TempsCommande("cat" + listeFichiers + " > /dev/null", 2);
+  RemetPicAZero();
+  const long long picAvant = PicMemoire();
+
+  TListeAlertes liste;
+  std::string message;
+  std::vector<double> chargements, tris, totaux;
+  std::size_t entrees = 0;
+  for (int i = 0; i < repetitions; ++i) {
+    const auto debut = Horloge::now();
+    const std::int32_t code = LitTracesAlertes(repertoire, liste, message);
+    const double chargement = Secondes(debut);
+    const auto debutTri = Horloge::now();
+    TrieAlertes(&liste);
+    const double tri = Secondes(debutTri);
+    if (code != 0) {
+      std::fprintf(stderr, "LitTracesAlertes : %d\n", code);
+      return 1;
+    }
+    entrees = liste.size();
+    chargements.push_back(chargement);
+    tris.push_back(tri);
+    totaux.push_back(chargement + tri);
+  }
+  const long long pic = PicMemoire();
+  const double premier = totaux.front();
+  const double total = Mediane(totaux);
+
+  const std::string entreeCommandes = listeFichiers + " > /dev/null";
+  const double tempsSort = TempsCommande("LC_ALL=C sort" + entreeCommandes, 3);
+  const double tempsWc = TempsCommande("wc -l" + entreeCommandes, 3);
+
+  const double mo = static_cast<double>(octets) / 1e6;
+  std::printf("répertoire          %s (%d fichiers, %.1f Mo)\n", repertoire.c_str(), nombreFichiers,
+              mo);
+  std::printf("entrées chargées    %zu\n", entrees);
+  std::printf("chargement + tri    %.3f s médiane sur %d (premier %.3f s ; chargement %.3f s, "
+              "tri %.3f s)\n",
+              total, repetitions, premier, Mediane(chargements), Mediane(tris));
+  std::printf("débit               %.0f lignes/s des entrées, %.0f Mo/s\n",
+              static_cast<double>(entrees) / total, mo / total);
+  std::printf("LC_ALL=C sort       %.3f s  -> rapport %.2f (seuil 0.50)\n", tempsSort,
+              total / tempsSort);
+  std::printf("wc -l               %.3f s  -> rapport %.2f\n", tempsWc, total / tempsWc);
+  std::printf("pic mémoire         %.1f Mo (avant %.1f Mo) -> %.2f x les octets (seuil 3.00)\n",
+              static_cast<double>(pic) / 1e6, static_cast<double>(picAvant) / 1e6,
+              static_cast<double>(pic) / static_cast<double>(octets));
+  if (temporaire) {
+    std::filesystem::remove_all(repertoire);
+  }
+  return 0;
+}
