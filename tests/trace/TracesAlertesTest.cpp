@@ -1,0 +1,323 @@
+#include "trace/TracesAlertes.h"
+
+#include "GenerateurTraces.h"
+#include "RepertoireTemporaire.h"
+#include "platform/Ansi.h"
+#include "platform/SystemError.h"
+#include "trace/AnalyseLigneAlerte.h"
+#include "trace/DecoupeLignes.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::string Ligne(const std::string& date, const std::string& station,
+                  const std::string& vue = "") {
+  return date + "  " + station + " [10.0.0.1] ; DOM\\u" + (vue.empty() ? "" : " ; " + vue);
+}
+
+// "station/vue" for each entry, in list order.
+std::vector<std::string> Resume(const TListeAlertes& liste) {
+  std::vector<std::string> resume;
+  for (const TUneAlerte* alerte : liste) {
+    resume.push_back(std::string(alerte->Station) + "/" + std::string(alerte->DateVue));
+  }
+  return resume;
+}
+
+std::string MessageRepertoire(const std::string& repertoire, std::int32_t code) {
+  return platform::Ansi("Erreur en lisant le répertoire ") + repertoire + "\n" +
+         platform::SystemMessage(code);
+}
+
+struct CasDecoupe {
+  const char* nom;
+  std::string texte;
+  std::vector<std::string> lignes;
+};
+
+TEST(DecoupeLignes, CoupeAuxFinsDeLigneDeToutesSortes) {
+  using namespace std::string_literals;
+  const CasDecoupe cas[] = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"lone CR", "a\rb\r", {"a", "b"}},
+      {"lone LF", "a\nb\n", {"a", "b"}},
+      {"mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"last line without break", "a\r\nb", {"a", "b"}},
+      {"CR CR LF gives an empty line", "a\r\r\nb", {"a", "", "b"}},
+      {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}},
+      {"empty lines", "\n\r\n\r", {"", "", ""}},
+      {"empty text", "", {}},
+      {"NUL hides what follows", "a\r\nb\0c\r\nd"s, {"a", "b"}},
+      {"NUL first", "\0a\r\n"s, {}},
+      {"NUL right after a break", "a\r\n\0b"s, {"a"}},
+      {"break at the very end adds no line", "a\r\n", {"a"}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::vector<std::string> lignes;
+    DecoupeLignes(c.texte, [&](std::string_view ligne) { lignes.emplace_back(ligne); });
+    EXPECT_EQ(lignes, c.lignes);
+  }
+}
+
+class LitTracesAlertesTest : public ::testing::Test {
+protected:
+  // Fills the list with one entry, so that each test sees that it is emptied.
+  void SetUp() override {
+    RepertoireTemporaire ancien;
+    ancien.Ecrit("Alertes.log", Ligne("01/01/2024 08:00:00", "ANCIEN"));
+    std::string message;
+    ASSERT_EQ(LitTracesAlertes(ancien.Chemin(), FListe, message), 0);
+    ASSERT_EQ(FListe.size(), 1u);
+  }
+
+  RepertoireTemporaire FRepertoire;
+  TListeAlertes FListe;
+  std::string FMessage = "non vide";
+};
+
+TEST_F(LitTracesAlertesTest, RefuseUnRepertoireVide) {
+  EXPECT_EQ(LitTracesAlertes("", FListe, FMessage), 12);
+  EXPECT_EQ(FMessage,
+            platform::Ansi("Il manque le nom du répertoire contenant les fichiers Alertes.log"));
+  EXPECT_TRUE(FListe.empty());
+}
+
+TEST_F(LitTracesAlertesTest, SignaleUnRepertoireSansTraceOuInexistant) {
+  FRepertoire.Ecrit("autre.log", Ligne("05/03/2024 14:30:12", "PC1"));
+  FRepertoire.Ecrit("Alertes.txt", Ligne("05/03/2024 14:30:12", "PC1"));
+  EXPECT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 2);
+  EXPECT_EQ(FMessage, MessageRepertoire(FRepertoire.Chemin(), 2));
+  EXPECT_FALSE(platform::SystemMessage(2).empty());
+  EXPECT_TRUE(FListe.empty());
+
+  const std::string absent = FRepertoire.Chemin() + "/absent";
+  EXPECT_EQ(LitTracesAlertes(absent, FListe, FMessage), 3);
+  EXPECT_EQ(FMessage, MessageRepertoire(absent, 3));
+  EXPECT_TRUE(FListe.empty());
+}
+
+TEST_F(LitTracesAlertesTest, LitLesFichiersDansLOrdreDeLeursNomsEtLesLignesDansLeurOrdre) {
+  FRepertoire.Ecrit("Alertes.log", Ligne("05/03/2024 09:00:00", "C1") + "\r\n" +
+                                       Ligne("05/03/2024 08:00:00", "C2"));
+  FRepertoire.Ecrit("Alertes-2024-02.log", Ligne("05/02/2024 09:00:00", "B1") + "\n");
+  FRepertoire.Ecrit("ALERTES-2024-01.LOG", Ligne("05/01/2024 09:00:00", "A1") + "\r");
+  FRepertoire.Ecrit("Alertes-vide.log", "");
+  EXPECT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  EXPECT_EQ(FMessage, "");
+  EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"A1/", "B1/", "C1/", "C2/"}));
+}
+
+TEST_F(LitTracesAlertesTest, GardeLesSeulesLignesQuiSAnalysent) {
+  FRepertoire.Ecrit("Alertes-1.log",
+                    "# en-tete\r\n" + Ligne("05/03/2024 14:30:12", "PC1") +
+                        "\r\n\r\n31/04/2024 14:30:12  PC2 [a] ; u\r\n" +
+                        Ligne("05/03/2024 14:30:12", "PC3", "05/03/2024 15:00:00") +
+                        "\r\n05/03/2024 14:30:12  PC4 [a\r\n");
+  FRepertoire.Ecrit("Alertes-2.log", "rien d'utile\r\n\r\n;;;;\r\n");
+  EXPECT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"PC1/", "PC3/05/03/2024 15:00:00"}));
+}
+
+TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
+  std::filesystem::create_directory(FRepertoire.Chemin() + "/Alertes-ancien.log");
+  // A named pipe would block a plain open until a writer came.
+  ASSERT_EQ(::mkfifo((FRepertoire.Chemin() + "/Alertes-tube.log").c_str(), 0600), 0);
+  std::filesystem::create_symlink(FRepertoire.Chemin() + "/disparu",
+                                  FRepertoire.Chemin() + "/Alertes-lien.log");
+  FRepertoire.Ecrit("Alertes.log", Ligne("05/03/2024 14:30:12", "PC1"));
+  EXPECT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  EXPECT_EQ(FMessage, "");
+  EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"PC1/"}));
+}
+
+TEST_F(LitTracesAlertesTest, SurvitAuxFichiersBinairesEtAuxLignesDeSeparateurs) {
+  std::string binaire;
+  for (int i = 0; i < 1 << 16; ++i) {
+    binaire += static_cast<char>((i * 7919 + 13) % 255 + 1); // every byte but NUL
+  }
+  FRepertoire.Ecrit("Alertes-binaire.log", binaire);
+  FRepertoire.Ecrit("Alertes-separateurs.log",
+                    std::string(1 << 20, ';') + "\r\n" + std::string(1 << 20, ' ') + "\r\n" +
+                        std::string(1 << 20, '\r') + std::string(1 << 20, '\n'));
+  FRepertoire.Ecrit("Alertes-octets.log", "05/03/2024 14:30:12  \x81\xFF [\x90] ; \x9D\xE9");
+  std::string immense = Ligne("05/03/2024 14:30:12", "GRAND");
+  immense.append(100u << 20, 'x');
+  FRepertoire.Ecrit("Alertes-immense.log", immense + "\r\n");
+  EXPECT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  ASSERT_EQ(FListe.size(), 2u);
+  EXPECT_EQ(FListe[0]->Utilisateurs.size(), 5 + (100u << 20));
+  EXPECT_EQ(FListe[1]->Station, "\x81\xFF");
+  EXPECT_EQ(FListe[1]->AdresseIP, "\x90");
+  EXPECT_EQ(FListe[1]->Utilisateurs, "\x9D\xE9");
+}
+
+TEST_F(LitTracesAlertesTest, LesEntreesDUnStockTenuSurviventAuRechargement) {
+  FRepertoire.Ecrit("Alertes.log", Ligne("05/03/2024 14:30:12", "PREMIER"));
+  ASSERT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  const auto stock = FListe.Stock();
+  const TUneAlerte* gardee = FListe[0];
+
+  FRepertoire.Ecrit("Alertes.log", Ligne("06/03/2024 14:30:12", "SECOND"));
+  ASSERT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  EXPECT_EQ(FListe[0]->Station, "SECOND");
+  EXPECT_EQ(gardee->Station, "PREMIER");
+  EXPECT_EQ(gardee->DateTexte, "05/03/2024 14:30:12");
+
+  // Once no one else holds it, a reload may reuse the memory; the list stays right.
+  VideListeAlertes(&FListe);
+  EXPECT_TRUE(FListe.empty());
+  ASSERT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  ASSERT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"SECOND/"}));
+}
+
+TEST(LitTracesAlertes, ChargeUnRepertoireGenereEnEntier) {
+  RepertoireTemporaire repertoire;
+  TParametresTraces p;
+  p.Repertoire = repertoire.Chemin();
+  p.Lignes = 5000;
+  p.Fichiers = 4;
+  p.Stations = 30;
+  TBilanTraces bilan;
+  std::string erreur;
+  ASSERT_TRUE(GenereTraces(p, bilan, erreur)) << erreur;
+  EXPECT_EQ(bilan.Lignes, 5000);
+  EXPECT_EQ(bilan.Rejets, 12);
+
+  TListeAlertes liste;
+  std::string message;
+  ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message), 0);
+  ASSERT_EQ(static_cast<std::int64_t>(liste.size()), bilan.Lignes - bilan.Rejets);
+  std::int64_t vues = 0;
+  for (const TUneAlerte* alerte : liste) {
+    vues += alerte->DateVue.empty() ? 0 : 1;
+  }
+  EXPECT_EQ(vues, bilan.Vues);
+
+  TrieAlertes(&liste);
+  for (std::size_t i = 1; i < liste.size(); ++i) {
+    ASSERT_LE(CompareAlertes(*liste[i - 1], *liste[i]), 0) << i;
+  }
+}
+
+// Orders built with NouvelleAlerte, without files.
+class OrdreAlertes : public ::testing::Test {
+protected:
+  TUneAlerte* Ajoute(double date, std::string_view station, std::string_view vue,
+                     std::string_view utilisateurs = "") {
+    TUneAlerte* alerte = FListe.NouvelleAlerte();
+    alerte->DateEnvoi = date;
+    alerte->Station = station;
+    alerte->DateVue = vue;
+    alerte->Utilisateurs = utilisateurs;
+    FListe.Entrees().push_back(alerte);
+    return alerte;
+  }
+  TListeAlertes FListe;
+};
+
+struct CasOrdre {
+  double dateA;
+  const char* stationA;
+  const char* vueA;
+  double dateB;
+  const char* stationB;
+  const char* vueB;
+  int attendu;
+};
+
+TEST_F(OrdreAlertes, CompareParDatePuisStationPuisLigneDEnvoi) {
+  const CasOrdre cas[] = {
+      {1.0, "Z", "v", 2.0, "A", "", -1},      {2.5, "A", "", 2.25, "Z", "v", 1},
+      {1.0, "PC1", "", 1.0, "PC10", "", -1},  {1.0, "PC1", "", 1.0, "pc1", "", -1},
+      {1.0, "PC\xE9", "", 1.0, "PCz", "", 1}, {1.0, "", "", 1.0, "A", "", -1},
+      {1.0, "PC1", "", 1.0, "PC1", "v", -1},  {1.0, "PC1", "v", 1.0, "PC1", "", 1},
+      {1.0, "PC1", "a", 1.0, "PC1", "b", 0},  {1.0, "PC1", "", 1.0, "PC1", "", 0},
+      {-1.5, "A", "", 0.0, "A", "", -1},      {-0.0, "A", "", 0.0, "A", "", 0},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(std::string(c.stationA) + " / " + c.stationB);
+    TUneAlerte a;
+    a.DateEnvoi = c.dateA;
+    a.Station = c.stationA;
+    a.DateVue = c.vueA;
+    TUneAlerte b;
+    b.DateEnvoi = c.dateB;
+    b.Station = c.stationB;
+    b.DateVue = c.vueB;
+    EXPECT_EQ(CompareAlertes(a, b), c.attendu);
+    EXPECT_EQ(CompareAlertes(b, a), -c.attendu);
+
+    // The sort agrees with the comparison, whatever the load order.
+    for (const bool inverse : {false, true}) {
+      VideListeAlertes(&FListe);
+      const TUneAlerte* premier = Ajoute(c.dateA, c.stationA, c.vueA);
+      const TUneAlerte* second = Ajoute(c.dateB, c.stationB, c.vueB);
+      if (inverse) {
+        std::swap(FListe.Entrees()[0], FListe.Entrees()[1]);
+        std::swap(premier, second);
+      }
+      TrieAlertes(&FListe);
+      const bool echange = CompareAlertes(*premier, *second) > 0;
+      EXPECT_EQ(FListe[0], echange ? second : premier);
+    }
+  }
+}
+
+TEST_F(OrdreAlertes, TrieEnGardantLOrdreDeChargementDesEgales) {
+  Ajoute(3, "PC2", "v", "u1");
+  Ajoute(1, "pc1", "", "u2");
+  Ajoute(3, "PC2", "", "u3");
+  Ajoute(1, "PC10", "v", "u4");
+  Ajoute(1, "PC1", "v", "u5");
+  Ajoute(3, "PC2", "w", "u6");
+  Ajoute(1, "PC1", "", "u7");
+  Ajoute(1, "PC10", "", "u8");
+  Ajoute(3, "PC2", "", "u9");
+  Ajoute(1, "PC1", "v", "u10");
+  TrieAlertes(&FListe);
+  std::vector<std::string> ordre;
+  for (const TUneAlerte* alerte : FListe) {
+    ordre.emplace_back(alerte->Utilisateurs);
+  }
+  EXPECT_EQ(ordre, (std::vector<std::string>{"u7", "u5", "u10", "u8", "u4", "u2", "u3", "u9", "u1",
+                                             "u6"}));
+}
+
+TEST_F(OrdreAlertes, SansListeRienNeSeFait) {
+  TrieAlertes(nullptr);
+  VideListeAlertes(nullptr);
+  TrieAlertes(&FListe);
+  EXPECT_TRUE(FListe.empty());
+}
+
+TEST(LitTracesAlertes, LOrdreDesFichiersNeChangePasLOrdreTrie) {
+  const std::string lignesA = Ligne("05/03/2024 10:00:00", "PC2", "05/03/2024 10:05:00") + "\r\n" +
+                              Ligne("05/03/2024 10:00:00", "PC1") + "\r\n";
+  const std::string lignesB = Ligne("05/03/2024 10:00:00", "PC2") + "\r\n" +
+                              Ligne("04/03/2024 10:00:00", "PC9", "05/03/2024 10:05:00") + "\r\n" +
+                              Ligne("05/03/2024 10:00:00", "PC1", "05/03/2024 11:00:00");
+  std::vector<std::vector<std::string>> resultats;
+  for (const bool inverse : {false, true}) {
+    RepertoireTemporaire repertoire;
+    repertoire.Ecrit("Alertes-a.log", inverse ? lignesB : lignesA);
+    repertoire.Ecrit("Alertes-b.log", inverse ? lignesA : lignesB);
+    TListeAlertes liste;
+    std::string message;
+    ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message), 0);
+    TrieAlertes(&liste);
+    resultats.push_back(Resume(liste));
+  }
+  EXPECT_EQ(resultats[0],
+            (std::vector<std::string>{"PC9/05/03/2024 10:05:00", "PC1/", "PC1/05/03/2024 11:00:00",
+                                      "PC2/", "PC2/05/03/2024 10:05:00"}));
+  EXPECT_EQ(resultats[1], resultats[0]);
+}
+
+} // namespace
