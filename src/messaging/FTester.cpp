@@ -14,8 +14,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
-#include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -62,7 +63,7 @@ TFormTester::TFormTester(QWidget* parent) : QDialog(parent), FReglages(ReglagesT
 
   PanelBas = new QFrame(this);
   PanelBas->setFrameShape(QFrame::NoFrame);
-  PanelBas->setFixedHeight(41);
+  PanelBas->resize(484, 41);
 
   Label1 = new QLabel(QStringLiteral("Nom serveur"), PanelBas);
   Label1->setGeometry(23, 14, 61, 13);
@@ -70,12 +71,6 @@ TFormTester::TFormTester(QWidget* parent) : QDialog(parent), FReglages(ReglagesT
   EditNomServeur->setGeometry(90, 11, 182, 21);
   ButtonTester = Bouton("Tester", PanelBas, 291);
   ButtonFermer = Bouton("Fermer", PanelBas, 387);
-
-  auto* disposition = new QVBoxLayout(this);
-  disposition->setContentsMargins(0, 0, 0, 0);
-  disposition->setSpacing(0);
-  disposition->addWidget(Memo1, 1);
-  disposition->addWidget(PanelBas);
 
   setTabOrder(EditNomServeur, ButtonTester);
   setTabOrder(ButtonTester, ButtonFermer);
@@ -147,6 +142,14 @@ void TFormTester::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
+}
+
+// PanelBas is docked at the bottom and the memo fills what is left above it.
+void TFormTester::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const int hauteurPanel = PanelBas->height();
+  PanelBas->setGeometry(0, std::max(0, height() - hauteurPanel), width(), hauteurPanel);
+  Memo1->setGeometry(0, 0, width(), std::max(0, height() - hauteurPanel));
 }
 
 void TFormTester::keyPressEvent(QKeyEvent* event) {

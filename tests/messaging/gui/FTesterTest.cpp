@@ -1,0 +1,278 @@
+#include "messaging/FTester.h"
+
+#include "../ServeurSimule.h"
+#include "platform/MessagePump.h"
+#include "platform/SystemError.h"
+#include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/QtAnsi.h"
+#include "settings/Variables.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+namespace {
+
+struct BoiteMontree {
+  platform::MessageBoxKind Genre;
+  QString Texte;
+};
+
+QString Erreur(std::int32_t code) {
+  return platform::QStringFromAnsi(MessageErreurServeur(code));
+}
+
+const QString kErreur = QStringLiteral("Erreur en contactant le serveur.\n");
+const QString kNomManquant =
+    QString::fromUtf8("Il manque le nom du serveur Pelorin capable d'envoyer des alertes aux "
+                      "ordinateurs qui exécutent \"Sentivos\"");
+
+QString Succes(const QString& nombre) {
+  return QString::fromUtf8("Une alerte de test (non visible) a été envoyée à ") + nombre +
+         QStringLiteral(" ordinateur(s)");
+}
+
+} // namespace
+
+class FTesterTest : public QObject {
+  Q_OBJECT
+
+private:
+  std::vector<BoiteMontree> FBoites;
+
+  // A dialog shown as the main window shows it, aimed at the given port.
+  std::unique_ptr<TFormTester> Dialogue(std::uint16_t port, std::int32_t delai = 2000) {
+    TFormTester::ReglagesTest() = {port, delai};
+    auto dialogue = std::make_unique<TFormTester>();
+    dialogue->show();
+    if (!QTest::qWaitForWindowExposed(dialogue.get()))
+      return nullptr;
+    return dialogue;
+  }
+
+  void Teste(TFormTester& dialogue, const QString& nom) {
+    dialogue.EditNomServeur->setText(nom);
+    QTest::mouseClick(dialogue.ButtonTester, Qt::LeftButton);
+  }
+
+private slots:
+  void initTestCase() {
+    platform::InstallMessageBox(
+        [this](QWidget*, platform::MessageBoxKind genre, const QString& texte) {
+          FBoites.push_back({genre, texte});
+        });
+  }
+  void init() {
+    FBoites.clear();
+    NomServeur() = "serveur-alertes";
+  }
+  void cleanup() { platform::InstallMessagePump({}); }
+
+  void presentation() {
+    auto dialogue = Dialogue(PortServeur);
+    QVERIFY(dialogue);
+    QCOMPARE(dialogue->windowTitle(),
+             QStringLiteral("Teste la communication avec les \"Sentivo\""));
+    QCOMPARE(dialogue->size(), QSize(484, 100));
+    QCOMPARE(dialogue->Memo1->toPlainText(),
+             QString::fromUtf8("Un message d'alerte non visible par les utilisateurs sera envoyé "
+                               "vers tous les ordinateurs qui \n"
+                               "exécutent \"Sentivo\" afin de vérifier la connexion entre le "
+                               "serveur et ces ordinateurs.\n"
+                               "Vous pourrez ensuite consulter l'historique."));
+    QVERIFY(dialogue->Memo1->isReadOnly());
+    QCOMPARE(dialogue->Memo1->geometry(), QRect(0, 0, 484, 59));
+    QCOMPARE(dialogue->PanelBas->geometry(), QRect(0, 59, 484, 41));
+    QCOMPARE(dialogue->Label1->text(), QStringLiteral("Nom serveur"));
+    QCOMPARE(dialogue->Label1->geometry(), QRect(23, 14, 61, 13));
+    QCOMPARE(dialogue->EditNomServeur->geometry(), QRect(90, 11, 182, 21));
+    QCOMPARE(dialogue->ButtonTester->geometry(), QRect(291, 9, 75, 25));
+    QCOMPARE(dialogue->ButtonFermer->geometry(), QRect(387, 9, 75, 25));
+    QCOMPARE(dialogue->ButtonTester->text(), QStringLiteral("Tester"));
+    QCOMPARE(dialogue->ButtonFermer->text(), QStringLiteral("Fermer"));
+
+    // FormCreate shows the current server name; focus starts there.
+    QCOMPARE(dialogue->EditNomServeur->text(), QStringLiteral("serveur-alertes"));
+    QCOMPARE(QApplication::focusWidget(), dialogue->EditNomServeur);
+    const QWidget* ordre[] = {dialogue->ButtonTester, dialogue->ButtonFermer, dialogue->Memo1,
+                              dialogue->EditNomServeur};
+    for (const QWidget* suivant : ordre) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), suivant);
+    }
+
+    // Neither Enter nor Escape does anything: no default button, no cancel button.
+    QTest::keyClick(dialogue->EditNomServeur, Qt::Key_Return);
+    QTest::keyClick(dialogue->EditNomServeur, Qt::Key_Escape);
+    QVERIFY(dialogue->isVisible());
+    QVERIFY(FBoites.empty());
+    QCOMPARE(dialogue->ClientTest(), nullptr);
+  }
+
+  void test_data() {
+    QTest::addColumn<QStringList>("serveur"); // options of the simulated server; none: no server
+    QTest::addColumn<QString>("saisie");
+    QTest::addColumn<QString>("message"); // the whole message, or its start for the error ones
+    QTest::addColumn<bool>("ferme");
+    QTest::addColumn<QString>("nomServeur");
+
+    const QString introuvable = QString::fromStdString(NomIntrouvable());
+    QTest::newRow("succes") << QStringList{} << "127.0.0.1" << Succes("12") << true << "127.0.0.1";
+    QTest::newRow("reponse vide") << QStringList{"--ordinateurs", ""} << "127.0.0.1" << Succes("")
+                                  << true << "127.0.0.1";
+    QTest::newRow("nom rogne") << QStringList{} << " \t localhost  " << Succes("12") << true
+                               << "localhost";
+    QTest::newRow("nom blanc") << QStringList{} << "  \t " << kNomManquant << false << "";
+    QTest::newRow("nom introuvable")
+        << QStringList{"-"} << introuvable << kErreur << false << introuvable;
+    QTest::newRow("connexion refusee")
+        << QStringList{"-"} << "127.0.0.1" << Erreur(platform::kWsaEConnectionRefused) << false
+        << "127.0.0.1";
+    QTest::newRow("serveur muet") << QStringList{"--mode", "muet"} << "127.0.0.1"
+                                  << Erreur(platform::kErrorTimeout) << false << "127.0.0.1";
+  }
+
+  void test() {
+    QFETCH(QStringList, serveur);
+    QFETCH(QString, saisie);
+    QFETCH(QString, message);
+    QFETCH(bool, ferme);
+    QFETCH(QString, nomServeur);
+
+    std::optional<TServeurSimule> simule;
+    std::uint16_t port = PortFerme();
+    if (serveur != QStringList{"-"}) {
+      std::vector<std::string> options;
+      for (const QString& o : serveur)
+        options.push_back(o.toStdString());
+      simule.emplace(options);
+      QVERIFY(simule->Port() != 0);
+      port = simule->Port();
+    }
+    auto dialogue = Dialogue(port, 300);
+    QVERIFY(dialogue);
+    Teste(*dialogue, saisie);
+
+    QCOMPARE(FBoites.size(), std::size_t(1));
+    QCOMPARE(FBoites[0].Genre, platform::MessageBoxKind::Message);
+    QVERIFY2(FBoites[0].Texte.startsWith(message), qPrintable(FBoites[0].Texte));
+    if (message == kErreur)
+      QVERIFY(FBoites[0].Texte.size() > message.size()); // the system's text follows
+    QCOMPARE(dialogue->isVisible(), !ferme);
+    QCOMPARE(platform::QStringFromAnsi(NomServeur()), nomServeur);
+    // The client is created by the first test past the name, kept while the dialog is open
+    // and destroyed when it closes.
+    const bool client = !ferme && !nomServeur.isEmpty();
+    QCOMPARE(dialogue->ClientTest() != nullptr, client);
+    if (client)
+      QVERIFY(!dialogue->ClientTest()->EstConnecte() || serveur.contains("muet"));
+  }
+
+  void secondTestReutiliseLeClientEtSaConnexion() {
+    TServeurSimule simule({"--mode", "muet"});
+    QVERIFY(simule.Port() != 0);
+    auto dialogue = Dialogue(simule.Port(), 300);
+    QVERIFY(dialogue);
+    Teste(*dialogue, "127.0.0.1");
+    TClientIndySimple* premier = dialogue->ClientTest();
+    QVERIFY(premier);
+    QVERIFY(premier->EstConnecte());
+    Teste(*dialogue, "localhost");
+    QCOMPARE(dialogue->ClientTest(), premier);
+    QCOMPARE(FBoites.size(), std::size_t(2));
+    QCOMPARE(FBoites[1].Texte, Erreur(platform::kErrorTimeout));
+    // The server logs each request before it stays silent: two requests on one connection.
+    QCOMPARE(simule.Compte(" connected"), 1);
+    QCOMPARE(simule.Compte(" request 18702 id 0 data 4 bytes"), 2);
+  }
+
+  void fermerSansTestNEnvoieRien() {
+    TServeurSimule simule;
+    QVERIFY(simule.Port() != 0);
+    auto dialogue = Dialogue(simule.Port());
+    QVERIFY(dialogue);
+    QTest::mouseClick(dialogue->ButtonFermer, Qt::LeftButton);
+    QVERIFY(!dialogue->isVisible());
+    QCOMPARE(dialogue->result(), int(QDialog::Rejected));
+    QCOMPARE(dialogue->ClientTest(), nullptr);
+    QVERIFY(FBoites.empty());
+    QCOMPARE(simule.Compte(" connected"), 0);
+  }
+
+  // The failure that the request lets through reaches the error box; the dialog stays open.
+  void echecLaissePasseDansLaBoiteDErreur() {
+    TServeurSimule simule({"--mode", "entete-invalide-suivi"});
+    QVERIFY(simule.Port() != 0);
+    auto dialogue = Dialogue(simule.Port(), 300);
+    QVERIFY(dialogue);
+    Teste(*dialogue, "127.0.0.1");
+    QCOMPARE(FBoites.size(), std::size_t(1));
+    QCOMPARE(FBoites[0].Genre, platform::MessageBoxKind::Error);
+    QCOMPARE(FBoites[0].Texte, QStringLiteral("Read timed out."));
+    QVERIFY(dialogue->isVisible());
+    QVERIFY(dialogue->ClientTest());
+    QVERIFY(!dialogue->TestEnCours());
+
+    // The dialog still works afterwards.
+    QTest::mouseClick(dialogue->ButtonFermer, Qt::LeftButton);
+    QVERIFY(!dialogue->isVisible());
+    QCOMPARE(dialogue->ClientTest(), nullptr);
+  }
+
+  // A close that arrives while the test runs (through the pump of the frame writer) waits for
+  // the test's end; the client is not destroyed under it.
+  void fermetureDemandeePendantLeTest_data() {
+    QTest::addColumn<QStringList>("serveur");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("succes") << QStringList{} << Succes("12");
+    QTest::newRow("echec") << QStringList{"--mode", "muet"} << Erreur(platform::kErrorTimeout);
+  }
+
+  void fermetureDemandeePendantLeTest() {
+    QFETCH(QStringList, serveur);
+    QFETCH(QString, message);
+    std::vector<std::string> options;
+    for (const QString& o : serveur)
+      options.push_back(o.toStdString());
+    TServeurSimule simule(options);
+    QVERIFY(simule.Port() != 0);
+    auto dialogue = Dialogue(simule.Port(), 300);
+    QVERIFY(dialogue);
+
+    int appels = 0;
+    bool ouvertPendantLeTest = false;
+    TFormTester* pendant = dialogue.get();
+    platform::InstallMessagePump([&](std::uint8_t) {
+      if (appels++ == 0) {
+        pendant->close();
+        ouvertPendantLeTest = pendant->isVisible() && pendant->ClientTest() != nullptr;
+      }
+      return 0;
+    });
+    Teste(*dialogue, "127.0.0.1");
+    QCOMPARE(appels, 1);
+    QVERIFY(ouvertPendantLeTest);
+    QCOMPARE(FBoites.size(), std::size_t(1));
+    QCOMPARE(FBoites[0].Texte, message);
+    QVERIFY(!dialogue->isVisible());
+    QCOMPARE(dialogue->ClientTest(), nullptr);
+  }
+};
+
+int main(int argc, char** argv) {
+  // The settings of the tests live in a directory of their own, never the user's.
+  QTemporaryDir reglages;
+  qputenv("XDG_CONFIG_HOME", reglages.filePath("home").toLocal8Bit());
+  qputenv("XDG_CONFIG_DIRS", reglages.filePath("etc").toLocal8Bit());
+  platform::ApplicationAlertes application(argc, argv);
+  FTesterTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "FTesterTest.moc"
