@@ -1,0 +1,85 @@
+#include "platform/Files.h"
+
+#include "platform/Ansi.h"
+#include "platform/SystemError.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace platform;
+
+class ReadWholeFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string modele = (std::filesystem::temp_directory_path() / "fichiers-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(modele.data()), nullptr);
+    FRepertoire = modele;
+  }
+  void TearDown() override { std::filesystem::remove_all(FRepertoire); }
+  std::string Ecrit(const std::string& nom, const std::string& octets) {
+    const std::string chemin = FRepertoire + "/" + nom;
+    std::ofstream(chemin, std::ios::binary) << octets;
+    return chemin;
+  }
+  std::string FRepertoire;
+  FileBuffer FTampon;
+};
+
+TEST_F(ReadWholeFileTest, LitTousLesOctetsEtReutiliseLeTampon) {
+  using namespace std::string_literals;
+  const std::string contenus[] = {"a\r\nb\0c\xFF"s, std::string(3 << 20, 'x'), ""s, "court"s};
+  std::size_t capacite = 0;
+  for (const auto& contenu : contenus) {
+    ASSERT_EQ(ReadWholeFile(Ecrit("f.log", contenu), FTampon), kErrorSuccess);
+    EXPECT_EQ(FTampon.view(), contenu);
+    EXPECT_GE(FTampon.capacity(), capacite) << "the memory is kept for the next file";
+    capacite = FTampon.capacity();
+  }
+}
+
+TEST_F(ReadWholeFileTest, NomEnWindows1252) {
+  Ecrit("Alertes-été.log", "contenu");
+  ASSERT_EQ(ReadWholeFile(Ansi(FRepertoire + "/Alertes-été.log"), FTampon), kErrorSuccess);
+  EXPECT_EQ(FTampon.view(), "contenu");
+}
+
+TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {
+  Ecrit("plein.log", "des octets");
+  ::mkfifo((FRepertoire + "/tube").c_str(), 0600);
+  struct Cas {
+    std::string chemin;
+    std::int32_t code;
+  };
+  const Cas cas[] = {
+      {FRepertoire + "/absent.log", kErrorFileNotFound},
+      {FRepertoire, kErrorAccessDenied},
+      {FRepertoire + "/tube", kErrorAccessDenied}, // must not wait for a writer
+      {FRepertoire + "/plein.log/x", kErrorDirectory},
+  };
+  for (const auto& c : cas) {
+    ASSERT_EQ(ReadWholeFile(FRepertoire + "/plein.log", FTampon), kErrorSuccess);
+    EXPECT_EQ(ReadWholeFile(c.chemin, FTampon), c.code) << c.chemin;
+    EXPECT_EQ(LastError(), c.code);
+    EXPECT_TRUE(FTampon.empty());
+  }
+}
+
+TEST(FileBuffer, GarderLesOctetsEnGrandissant) {
+  FileBuffer tampon;
+  tampon.resize(3);
+  std::copy_n("abc", 3, tampon.data());
+  tampon.resize(1 << 20);
+  EXPECT_EQ(std::string_view(tampon.data(), 3), "abc");
+  tampon.release();
+  EXPECT_EQ(tampon.capacity(), 0u);
+  EXPECT_TRUE(tampon.empty());
+}
+
+} // namespace

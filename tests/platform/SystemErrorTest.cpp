@@ -1,0 +1,55 @@
+#include "platform/SystemError.h"
+
+#include "platform/Ansi.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace platform;
+
+TEST(SystemError, LeDernierCodeEstPropreAChaqueFil) {
+  SetLastError(kErrorFileNotFound);
+  std::int32_t autreFil = -1;
+  std::thread([&] { autreFil = LastError(); }).join();
+  EXPECT_EQ(autreFil, 0);
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+  SetLastError(0);
+}
+
+TEST(SystemError, CodesWindowsDesErreursPosix) {
+  const struct {
+    int errnoValue;
+    std::int32_t code;
+  } cas[] = {
+      {0, kErrorSuccess},
+      {ENOENT, kErrorFileNotFound},
+      {EACCES, kErrorAccessDenied},
+      {ENOTDIR, kErrorDirectory},
+      {ENOMEM, kErrorNotEnoughMemory},
+      {ECONNREFUSED, kWsaEConnectionRefused},
+      {ETIMEDOUT, kWsaETimedOut},
+      {EDOM, kErrorInvalidParameter},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(ErrorFromErrno(c.errnoValue), c.code) << c.errnoValue;
+  }
+}
+
+TEST(SystemMessage, TexteSansPointNiBlancsFinaux) {
+  EXPECT_EQ(SystemMessage(kErrorFileNotFound), Ansi("Le fichier spécifié est introuvable"));
+  EXPECT_EQ(SystemMessage(kErrorPathNotFound), Ansi("Le chemin d'accès spécifié est introuvable"));
+  EXPECT_EQ(SystemMessage(kErrorAccessDenied), Ansi("Accès refusé"));
+  EXPECT_EQ(SystemMessage(123456), "");
+  for (const std::int32_t code : {kErrorFileNotFound, kErrorNotConnected, kWsaNoData}) {
+    const std::string texte = SystemMessage(code);
+    ASSERT_FALSE(texte.empty()) << code;
+    EXPECT_NE(texte.back(), '.');
+    EXPECT_GT(static_cast<unsigned char>(texte.back()), 32);
+    EXPECT_LE(texte.size(), 255u);
+  }
+}
+
+} // namespace
