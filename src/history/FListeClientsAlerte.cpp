@@ -116,6 +116,8 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
   }
 
   auto* fenetre = DispositionPleine(this);
+  // The window may be made narrower than its controls: the buttons then run past the edge.
+  fenetre->setSizeConstraint(QLayout::SetNoConstraint);
 
   Splitter2 = new QWidget(this);
   Splitter2->setFixedHeight(kEpaisseurSplitter);

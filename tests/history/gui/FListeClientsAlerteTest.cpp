@@ -1,0 +1,358 @@
+#include "history/FListeClientsAlerte.h"
+
+#include "../../platform/RegistreTemporaire.h"
+#include "history/FModelesHistorique.h"
+#include "platform/Ansi.h"
+#include "platform/Environment.h"
+#include "platform/qt/MessageBox.h"
+#include "settings/Variables.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// Two alerts. The first has three computers whose names and users exercise the orders; the
+// second a station with an accented letter (Windows-1252 E9) and a merged seen line.
+const char* const kTraces = "05/03/2024 14:30:12  PC2 [10.0.0.2] ; bernard\r\n"
+                            "05/03/2024 14:30:12  pc1 [10.0.0.10] ; Zoe\r\n"
+                            "05/03/2024 14:30:12  PC1 [10.0.0.9] ; alice\r\n"
+                            "06/03/2024 09:00:00  PC-\xE9t\xE9 [10.0.0.3] ; claire\r\n"
+                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice\r\n"
+                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice ; 06/03/2024 09:05:00\r\n";
+
+QString Images(const TModeleDetails& modele) {
+  QString texte;
+  for (int i = 0; i < 4; ++i) {
+    texte +=
+        modele.ImageColonne(i) < 0 ? QStringLiteral("-") : QString::number(modele.ImageColonne(i));
+  }
+  return texte;
+}
+
+QStringList Colonne(const QAbstractItemModel& modele, int colonne) {
+  QStringList textes;
+  for (int i = 0; i < modele.rowCount(); ++i) {
+    textes << modele.index(i, colonne).data().toString();
+  }
+  return textes;
+}
+
+} // namespace
+
+class FListeClientsAlerteTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<RegistreTemporaire> FRegistre;
+  std::filesystem::path FTraces;
+  QStringList FMessages;
+  platform::MessageBoxFunction FAncienneBoite;
+
+  // A window on the trace directory, as started with that directory as argument.
+  std::unique_ptr<TFormListeClientsAlerte> Cree(const std::filesystem::path& repertoire,
+                                                bool montre = true) {
+    std::string programme = "historique-alertes";
+    std::string argument = repertoire.string();
+    char* argv[] = {programme.data(), argument.data(), nullptr};
+    platform::SetCommandLine(2, argv);
+    auto fenetre = std::make_unique<TFormListeClientsAlerte>();
+    if (montre) {
+      fenetre->show();
+      [&] { QVERIFY(QTest::qWaitForWindowExposed(fenetre.get())); }();
+    }
+    return fenetre;
+  }
+
+  void CliqueEntete(TFormListeClientsAlerte& fenetre, int colonne) {
+    QHeaderView* entete = fenetre.ListViewClientsAlerte->header();
+    const QPoint point(entete->sectionViewportPosition(colonne) + 10, entete->height() / 2);
+    QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, point);
+  }
+
+  void CliqueDate(TFormListeClientsAlerte& fenetre, int ligne) {
+    QListView* liste = fenetre.ListBoxDateAlertes;
+    const QRect zone = liste->visualRect(fenetre.ModeleDates()->index(ligne));
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, zone.center());
+  }
+
+private slots:
+  void init() {
+    FRegistre = std::make_unique<RegistreTemporaire>();
+    FTraces = FRegistre->Racine() / "traces";
+    std::filesystem::create_directories(FTraces);
+    std::ofstream(FTraces / "Alertes.log", std::ios::binary) << kTraces;
+    FMessages.clear();
+    FAncienneBoite = platform::InstallMessageBox(
+        [this](QWidget* parent, platform::MessageBoxKind, const QString& texte) {
+          // Where a box appears at start, the window is not shown yet.
+          FMessages << texte + (parent && parent->isVisible() ? "@fenetre" : "");
+        });
+  }
+
+  void cleanup() {
+    platform::InstallMessageBox(FAncienneBoite);
+    FRegistre.reset();
+  }
+
+  void dispositionEtTitres() {
+    auto fenetre = Cree(FTraces);
+    QCOMPARE(fenetre->windowTitle(), QString::fromUtf8("Historique des alertes envoyées"));
+    QCOMPARE(fenetre->size(), QSize(737, 355));
+    QCOMPARE(fenetre->Splitter2->geometry(), QRect(0, 0, 737, 3));
+    QCOMPARE(fenetre->PanelBas->geometry(), QRect(0, 314, 737, 41));
+    QCOMPARE(fenetre->PanelHaut->geometry(), QRect(0, 3, 737, 311));
+    QCOMPARE(fenetre->PanelHautGauche->geometry(), QRect(0, 0, 185, 311));
+    QCOMPARE(fenetre->PanelHaut->handleWidth(), 3);
+    QCOMPARE(fenetre->Splitter1->cursor().shape(), Qt::SplitHCursor);
+    QCOMPARE(fenetre->PanelHautDroit->geometry(), QRect(188, 0, 549, 311));
+    QCOMPARE(fenetre->Label1->geometry(), QRect(3, 6, 179, 13));
+    QCOMPARE(fenetre->ListBoxDateAlertes->geometry(), QRect(0, 25, 185, 286));
+    QCOMPARE(fenetre->LabelDetails->geometry(), QRect(3, 6, 543, 13));
+    QCOMPARE(fenetre->ListViewClientsAlerte->geometry(), QRect(0, 25, 549, 286));
+    QCOMPARE(fenetre->ButtonActualiser->geometry(), QRect(244, 9, 75, 25));
+    QCOMPARE(fenetre->ButtonTest->geometry(), QRect(331, 9, 75, 25));
+    QCOMPARE(fenetre->ButtonFermer->geometry(), QRect(418, 9, 75, 25));
+
+    QCOMPARE(fenetre->Label1->text(), QString::fromUtf8("Date d'envoi de l'alerte"));
+    QCOMPARE(fenetre->Label1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(fenetre->ButtonActualiser->text(), QStringLiteral("Actualiser"));
+    QCOMPARE(fenetre->ButtonTest->text(), QStringLiteral("Tester..."));
+    QCOMPARE(fenetre->ButtonFermer->text(), QStringLiteral("Fermer"));
+    QCOMPARE(fenetre->font().pixelSize() == 11 || fenetre->font().pointSize() == 8, true);
+
+    const QStringList titres = {"Stations", "IP", "Utilisateurs", "Date alerte vue"};
+    const int largeurs[] = {120, 80, 200, 120};
+    QHeaderView* entete = fenetre->ListViewClientsAlerte->header();
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(fenetre->ModeleDetails()->headerData(i, Qt::Horizontal).toString(), titres[i]);
+      QCOMPARE(entete->sectionSize(i), largeurs[i]);
+    }
+    QVERIFY(!entete->sectionsMovable());
+
+    // The focus starts in the date list and runs through the details to the three buttons.
+    fenetre->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
+    QWidget* ordre[] = {fenetre->ListBoxDateAlertes, fenetre->ListViewClientsAlerte,
+                        fenetre->ButtonActualiser,   fenetre->ButtonTest,
+                        fenetre->ButtonFermer,       fenetre->ListBoxDateAlertes};
+    QCOMPARE(QApplication::focusWidget(), ordre[0]);
+    for (int i = 1; i < 6; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), ordre[i]);
+    }
+  }
+
+  void boutonsCentres_data() {
+    QTest::addColumn<int>("largeur");
+    QTest::addColumn<int>("gauche");
+    QTest::newRow("designee") << 737 << 244;
+    QTest::newRow("juste") << 249 << 0;
+    QTest::newRow("un de plus") << 250 << 0;
+    QTest::newRow("deux de plus") << 251 << 1;
+    QTest::newRow("trop etroite") << 120 << 0;
+    QTest::newRow("large") << 1000 << 375;
+  }
+
+  void boutonsCentres() {
+    QFETCH(int, largeur);
+    QFETCH(int, gauche);
+    auto fenetre = Cree(FTraces);
+    fenetre->resize(largeur, 355);
+    QCOMPARE(fenetre->width(), largeur);
+    QCOMPARE(fenetre->ButtonActualiser->x(), gauche);
+    QCOMPARE(fenetre->ButtonTest->x(), gauche + 87);
+    QCOMPARE(fenetre->ButtonFermer->x(), gauche + 174);
+    QCOMPARE(fenetre->ButtonFermer->y(), 9);
+  }
+
+  void imagesTriangles() {
+    const int largeurs[] = {1, 3, 3, 5, 5, 7, 7, 9, 9, 11};
+    const QRgb gris = qRgba(128, 128, 128, 255);
+    for (int image = 0; image < 3; ++image) {
+      const QImage dessin = ImageTriangle(image);
+      QCOMPARE(dessin.size(), QSize(16, 16));
+      for (int y = 0; y < 16; ++y) {
+        // Image 2 is image 1 mirrored top to bottom.
+        const int rang = image == 1 ? y - 3 : 12 - y;
+        const int demi = image != 0 && rang >= 0 && rang < 10 ? (largeurs[rang] - 1) / 2 : -1;
+        for (int x = 0; x < 16; ++x) {
+          const bool plein = demi >= 0 && x >= 7 - demi && x <= 7 + demi;
+          QCOMPARE(dessin.pixel(x, y), plein ? gris : qRgba(0, 0, 0, 0));
+        }
+      }
+    }
+  }
+
+  void laPlusRecenteEstMontree() {
+    auto fenetre = Cree(FTraces);
+    QVERIFY(FMessages.isEmpty());
+    QCOMPARE(Colonne(*fenetre->ModeleDates(), 0),
+             QStringList({"05/03/2024 14:30:12", "06/03/2024 09:00:00"}));
+    QCOMPARE(fenetre->ListBoxDateAlertes->currentIndex().row(), 1);
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 06/03/2024 09:00:00"));
+    // The accented station shows as such; the seen line took the place of its sent line.
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0),
+             QStringList({QString::fromUtf8("PC-été"), "PC1"}));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 1), QStringList({"10.0.0.3", "10.0.0.9"}));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 2), QStringList({"claire", "alice"}));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 3), QStringList({"", "06/03/2024 09:05:00"}));
+    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("1000"));
+  }
+
+  void choixDUneDateEtActualise() {
+    auto fenetre = Cree(FTraces);
+    CliqueDate(*fenetre, 0);
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 05/03/2024 14:30:12"));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0), QStringList({"PC1", "PC2", "pc1"}));
+
+    // A click on the date already chosen rebuilds its rows in the group's order.
+    CliqueEntete(*fenetre, 2);
+    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("0010"));
+    CliqueDate(*fenetre, 0);
+    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("1000"));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0), QStringList({"PC1", "PC2", "pc1"}));
+
+    // The keyboard picks too.
+    QTest::keyClick(fenetre->ListBoxDateAlertes, Qt::Key_Down);
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 06/03/2024 09:00:00"));
+
+    // A newer alert appears; after "Actualiser" it is the one selected and shown.
+    CliqueDate(*fenetre, 0);
+    std::ofstream(FTraces / "Alertes2.log", std::ios::binary)
+        << "07/03/2024 10:00:00  PC9 [10.0.0.99] ; zed\r\n";
+    QTest::mouseClick(fenetre->ButtonActualiser, Qt::LeftButton);
+    QCOMPARE(fenetre->ModeleDates()->rowCount(), 3);
+    QCOMPARE(fenetre->ListBoxDateAlertes->currentIndex().row(), 2);
+    QVERIFY(fenetre->ListBoxDateAlertes->selectionModel()->isRowSelected(2, {}));
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 07/03/2024 10:00:00"));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0), QStringList({"PC9"}));
+  }
+
+  void triParColonne_data() {
+    QTest::addColumn<QString>("clics");
+    QTest::addColumn<QString>("images");
+    QTest::addColumn<QStringList>("stations");
+    QTest::newRow("aucun") << ""
+                           << "1000" << QStringList{"PC1", "PC2", "pc1"};
+    // The rows are already marked ascending on "Stations": the first click there descends,
+    // and the station's equal names stay ordered by users.
+    QTest::newRow("stations") << "0"
+                              << "2000" << QStringList{"PC2", "PC1", "pc1"};
+    QTest::newRow("stations deux fois") << "00"
+                                        << "1000" << QStringList{"PC1", "pc1", "PC2"};
+    QTest::newRow("utilisateurs") << "2"
+                                  << "0010" << QStringList{"PC1", "PC2", "pc1"};
+    QTest::newRow("utilisateurs inverses") << "22"
+                                           << "0020" << QStringList{"pc1", "PC2", "PC1"};
+    QTest::newRow("ip") << "21"
+                        << "0100" << QStringList{"pc1", "PC2", "PC1"};
+    QTest::newRow("ip inverse") << "211"
+                                << "0200" << QStringList{"PC1", "PC2", "pc1"};
+    QTest::newRow("vue puis stations") << "30"
+                                       << "1000" << QStringList{"PC1", "pc1", "PC2"};
+  }
+
+  void triParColonne() {
+    QFETCH(QString, clics);
+    QFETCH(QString, images);
+    QFETCH(QStringList, stations);
+    auto fenetre = Cree(FTraces);
+    CliqueDate(*fenetre, 0);
+    for (QChar clic : clics) {
+      CliqueEntete(*fenetre, clic.digitValue());
+    }
+    QCOMPARE(Images(*fenetre->ModeleDetails()), images);
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0), stations);
+    // The header shows the image of its mark.
+    for (int i = 0; i < 4; ++i) {
+      const QVariant icone =
+          fenetre->ModeleDetails()->headerData(i, Qt::Horizontal, Qt::DecorationRole);
+      QCOMPARE(icone.value<QIcon>().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+               ImageTriangle(images[i].digitValue()));
+    }
+  }
+
+  void sansAlerteNiRepertoire() {
+    auto fenetre = Cree(FTraces / "absent", false);
+    // One box with the loader's text, before the window is shown.
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY2(FMessages[0].startsWith(QString::fromUtf8("Erreur en lisant le répertoire ")),
+             qPrintable(FMessages[0]));
+    QVERIFY(FMessages[0].contains(QString::fromStdString((FTraces / "absent").string()) + "\n"));
+    QCOMPARE(fenetre->ModeleDates()->rowCount(), 0);
+    QCOMPARE(fenetre->ModeleDetails()->rowCount(), 0);
+    QCOMPARE(fenetre->LabelDetails->text(), QString::fromUtf8("Détails de l'alerte"));
+    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("----"));
+    for (int i = 0; i < 4; ++i) {
+      QVERIFY(
+          !fenetre->ModeleDetails()->headerData(i, Qt::Horizontal, Qt::DecorationRole).isValid());
+    }
+    // Clicking a header with no rows still moves the marks.
+    fenetre->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
+    CliqueEntete(*fenetre, 3);
+    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("0001"));
+    // A refresh that finds nothing shows the box again and keeps the marks.
+    QTest::mouseClick(fenetre->ButtonActualiser, Qt::LeftButton);
+    QCOMPARE(FMessages.size(), 2);
+    QVERIFY(FMessages[1].endsWith("@fenetre"));
+    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("0001"));
+  }
+
+  void echapFermeEtEnregistreLeServeur() {
+    auto fenetre = Cree(FTraces);
+    fenetre->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
+    NomServeur() = platform::Ansi("SRV-\xC3\xA9TE");
+    QTest::keyClick(fenetre->ListViewClientsAlerte, Qt::Key_Escape);
+    QVERIFY(!fenetre->isVisible());
+    NomServeur().clear();
+    ChargeVariables();
+    QCOMPARE(NomServeur(), platform::Ansi("SRV-\xC3\xA9TE"));
+  }
+
+  void fermerEnregistreMemeUnNomVide() {
+    auto fenetre = Cree(FTraces);
+    NomServeur().clear();
+    fenetre->close();
+    QVERIFY(std::filesystem::exists(FRegistre->RucheUtilisateur()));
+    QVERIFY(RegistreTemporaire::Lit(FRegistre->RucheUtilisateur()).find("NomServeur") !=
+            std::string::npos);
+  }
+
+  void testerActualiseApresLeDialogue() {
+    auto fenetre = Cree(FTraces);
+    CliqueDate(*fenetre, 0);
+    std::ofstream(FTraces / "Alertes2.log", std::ios::binary)
+        << "07/03/2024 10:00:00  PC9 [10.0.0.99] ; zed\r\n";
+    bool dialogueVu = false;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* dialogue = QApplication::activeModalWidget()) {
+        dialogueVu = true;
+        dialogue->close();
+      }
+    });
+    QTest::mouseClick(fenetre->ButtonTest, Qt::LeftButton);
+    QVERIFY(dialogueVu);
+    QCOMPARE(fenetre->ModeleDates()->rowCount(), 3);
+    QCOMPARE(fenetre->ListBoxDateAlertes->currentIndex().row(), 2);
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0), QStringList({"PC9"}));
+  }
+};
+
+QTEST_MAIN(FListeClientsAlerteTest)
+#include "FListeClientsAlerteTest.moc"
