@@ -1,0 +1,66 @@
+#pragma once
+
+#include "GenerateurTraces.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A generated trace directory in /tmp, written by a child process so that its memory stays
+// out of the figures, and removed at the end.
+class RepertoireGenere {
+public:
+  explicit RepertoireGenere(TParametresTraces parametres) {
+    char modele[] = "/tmp/bench-historique-XXXXXX";
+    if (::mkdtemp(modele) == nullptr) {
+      std::perror("mkdtemp");
+      return;
+    }
+    FChemin = modele;
+    parametres.Repertoire = FChemin;
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+      TBilanTraces bilan;
+      std::string erreur;
+      const bool correct = GenereTraces(parametres, bilan, erreur);
+      if (!correct) {
+        std::fprintf(stderr, "génération : %s\n", erreur.c_str());
+      }
+      ::_exit(correct ? 0 : 1);
+    }
+    int statut = 0;
+    ::waitpid(enfant, &statut, 0);
+    FCorrect = WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+  }
+  ~RepertoireGenere() {
+    if (!FChemin.empty()) {
+      std::error_code ignoree;
+      std::filesystem::remove_all(FChemin, ignoree);
+    }
+  }
+  RepertoireGenere(const RepertoireGenere&) = delete;
+  RepertoireGenere& operator=(const RepertoireGenere&) = delete;
+
+  bool Correct() const { return FCorrect; }
+  const std::string& Chemin() const { return FChemin; }
+
+  /// The trace files, each quoted for a shell, and their bytes.
+  std::string Fichiers(long long& octets) const {
+    std::string liste;
+    octets = 0;
+    for (const auto& entree : std::filesystem::directory_iterator(FChemin)) {
+      const std::string nom = entree.path().filename().string();
+      if (entree.is_regular_file() && nom.starts_with("Alertes") && nom.ends_with(".log")) {
+        liste += " '" + entree.path().string() + "'";
+        octets += static_cast<long long>(entree.file_size());
+      }
+    }
+    return liste;
+  }
+
+private:
+  std::string FChemin;
+  bool FCorrect = false;
+};

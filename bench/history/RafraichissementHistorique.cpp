@@ -1,0 +1,132 @@
+// Times the window's refresh of a million generated trace lines against the loading and
+// ordering alone, in one run; then shows a group of 5,000 rows and sorts it on every column.
+#include "Generation.h"
+#include "history/FListeClientsAlerte.h"
+#include "platform/Environment.h"
+#include "trace/TracesAlertes.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QTreeView>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+double Secondes(Horloge::time_point debut) {
+  return std::chrono::duration<double>(Horloge::now() - debut).count();
+}
+
+double Mediane(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void ArgumentsDe(const std::string& repertoire) {
+  std::string programme = "bench-historique";
+  std::string argument = repertoire;
+  char* argv[] = {programme.data(), argument.data(), nullptr};
+  platform::SetCommandLine(2, argv);
+}
+
+// Lets the window lay out and paint what changed.
+void Peint(TFormListeClientsAlerte& fenetre) {
+  QApplication::processEvents();
+  fenetre.ListViewClientsAlerte->viewport()->repaint();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  long long lignes = 1000000;
+  int repetitions = 5;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--lignes") {
+      lignes = std::atoll(argv[i + 1]);
+    } else if (option == "--repetitions") {
+      repetitions = std::max(1, std::atoi(argv[i + 1]));
+    }
+  }
+  QApplication application(argc, argv);
+
+  TParametresTraces parametres;
+  parametres.Lignes = lignes;
+  parametres.Fichiers = 10;
+  parametres.Stations = 200;
+  parametres.PartVues = 0.5;
+  const RepertoireGenere grand(parametres);
+  if (!grand.Correct()) {
+    return 1;
+  }
+
+  ArgumentsDe(grand.Chemin());
+  TFormListeClientsAlerte fenetre;
+  fenetre.show();
+  Peint(fenetre);
+
+  std::vector<double> seuls, rafraichissements;
+  std::size_t entrees = 0;
+  for (int i = 0; i < repetitions; ++i) {
+    {
+      TListeAlertes liste;
+      std::string message;
+      const auto debut = Horloge::now();
+      LitTracesAlertes(grand.Chemin(), liste, message);
+      TrieAlertes(&liste);
+      seuls.push_back(Secondes(debut));
+      entrees = liste.size();
+    }
+    const auto debut = Horloge::now();
+    fenetre.Actualise();
+    Peint(fenetre);
+    rafraichissements.push_back(Secondes(debut));
+  }
+  const double seul = Mediane(seuls);
+  const double rafraichissement = Mediane(rafraichissements);
+  std::printf("entrées                     %zu, %d alertes\n", entrees,
+              fenetre.ListBoxDateAlertes->model()->rowCount());
+  std::printf("chargement + tri            %.3f s médiane sur %d\n", seul, repetitions);
+  std::printf("Actualise (+ groupes, liste, détails, peinture)  %.3f s -> rapport %.2f "
+              "(seuil 1.50)\n",
+              rafraichissement, rafraichissement / seul);
+
+  // One alert sent to some 5,000 of 5,300 stations, about half of them seen.
+  TParametresTraces large;
+  large.Alertes = 1;
+  large.Stations = 5300;
+  large.PartVues = 0.5;
+  large.Fichiers = 1;
+  large.Rejets = false;
+  const RepertoireGenere petit(large);
+  if (!petit.Correct()) {
+    return 1;
+  }
+  ArgumentsDe(petit.Chemin());
+  TFormListeClientsAlerte details;
+  details.show();
+  Peint(details);
+  const int derniere = details.ListBoxDateAlertes->model()->rowCount() - 1;
+  auto debut = Horloge::now();
+  details.AfficheGroupe(derniere);
+  Peint(details);
+  std::printf("groupe de %d lignes affiché  %.1f ms\n",
+              details.ListViewClientsAlerte->model()->rowCount(), Secondes(debut) * 1000);
+  for (int colonne = 0; colonne < 4; ++colonne) {
+    for (int clic = 0; clic < 2; ++clic) {
+      debut = Horloge::now();
+      details.ListViewClientsAlerteColumnClick(colonne);
+      Peint(details);
+      std::printf("tri colonne %d, clic %d       %.1f ms (seuil 50)\n", colonne, clic + 1,
+                  Secondes(debut) * 1000);
+    }
+  }
+  return 0;
+}
