@@ -62,7 +62,8 @@ public:
 
   /// Takes exactly count bytes of the input and puts them in buffer (append false: they
   /// replace its content; append true: they are added at its end). Bytes beyond count stay
-  /// buffered. The buffer grows only as bytes arrive, whatever count announces.
+  /// buffered; a read that fails takes none. The buffer grows only as bytes arrive, whatever
+  /// count announces.
   void ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, bool append);
   /// The number of bytes received and not yet taken.
   std::size_t InputBufferSize() const { return input_.size() - inputStart_; }
@@ -78,6 +79,8 @@ public:
 private:
   /// Waits (read time-out) for bytes and receives at most taille of them into destination.
   std::size_t Receive(std::uint8_t* destination, std::size_t taille);
+  /// Appends count bytes of the input to buffer.
+  void ReadInto(std::vector<std::uint8_t>& buffer, std::size_t count);
   void WaitReadable();
   void CompactInput();
   [[noreturn]] void Fail(std::int32_t code, std::int32_t lastError, const std::string& what,

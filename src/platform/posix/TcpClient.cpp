@@ -200,6 +200,22 @@ void TcpClient::WriteDirect(const std::uint8_t* bytes, std::size_t count) {
 void TcpClient::ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, bool append) {
   if (!append)
     buffer.clear();
+  const std::size_t debut = buffer.size();
+  try {
+    ReadInto(buffer, count);
+  } catch (...) {
+    // A read that fails takes nothing: what it had received goes back to the input buffer.
+    if (socket_ >= 0 && buffer.size() > debut) {
+      CompactInput();
+      input_.insert(input_.begin() + static_cast<std::ptrdiff_t>(inputStart_),
+                    buffer.begin() + static_cast<std::ptrdiff_t>(debut), buffer.end());
+    }
+    buffer.resize(debut);
+    throw;
+  }
+}
+
+void TcpClient::ReadInto(std::vector<std::uint8_t>& buffer, std::size_t count) {
   while (count > 0) {
     std::size_t disponible = InputBufferSize();
     if (disponible > 0) {

@@ -1,0 +1,276 @@
+#include "platform/TcpClient.h"
+
+#include "platform/SystemError.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Octets = std::vector<std::uint8_t>;
+
+/// A listening loopback socket on a free port.
+class Ecoute {
+public:
+  explicit Ecoute(int file = 8) {
+    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(socket_, file);
+    socklen_t taille = sizeof a;
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &taille);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Ecoute() { close(socket_); }
+  std::uint16_t Port() const { return port_; }
+  int Accepte() {
+    pollfd p{socket_, POLLIN, 0};
+    return poll(&p, 1, 5000) > 0 ? accept(socket_, nullptr, nullptr) : -1;
+  }
+
+private:
+  int socket_;
+  std::uint16_t port_;
+};
+
+void Envoie(int socket, const std::string& texte) {
+  ASSERT_EQ(send(socket, texte.data(), texte.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(texte.size()));
+}
+
+std::string Texte(const Octets& octets) {
+  return std::string(octets.begin(), octets.end());
+}
+
+class TcpClientTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    client_.Connect("127.0.0.1", ecoute_.Port(), 2000);
+    pair_ = ecoute_.Accepte();
+    ASSERT_GE(pair_, 0);
+    client_.SetReadTimeout(300);
+  }
+  void TearDown() override {
+    if (pair_ >= 0)
+      close(pair_);
+  }
+  void FermePair() {
+    close(pair_);
+    pair_ = -1;
+  }
+
+  /// The failure that the call raises, with the last error it left.
+  template <class Appel> std::pair<std::string, std::int32_t> Echec(Appel appel) {
+    platform::SetLastError(-1);
+    try {
+      appel();
+    } catch (const platform::TcpError& e) {
+      return {e.what(), platform::LastError()};
+    }
+    return {"no failure", platform::LastError()};
+  }
+
+  Ecoute ecoute_;
+  platform::TcpClient client_;
+  int pair_ = -1;
+};
+
+TEST_F(TcpClientTest, LecturesExactesRemplacementEtAjout) {
+  Envoie(pair_, "abcdefghij");
+  Octets tampon = {'x'};
+  client_.ReadBytes(tampon, 3, true);
+  EXPECT_EQ(Texte(tampon), "xabc");
+  client_.ReadBytes(tampon, 2, false);
+  EXPECT_EQ(Texte(tampon), "de");
+  EXPECT_EQ(client_.InputBufferSize(), 5u); // the rest stays buffered
+  client_.ReadBytes(tampon, 0, false);
+  EXPECT_TRUE(tampon.empty());
+  client_.ReadBytes(tampon, 5, true);
+  EXPECT_EQ(Texte(tampon), "fghij");
+  EXPECT_EQ(client_.InputBufferSize(), 0u);
+}
+
+TEST_F(TcpClientTest, LeDelaiBorneChaqueAttenteEtNonLaLecture) {
+  std::thread goutte([&] {
+    for (char c : std::string("123456")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Envoie(pair_, std::string(1, c));
+    }
+  });
+  Octets tampon;
+  EXPECT_NO_THROW(client_.ReadBytes(tampon, 6, false));
+  goutte.join();
+  EXPECT_EQ(Texte(tampon), "123456");
+}
+
+TEST_F(TcpClientTest, EchecsDeLecture) {
+  Envoie(pair_, "ab");
+  // Silence: the time-out, which is no socket error.
+  Octets tampon;
+  auto [texte, code] = Echec([&] { client_.ReadBytes(tampon, 3, false); });
+  EXPECT_EQ(texte, "Read timed out.");
+  EXPECT_EQ(code, 0);
+  // A read that fails takes nothing: the bytes wait for the next read.
+  EXPECT_TRUE(tampon.empty());
+  EXPECT_EQ(client_.InputBufferSize(), 2u);
+  EXPECT_TRUE(client_.Connected());
+  FermePair();
+  std::tie(texte, code) = Echec([&] { client_.ReadBytes(tampon, 3, false); });
+  EXPECT_NE(texte, "no failure");
+  EXPECT_EQ(code, 0); // an orderly close is no socket error either
+  client_.ReadBytes(tampon, 2, false);
+  EXPECT_EQ(Texte(tampon), "ab");
+  EXPECT_FALSE(client_.Connected());
+}
+
+TEST_F(TcpClientTest, LaFermetureDuPairSeVoit) {
+  EXPECT_TRUE(client_.Connected());
+  Envoie(pair_, "z");
+  FermePair();
+  // What came before the close can still be read.
+  bool connecte = true;
+  for (int i = 0; i < 200 && client_.InputBufferSize() == 0; ++i) {
+    connecte = client_.Connected();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(connecte);
+  Octets tampon;
+  client_.ReadBytes(tampon, 1, false);
+  EXPECT_EQ(Texte(tampon), "z");
+  for (int i = 0; i < 200 && client_.Connected(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(client_.Connected());
+}
+
+TEST_F(TcpClientTest, ToutJeterJusquALaFermeture) {
+  Envoie(pair_, "entete");
+  Octets tampon;
+  client_.ReadBytes(tampon, 2, false);
+  ASSERT_GT(client_.InputBufferSize(), 0u);
+  std::thread suite([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Envoie(pair_, std::string(200000, 'x'));
+    FermePair();
+  });
+  EXPECT_NO_THROW(client_.DiscardAll());
+  suite.join();
+  EXPECT_EQ(client_.InputBufferSize(), 0u);
+  EXPECT_FALSE(client_.Connected());
+}
+
+TEST_F(TcpClientTest, ToutJeterFaceAUnSilenceEchoue) {
+  Envoie(pair_, "reste");
+  Octets tampon;
+  client_.ReadBytes(tampon, 1, false);
+  auto [texte, code] = Echec([&] { client_.DiscardAll(); });
+  EXPECT_EQ(texte, "Read timed out.");
+  EXPECT_EQ(client_.InputBufferSize(), 0u);
+}
+
+TEST_F(TcpClientTest, EcrireVersUnPairFermeDonneUnCodeSansSignal) {
+  FermePair();
+  const Octets octets(1000, 1);
+  std::int32_t code = 0;
+  for (int i = 0; i < 50 && code == 0; ++i) {
+    auto echec = Echec([&] { client_.WriteDirect(octets, octets.size()); });
+    code = echec.first == "no failure" ? 0 : echec.second;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(code == platform::kWsaEConnectionReset || code == platform::kWsaEConnectionAborted)
+      << code;
+  EXPECT_FALSE(client_.Connected());
+}
+
+TEST_F(TcpClientTest, UneEcritureRendLaMainQuandToutEstEcrit) {
+  Octets octets(4 * 1024 * 1024);
+  for (std::size_t i = 0; i < octets.size(); ++i)
+    octets[i] = static_cast<std::uint8_t>(i % 251);
+  Octets recu;
+  std::thread lecteur([&] {
+    std::uint8_t morceau[65536];
+    while (recu.size() < octets.size()) {
+      ssize_t n = recv(pair_, morceau, sizeof morceau, 0);
+      if (n <= 0)
+        break;
+      recu.insert(recu.end(), morceau, morceau + n);
+    }
+  });
+  client_.WriteDirect(octets, octets.size() - 10, 10);
+  client_.WriteDirect(octets.data(), 10);
+  lecteur.join();
+  ASSERT_EQ(recu.size(), octets.size());
+  EXPECT_TRUE(std::equal(octets.begin() + 10, octets.end(), recu.begin()));
+  EXPECT_TRUE(std::equal(octets.begin(), octets.begin() + 10, recu.end() - 10));
+}
+
+TEST(TcpClient, EchecsDeConnexion) {
+  std::uint16_t portFerme = Ecoute().Port();
+  struct Cas {
+    std::string hote;
+    std::uint16_t port;
+    std::int32_t code;
+  } cas[] = {
+      {"127.0.0.1", portFerme, platform::kWsaEConnectionRefused},
+      {std::string(64, 'h') + ".invalid", portFerme, platform::kWsaHostNotFound},
+  };
+  for (const auto& c : cas) {
+    platform::TcpClient client;
+    platform::SetLastError(0);
+    try {
+      client.Connect(c.hote, c.port, 2000);
+      ADD_FAILURE() << c.hote << " connected";
+    } catch (const platform::TcpError& e) {
+      EXPECT_EQ(e.Code(), c.code) << c.hote;
+      EXPECT_EQ(platform::LastError(), c.code) << c.hote;
+    }
+    EXPECT_FALSE(client.Connected());
+  }
+}
+
+TEST(TcpClient, SansConnexionToutEchoue) {
+  platform::TcpClient client;
+  Octets tampon;
+  EXPECT_THROW(client.ReadBytes(tampon, 1, false), platform::TcpError);
+  EXPECT_THROW(client.WriteDirect(tampon.data(), 0 + 1), platform::TcpError);
+  EXPECT_EQ(platform::LastError(), platform::kWsaENotConnected);
+  EXPECT_FALSE(client.Connected());
+  client.Disconnect(); // harmless
+}
+
+TEST(TcpClient, ConnexionSansReponseDansLeDelai) {
+  // A listener that never accepts, with a queue of one: later attempts get no answer.
+  Ecoute ecoute(0);
+  std::vector<std::unique_ptr<platform::TcpClient>> clients;
+  std::int32_t code = 0;
+  for (int i = 0; i < 4 && code == 0; ++i) {
+    clients.push_back(std::make_unique<platform::TcpClient>());
+    try {
+      clients.back()->Connect("127.0.0.1", ecoute.Port(), 200);
+    } catch (const platform::TcpError& e) {
+      code = e.Code();
+    }
+  }
+  if (code == 0)
+    GTEST_SKIP() << "this system answers every connection attempt";
+  EXPECT_EQ(code, platform::kWsaETimedOut);
+  EXPECT_FALSE(clients.back()->Connected());
+}
+
+TEST(ResolveHostIPv4, NomsLocauxEtAdresses) {
+  EXPECT_EQ(platform::ResolveHostIPv4("LOCALHOST"), "127.0.0.1");
+  EXPECT_EQ(platform::ResolveHostIPv4("LocalHost"), "127.0.0.1");
+  EXPECT_EQ(platform::ResolveHostIPv4("192.168.1.20"), "192.168.1.20");
+  EXPECT_THROW(platform::ResolveHostIPv4(""), platform::TcpError);
+}
+
+} // namespace
