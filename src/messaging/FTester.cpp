@@ -66,7 +66,10 @@ TFormTester::TFormTester(QWidget* parent) : QDialog(parent), FReglages(ReglagesT
   PanelBas->resize(484, 41);
 
   Label1 = new QLabel(QStringLiteral("Nom serveur"), PanelBas);
-  Label1->setGeometry(23, 14, 61, 13);
+  // The caption sizes itself to its text; a face wider than the designed one grows it to the
+  // left, so that it never runs under the edit box.
+  const int largeurLabel = std::max(61, Label1->sizeHint().width());
+  Label1->setGeometry(std::max(0, 23 + 61 - largeurLabel), 14, largeurLabel, 13);
   EditNomServeur = new QLineEdit(PanelBas);
   EditNomServeur->setGeometry(90, 11, 182, 21);
   ButtonTester = Bouton("Tester", PanelBas, 291);

@@ -8,9 +8,11 @@
 #include "platform/qt/QtAnsi.h"
 #include "settings/Variables.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -90,7 +92,11 @@ private slots:
     QCOMPARE(dialogue->Memo1->geometry(), QRect(0, 0, 484, 59));
     QCOMPARE(dialogue->PanelBas->geometry(), QRect(0, 59, 484, 41));
     QCOMPARE(dialogue->Label1->text(), QStringLiteral("Nom serveur"));
-    QCOMPARE(dialogue->Label1->geometry(), QRect(23, 14, 61, 13));
+    // 23, 14, 61 x 13 as designed, or wider to the left when the face is wider than Tahoma's.
+    const QRect label = dialogue->Label1->geometry();
+    QCOMPARE(label.x() + label.width(), 84);
+    QCOMPARE(label.width(), std::max(61, dialogue->Label1->sizeHint().width()));
+    QCOMPARE(label.y(), 14);
     QCOMPARE(dialogue->EditNomServeur->geometry(), QRect(90, 11, 182, 21));
     QCOMPARE(dialogue->ButtonTester->geometry(), QRect(291, 9, 75, 25));
     QCOMPARE(dialogue->ButtonFermer->geometry(), QRect(387, 9, 75, 25));
@@ -262,6 +268,37 @@ private slots:
     QCOMPARE(FBoites[0].Texte, message);
     QVERIFY(!dialogue->isVisible());
     QCOMPARE(dialogue->ClientTest(), nullptr);
+  }
+
+  // Not a check: with ALERTES_CAPTURES=<directory>, saves pictures of the dialog and of its two
+  // kinds of message for the documentation.
+  void captures() {
+    const QString repertoire = qEnvironmentVariable("ALERTES_CAPTURES");
+    if (repertoire.isEmpty())
+      QSKIP("ALERTES_CAPTURES is not set");
+    QVERIFY(QDir().mkpath(repertoire));
+    TServeurSimule simule;
+    QVERIFY(simule.Port() != 0);
+
+    auto enregistreMessage = [&](const QString& fichier) {
+      QMessageBox boite(QMessageBox::NoIcon, QStringLiteral("alertes"), FBoites.back().Texte,
+                        QMessageBox::Ok);
+      boite.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&boite));
+      QVERIFY(boite.grab().save(repertoire + "/" + fichier));
+    };
+
+    auto dialogue = Dialogue(simule.Port());
+    QVERIFY(dialogue);
+    dialogue->EditNomServeur->setText(QStringLiteral("serveur-alertes"));
+    QVERIFY(dialogue->grab().save(repertoire + "/dialogue-tester.png"));
+    auto refuse = Dialogue(PortFerme());
+    QVERIFY(refuse);
+    Teste(*refuse, QStringLiteral("127.0.0.1"));
+    enregistreMessage(QStringLiteral("dialogue-erreur.png"));
+    refuse.reset();
+    Teste(*dialogue, QStringLiteral("127.0.0.1"));
+    enregistreMessage(QStringLiteral("dialogue-succes.png"));
   }
 };
 
