@@ -32,16 +32,18 @@ std::int32_t EnvoieMessage(platform::TcpClient& connexion, std::int32_t commande
   const std::int64_t total = std::int64_t{TailleEntete} + longDonnees + longAnnexe;
   std::vector<std::uint8_t> trame;
   try {
-    trame.resize(static_cast<std::size_t>(total));
+    trame.reserve(static_cast<std::size_t>(total));
   } catch (const std::exception&) {
     return platform::kErrorNotEnoughMemory;
   }
+  platform::AdviseLargeBuffer(trame.data(), trame.capacity());
+  trame.resize(TailleEntete);
   EcritEntete({SignatureTrame, commande, checksum, idRequete, longDonnees, longAnnexe},
               trame.data());
   if (longDonnees > 0)
-    std::copy_n(donnees, longDonnees, trame.begin() + TailleEntete);
+    trame.insert(trame.end(), donnees, donnees + longDonnees);
   if (longAnnexe > 0)
-    std::copy_n(annexe, longAnnexe, trame.begin() + TailleEntete + longDonnees);
+    trame.insert(trame.end(), annexe, annexe + longAnnexe);
 
   std::int64_t position = 0;
   while (position < total) {

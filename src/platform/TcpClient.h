@@ -96,6 +96,10 @@ private:
   bool peerClosed_ = false;
 };
 
+/// Asks the system to back the untouched pages of a large buffer with huge pages, so that
+/// filling a frame of many megabytes costs few page faults. Small buffers are left alone.
+void AdviseLargeBuffer(std::uint8_t* data, std::size_t size) noexcept;
+
 /// Turns a host name into dotted IPv4 text: "LOCALHOST" in any letter case gives "127.0.0.1",
 /// dotted IPv4 text comes back unchanged, any other name gives the first IPv4 address of the
 /// system's resolver. Raises TcpError (and sets the last error) when the name does not resolve.

@@ -10,6 +10,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,9 +20,6 @@ namespace {
 // Bytes asked of the socket at once; also the step by which a frame buffer grows while the
 // bytes of a large read arrive.
 constexpr std::size_t kTailleLecture = 64 * 1024;
-// The most that one receive straight into a frame buffer asks for (the room is zero-filled
-// before the receive, so it stays near what one receive brings).
-constexpr std::size_t kPasDirect = 256 * 1024;
 
 bool EstAdresseIPv4(const std::string& texte) {
   in_addr adresse{};
@@ -96,12 +94,14 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_
     if (erreur != 0)
       FailErrno(erreur, true);
   }
+  // Blocking from here on: reads wait in poll() for their time-out, writes in the system.
+  fcntl(s, F_SETFL, fcntl(s, F_GETFL) & ~O_NONBLOCK);
 }
 
 void TcpClient::Adopt(int socket) {
   Disconnect();
   socket_ = socket;
-  fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
+  fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) & ~O_NONBLOCK);
 }
 
 void TcpClient::Disconnect() noexcept {
@@ -226,22 +226,29 @@ void TcpClient::ReadInto(std::vector<std::uint8_t>& buffer, std::size_t count) {
       count -= pris;
       CompactInput();
     } else if (count >= kTailleLecture) {
-      // A large part goes straight into the caller's buffer, which grows only by what has
-      // arrived plus one step: an announced length that never comes costs nothing.
-      std::size_t avant = buffer.size();
-      if (buffer.capacity() - avant < kTailleLecture)
-        buffer.reserve(avant + std::min(count, std::max(kTailleLecture, avant)));
-      std::size_t pas = std::min({count, buffer.capacity() - avant, kPasDirect});
-      buffer.resize(avant + pas);
-      std::size_t recu = 0;
+      // A large part goes straight into the caller's buffer, which grows as the bytes arrive,
+      // to at most four times what it holds: an announced length that never comes costs
+      // nothing, and a long part that does come is not copied over and over.
+      std::size_t rempli = buffer.size();
       try {
-        recu = Receive(buffer.data() + avant, pas);
+        while (count > 0) {
+          if (rempli == buffer.size()) {
+            const std::size_t taille =
+                rempli + std::min(count, std::max(kTailleLecture, 3 * rempli));
+            buffer.reserve(taille);
+            AdviseLargeBuffer(buffer.data() + rempli, buffer.capacity() - rempli);
+            buffer.resize(taille);
+          }
+          std::size_t recu =
+              Receive(buffer.data() + rempli, std::min(count, buffer.size() - rempli));
+          rempli += recu;
+          count -= recu;
+        }
       } catch (...) {
-        buffer.resize(avant);
+        buffer.resize(rempli);
         throw;
       }
-      buffer.resize(avant + recu);
-      count -= recu;
+      buffer.resize(rempli);
     } else {
       CompactInput();
       std::size_t avant = input_.size();
@@ -276,6 +283,16 @@ void TcpClient::DiscardAll() {
   if (socket_ >= 0)
     close(socket_);
   socket_ = -1;
+}
+
+void AdviseLargeBuffer(std::uint8_t* data, std::size_t size) noexcept {
+  constexpr std::uintptr_t kPage = 4096;
+  if (size < (std::size_t{4} << 20))
+    return;
+  const auto debut = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto fin = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
+  if (fin > debut)
+    madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
 }
 
 std::string ResolveHostIPv4(const std::string& name) {
