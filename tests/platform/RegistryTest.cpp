@@ -71,6 +71,41 @@ TEST_F(Registre, LesRuchesSontDesFichiersSousLesRepertoiresXdg) {
   EXPECT_EQ(RegistryHivePath(0x80000003), "");
 }
 
+TEST_F(Registre, LesRepertoiresXdgAbsentsOuRelatifsPrennentLeursValeursParDefaut) {
+  struct Cas {
+    const char* home;
+    const char* configHome; // nullptr: not defined
+    const char* configDirs;
+    std::string utilisateur;
+    std::string machine;
+  };
+  const Cas cas[] = {
+      {"/home/u", nullptr, nullptr, "/home/u/.config/alertes/HKEY_CURRENT_USER.reg",
+       "/etc/xdg/alertes/HKEY_LOCAL_MACHINE.reg"},
+      {"/home/u/", "", "", "/home/u/.config/alertes/HKEY_CURRENT_USER.reg",
+       "/etc/xdg/alertes/HKEY_LOCAL_MACHINE.reg"},
+      {"/home/u", "relatif/conf", "relatif:/opt/conf/:/etc/xdg",
+       "/home/u/.config/alertes/HKEY_CURRENT_USER.reg", "/opt/conf/alertes/HKEY_LOCAL_MACHINE.reg"},
+      {"/home/u", "/srv/conf/", "::/a", "/srv/conf/alertes/HKEY_CURRENT_USER.reg",
+       "/a/alertes/HKEY_LOCAL_MACHINE.reg"},
+  };
+  const std::string ancienHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  for (const Cas& c : cas) {
+    ::setenv("HOME", c.home, 1);
+    for (auto [nom, valeur] :
+         {std::pair{"XDG_CONFIG_HOME", c.configHome}, std::pair{"XDG_CONFIG_DIRS", c.configDirs}}) {
+      if (valeur != nullptr) {
+        ::setenv(nom, valeur, 1);
+      } else {
+        ::unsetenv(nom);
+      }
+    }
+    EXPECT_EQ(RegistryHivePath(kHkeyCurrentUser), c.utilisateur) << c.home;
+    EXPECT_EQ(RegistryHivePath(kHkeyLocalMachine), c.machine) << c.home;
+  }
+  ::setenv("HOME", ancienHome.c_str(), 1);
+}
+
 TEST_F(Registre, UneRucheAbsenteSeLitCommeUneCleIntrouvable) {
   RegistryKey cle = 0;
   EXPECT_EQ(OpenRegistryKey(kHkeyCurrentUser, kCle, kKeyRead, &cle), kErrorFileNotFound);

@@ -137,9 +137,15 @@ std::optional<Emplacement> EmplacementRuche(RegistryKey racine) {
   if (racine == kHkeyCurrentUser) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     // Relative directories are ignored, as the base directory rules ask.
-    emplacement.repertoire = config != nullptr && config[0] == '/'
-                                 ? std::string(config)
-                                 : RepertoireUtilisateur() + "/.config";
+    if (config != nullptr && config[0] == '/') {
+      emplacement.repertoire = config;
+    } else {
+      emplacement.repertoire = RepertoireUtilisateur();
+      while (!emplacement.repertoire.empty() && emplacement.repertoire.back() == '/') {
+        emplacement.repertoire.pop_back();
+      }
+      emplacement.repertoire += "/.config";
+    }
     emplacement.modeNouveau = 0600;
   } else if (racine == kHkeyLocalMachine) {
     std::string premier;
@@ -262,10 +268,8 @@ public:
     if (FRepertoire.get() < 0) {
       return ErreurFichier(errno);
     }
-    while (::flock(FRepertoire.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        return ErreurFichier(errno);
-      }
+    // Where the file system cannot lock (some network homes), the change goes on unlocked.
+    while (::flock(FRepertoire.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
     FMode = FEmplacement.modeNouveau;
     const std::int32_t code = LitRuche(FRacine, FRuche, &FMode);
