@@ -105,15 +105,13 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 }
 
 SearchHandle FindFirst(const std::string& pattern, FindData& data) {
+  // "name" alone searches the current directory, "/name" the root.
   const std::size_t coupure = pattern.rfind(kPathSeparator);
-  std::string repertoire;
-  std::string_view nom = pattern;
-  if (coupure == std::string::npos) {
-    repertoire = ".";
-  } else {
-    repertoire = coupure == 0 ? std::string(1, kPathSeparator) : pattern.substr(0, coupure);
-    nom = std::string_view(pattern).substr(coupure + 1);
-  }
+  const std::string_view motif(pattern);
+  const std::string_view repertoire = coupure == std::string::npos ? std::string_view(".")
+                                      : coupure == 0               ? motif.substr(0, 1)
+                                                                   : motif.substr(0, coupure);
+  const std::string_view nom = coupure == std::string::npos ? motif : motif.substr(coupure + 1);
 
   Repertoire dir(::opendir(AnsiToUtf8(repertoire).c_str()));
   if (dir.get() == nullptr) {
