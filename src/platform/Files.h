@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/LargeMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -12,12 +15,23 @@ namespace platform {
 // the bytes, and emptying it keeps its memory for the next file.
 class FileBuffer {
 public:
-  const char* data() const { return FBytes.get(); }
-  char* data() { return FBytes.get(); }
+  FileBuffer() = default;
+  FileBuffer(FileBuffer&& autre) noexcept { *this = std::move(autre); }
+  FileBuffer& operator=(FileBuffer&& autre) noexcept {
+    FSmall = std::move(autre.FSmall);
+    FLarge = std::move(autre.FLarge);
+    FBytes = std::exchange(autre.FBytes, nullptr);
+    FSize = std::exchange(autre.FSize, 0);
+    FCapacity = std::exchange(autre.FCapacity, 0);
+    return *this;
+  }
+
+  const char* data() const { return FBytes; }
+  char* data() { return FBytes; }
   std::size_t size() const { return FSize; }
   std::size_t capacity() const { return FCapacity; }
   bool empty() const { return FSize == 0; }
-  std::string_view view() const { return {FBytes.get(), FSize}; }
+  std::string_view view() const { return {FBytes, FSize}; }
 
   /// Sets the size; the bytes kept are those below the old size, the others are unspecified.
   /// Throws std::bad_alloc when the memory cannot be had.
@@ -27,7 +41,9 @@ public:
   void release();
 
 private:
-  std::unique_ptr<char[]> FBytes;
+  std::unique_ptr<char[]> FSmall; // small files: from the heap
+  LargeMemory FLarge;             // big ones: straight from the system
+  char* FBytes = nullptr;
   std::size_t FSize = 0;
   std::size_t FCapacity = 0;
 };

@@ -1,28 +1,37 @@
 #pragma once
 
 #include "platform/Files.h"
+#include "platform/LargeMemory.h"
 #include "trace/TUneAlerte.h"
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // The memory behind the entries of one load: the bytes of every trace file that gave entries,
 // and the entries themselves, taken from blocks so that a million lines cost a few hundred
 // allocations. Nothing in it moves once handed out; it can be emptied and filled again.
+static_assert(std::is_trivially_destructible_v<TUneAlerte>,
+              "entries in large blocks are never destroyed one by one");
+
 class TStockAlertes {
 public:
   /// The next free entry, emptied; it stays free until Garde() is called.
   TUneAlerte* Courante() {
-    if (FUtilisees == FBlocs.size() * kParBloc) {
-      FBlocs.push_back(std::make_unique<TUneAlerte[]>(kParBloc));
+    if (FIndice == FCapaciteBloc) {
+      BlocSuivant();
     }
-    TUneAlerte* alerte = &FBlocs[FUtilisees / kParBloc][FUtilisees % kParBloc];
+    TUneAlerte* alerte = FBloc + FIndice;
     *alerte = TUneAlerte{};
     return alerte;
   }
   /// Keeps the entry that Courante() gave.
-  void Garde() { ++FUtilisees; }
+  void Garde() {
+    ++FIndice;
+    ++FUtilisees;
+  }
   std::size_t NombreAlertes() const { return FUtilisees; }
 
   /// A buffer for the next file; it stays free until GardeTampon() is called.
@@ -34,18 +43,14 @@ public:
   }
   /// Keeps the buffer that TamponCourant() gave: entries point into it.
   void GardeTampon() { ++FTamponsUtilises; }
-  /// Bytes of the kept file buffers.
-  std::size_t Octets() const {
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < FTamponsUtilises; ++i) {
-      total += FTampons[i].size();
-    }
-    return total;
-  }
 
   /// Forgets every entry and buffer, keeping their memory for the next load.
   void Vide() {
     FUtilisees = 0;
+    FNumeroBloc = 0;
+    FBloc = FBlocs.empty() ? nullptr : FBlocs[0].Entrees;
+    FCapaciteBloc = FBlocs.empty() ? 0 : FBlocs[0].Capacite;
+    FIndice = 0;
     for (std::size_t i = 0; i < FTamponsUtilises; ++i) {
       FTampons[i].clear();
     }
@@ -53,8 +58,46 @@ public:
   }
 
 private:
-  static constexpr std::size_t kParBloc = 4096;
-  std::vector<std::unique_ptr<TUneAlerte[]>> FBlocs;
+  // The first block is small, for the lists of a few entries; the others are large pages.
+  static constexpr std::size_t kPremierBloc = 1024;
+  static constexpr std::size_t kOctetsBloc = std::size_t{4} << 20;
+
+  struct TBloc {
+    std::unique_ptr<TUneAlerte[]> Petit;
+    platform::LargeMemory Grand;
+    TUneAlerte* Entrees = nullptr;
+    std::size_t Capacite = 0;
+  };
+
+  void BlocSuivant() {
+    if (FBloc != nullptr) {
+      ++FNumeroBloc;
+    }
+    if (FNumeroBloc == FBlocs.size()) {
+      TBloc bloc;
+      if (FBlocs.empty()) {
+        bloc.Petit = std::make_unique<TUneAlerte[]>(kPremierBloc);
+        bloc.Entrees = bloc.Petit.get();
+        bloc.Capacite = kPremierBloc;
+      } else {
+        bloc.Grand = platform::AllocateLarge(kOctetsBloc);
+        bloc.Capacite = bloc.Grand.get_deleter().Size / sizeof(TUneAlerte);
+        auto* premiere = reinterpret_cast<TUneAlerte*>(bloc.Grand.get());
+        std::uninitialized_value_construct_n(premiere, bloc.Capacite);
+        bloc.Entrees = std::launder(premiere);
+      }
+      FBlocs.push_back(std::move(bloc));
+    }
+    FBloc = FBlocs[FNumeroBloc].Entrees;
+    FCapaciteBloc = FBlocs[FNumeroBloc].Capacite;
+    FIndice = 0;
+  }
+
+  std::vector<TBloc> FBlocs;
+  std::size_t FNumeroBloc = 0;
+  TUneAlerte* FBloc = nullptr; // block being filled
+  std::size_t FCapaciteBloc = 0;
+  std::size_t FIndice = 0; // next free entry of that block
   std::size_t FUtilisees = 0;
   std::vector<platform::FileBuffer> FTampons;
   std::size_t FTamponsUtilises = 0;

@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 #include "platform/FileSearch.h"
 #include "platform/Files.h"
+#include "platform/LargeMemory.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -151,6 +154,9 @@ struct TCleTri {
   }
 };
 
+constexpr std::uint64_t kMasquePosition = 0xFFFFFFFFu;
+constexpr std::uint64_t kMasqueVueEtPosition = 0x1FFFFFFFFu;
+
 // The bits of a double, turned so that unsigned order is numeric order.
 std::uint64_t CleDate(double date) {
   date += 0.0; // -0 compares equal to +0
@@ -159,34 +165,22 @@ std::uint64_t CleDate(double date) {
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-// The rank of each entry's station in byte order; a network has few stations, so each
-// distinct name is sorted once.
-std::vector<std::uint32_t> RangsStations(const std::vector<TUneAlerte*>& entrees) {
-  std::unordered_map<std::string_view, std::uint32_t> index;
-  std::vector<std::string_view> noms;
-  std::vector<std::uint32_t> rangs(entrees.size());
-  for (std::size_t i = 0; i < entrees.size(); ++i) {
-    const auto [place, nouveau] =
-        index.try_emplace(entrees[i]->Station, static_cast<std::uint32_t>(noms.size()));
-    if (nouveau) {
-      noms.push_back(entrees[i]->Station);
-    }
-    rangs[i] = place->second;
-  }
+// Replaces, in the keys, the number of each station (its order of first appearance) by its
+// rank in byte order; a network has few stations, so each distinct name is sorted once.
+void ClasseStations(std::span<TCleTri> cles, const std::vector<std::string_view>& noms) {
   std::vector<std::uint32_t> ordre(noms.size());
   for (std::uint32_t i = 0; i < ordre.size(); ++i) {
     ordre[i] = i;
   }
   std::sort(ordre.begin(), ordre.end(),
             [&noms](std::uint32_t a, std::uint32_t b) { return noms[a] < noms[b]; });
-  std::vector<std::uint32_t> rangDuNom(noms.size());
-  for (std::uint32_t r = 0; r < ordre.size(); ++r) {
-    rangDuNom[ordre[r]] = r;
+  std::vector<std::uint64_t> rangDuNumero(noms.size());
+  for (std::uint32_t rang = 0; rang < ordre.size(); ++rang) {
+    rangDuNumero[ordre[rang]] = rang;
   }
-  for (auto& rang : rangs) {
-    rang = rangDuNom[rang];
+  for (auto& cle : cles) {
+    cle.Reste = rangDuNumero[cle.Reste >> 33] << 33 | (cle.Reste & kMasqueVueEtPosition);
   }
-  return rangs;
 }
 
 } // namespace
@@ -203,21 +197,46 @@ void TrieAlertes(TListeAlertes* liste) {
   if (std::is_sorted(entrees.begin(), entrees.end(), avant)) {
     return;
   }
-  // The keys hold the load position in 32 bits.
-  if (entrees.size() > 0xFFFFFFFFu) {
+  // The keys hold the load position in 32 bits and the station rank in 31.
+  if (entrees.size() > 0x7FFFFFFFu) {
     std::stable_sort(entrees.begin(), entrees.end(), avant);
     return;
   }
-  const std::vector<std::uint32_t> rangs = RangsStations(entrees);
-  std::vector<TCleTri> cles(entrees.size());
-  for (std::size_t i = 0; i < entrees.size(); ++i) {
-    const std::uint64_t vue = entrees[i]->DateVue.empty() ? 0 : 1;
-    cles[i] = {CleDate(entrees[i]->DateEnvoi),
-               std::uint64_t{rangs[i]} << 33 | vue << 32 | static_cast<std::uint64_t>(i)};
+  // A million keys take 16 MB: large pages spare the page faults.
+  const std::size_t n = entrees.size();
+  std::vector<TCleTri> petit;
+  platform::LargeMemory grand;
+  std::span<TCleTri> cles;
+  if (n * sizeof(TCleTri) >= platform::kLargeMemoryThreshold) {
+    grand = platform::AllocateLarge(n * sizeof(TCleTri));
+    auto* premiere = reinterpret_cast<TCleTri*>(grand.get());
+    std::uninitialized_value_construct_n(premiere, n);
+    cles = std::span<TCleTri>(std::launder(premiere), n);
+  } else {
+    petit.resize(n);
+    cles = petit;
+  }
+  {
+    std::unordered_map<std::string_view, std::uint64_t> numeros;
+    std::vector<std::string_view> noms;
+    for (std::size_t i = 0; i < entrees.size(); ++i) {
+      const TUneAlerte& alerte = *entrees[i];
+      const auto [place, nouveau] = numeros.try_emplace(alerte.Station, noms.size());
+      if (nouveau) {
+        noms.push_back(alerte.Station);
+      }
+      const std::uint64_t vue = alerte.DateVue.empty() ? 0 : 1;
+      cles[i] = {CleDate(alerte.DateEnvoi),
+                 place->second << 33 | vue << 32 | static_cast<std::uint64_t>(i)};
+    }
+    ClasseStations(cles, noms);
   }
   std::sort(cles.begin(), cles.end());
-  const std::vector<TUneAlerte*> chargees = entrees;
-  for (std::size_t i = 0; i < cles.size(); ++i) {
-    entrees[i] = chargees[cles[i].Reste & 0xFFFFFFFFu];
+  // The date word is free once sorted: it takes the entry, so that no copy of the list is needed.
+  for (auto& cle : cles) {
+    cle.Date = reinterpret_cast<std::uintptr_t>(entrees[cle.Reste & kMasquePosition]);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    entrees[i] = reinterpret_cast<TUneAlerte*>(static_cast<std::uintptr_t>(cles[i].Date));
   }
 }

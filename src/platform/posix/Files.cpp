@@ -19,18 +19,32 @@ void FileBuffer::resize(std::size_t size) {
     if (capacite < size) {
       capacite = size;
     }
-    auto octets = std::make_unique_for_overwrite<char[]>(capacite);
-    if (FSize > 0) {
-      std::copy(FBytes.get(), FBytes.get() + FSize, octets.get());
+    std::unique_ptr<char[]> petit;
+    LargeMemory grand;
+    char* octets = nullptr;
+    if (capacite >= kLargeMemoryThreshold) {
+      grand = AllocateLarge(capacite);
+      capacite = grand.get_deleter().Size;
+      octets = grand.get();
+    } else {
+      petit = std::make_unique_for_overwrite<char[]>(capacite);
+      octets = petit.get();
     }
-    FBytes = std::move(octets);
+    if (FSize > 0) {
+      std::copy(FBytes, FBytes + FSize, octets);
+    }
+    FSmall = std::move(petit);
+    FLarge = std::move(grand);
+    FBytes = octets;
     FCapacity = capacite;
   }
   FSize = size;
 }
 
 void FileBuffer::release() {
-  FBytes.reset();
+  FSmall.reset();
+  FLarge.reset();
+  FBytes = nullptr;
   FSize = 0;
   FCapacity = 0;
 }
