@@ -138,28 +138,20 @@ void EcritChaineJson(std::ostream& out, std::string_view ansi) {
   out << '"';
 }
 
-std::size_t NombreVues(const GroupeAlerte& groupe) {
-  std::size_t vues = 0;
-  for (const TUneAlerte* alerte : groupe.Entrees) {
-    vues += alerte->DateVue.empty() ? 0 : 1;
-  }
-  return vues;
-}
-
 void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& out) {
   switch (format) {
   case TFormat::Texte:
     out << "Date d'envoi\tStations\tVues\n";
     for (const auto& groupe : groupes) {
-      out << Utf8(groupe->DateTexte) << '\t' << groupe->Entrees.size() << '\t'
-          << NombreVues(*groupe) << '\n';
+      out << Utf8(groupe->DateTexte) << '\t' << groupe->Entrees.size() << '\t' << groupe->Vues
+          << '\n';
     }
     break;
   case TFormat::Csv:
     out << "date,stations,vues\r\n";
     for (const auto& groupe : groupes) {
       EcritChampCsv(out, groupe->DateTexte);
-      out << ',' << groupe->Entrees.size() << ',' << NombreVues(*groupe) << "\r\n";
+      out << ',' << groupe->Entrees.size() << ',' << groupe->Vues << "\r\n";
     }
     break;
   case TFormat::Json:
@@ -168,8 +160,7 @@ void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& ou
       const GroupeAlerte& groupe = *groupes[i];
       out << (i ? ",\n " : "\n ") << "{\"date\": ";
       EcritChaineJson(out, groupe.DateTexte);
-      out << ", \"stations\": " << groupe.Entrees.size() << ", \"vues\": " << NombreVues(groupe)
-          << '}';
+      out << ", \"stations\": " << groupe.Entrees.size() << ", \"vues\": " << groupe.Vues << '}';
     }
     out << (groupes.empty() ? "]\n" : "\n]\n");
     break;

@@ -195,21 +195,24 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
   connect(entete, &QHeaderView::sectionClicked, this,
           &TFormListeClientsAlerte::ListViewClientsAlerteColumnClick);
   // The list box's click comes with a pick by keyboard, and with every click of the mouse,
-  // also on the item already selected.
+  // also on the item already selected; a press that changed the item has shown it already.
   connect(ListBoxDateAlertes->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] {
             if (FSelectionParProgramme) {
               return;
             }
-            FChoixParSouris = QApplication::mouseButtons() != Qt::NoButton;
+            FMontreParLaSouris = QApplication::mouseButtons() != Qt::NoButton;
             ListBoxDateAlertesClick();
           });
+  connect(ListBoxDateAlertes, &QListView::pressed, this, [this] {
+    FClicAttendu = !FMontreParLaSouris;
+    FMontreParLaSouris = false;
+  });
   connect(ListBoxDateAlertes, &QListView::clicked, this, [this] {
-    if (FChoixParSouris) {
-      FChoixParSouris = false;
-      return;
+    if (FClicAttendu) {
+      FClicAttendu = false;
+      ListBoxDateAlertesClick();
     }
-    ListBoxDateAlertesClick();
   });
 
   resize(kLargeurClient, kHauteurClient);

@@ -73,6 +73,7 @@ private:
   TModeleDetails* FModeleDetails = nullptr;
   // Set while the program itself moves the date list's selection, which is no user's pick.
   bool FSelectionParProgramme = false;
-  // Set when a mouse press made the pick, so that the click that follows is not a second one.
-  bool FChoixParSouris = false;
+  // Whether the current mouse press already showed its item, and whether its click must.
+  bool FMontreParLaSouris = false;
+  bool FClicAttendu = false;
 };

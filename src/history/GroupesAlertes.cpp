@@ -23,19 +23,22 @@ TGroupesAlertes GroupeAlertes(TListeAlertes& liste) {
       continue;
     }
     // The seen line takes the place of the sent line nearest the end with the same station and
-    // users (exact bytes); the sent line goes with the storage.
-    auto it = entrees.rbegin();
-    for (; it != entrees.rend(); ++it) {
-      const TUneAlerte* envoi = *it;
-      if (envoi->DateVue.empty() && envoi->Station == alerte->Station &&
-          envoi->Utilisateurs == alerte->Utilisateurs) {
+    // users (exact bytes); the sent line goes with the storage. A group holds one send date, so
+    // the order keeps its stations in byte order and one station's lines together: the search
+    // from the end stops at the first other station, before which none can match.
+    bool remplace = false;
+    for (auto it = entrees.rbegin(); it != entrees.rend() && (*it)->Station == alerte->Station;
+         ++it) {
+      if ((*it)->DateVue.empty() && (*it)->Utilisateurs == alerte->Utilisateurs) {
         *it = alerte;
+        remplace = true;
         break;
       }
     }
-    if (it == entrees.rend()) {
+    if (!remplace) {
       entrees.push_back(alerte);
     }
+    ++groupe->Vues;
   }
   liste.Entrees().clear();
   return groupes;

@@ -13,14 +13,15 @@
 struct GroupeAlerte {
   std::string_view DateTexte;
   std::vector<TUneAlerte*> Entrees;
+  std::size_t Vues = 0; ///< entries whose DateVue is not empty
   std::shared_ptr<const TStockAlertes> Stock;
 };
 
 using TGroupesAlertes = std::vector<std::unique_ptr<GroupeAlerte>>;
 
-/// Cuts the ordered entries of the list into one group per run of equal DateTexte and merges
-/// each seen entry into the last sent entry of the same station and users in its group. The
-/// list is left empty: its entries now belong to the groups.
+/// Cuts the entries of the list, ordered by TrieAlertes, into one group per run of equal DateTexte
+/// and merges each seen entry into the last sent entry of the same station and users in its group.
+/// The list is left empty: its entries now belong to the groups.
 TGroupesAlertes GroupeAlertes(TListeAlertes& liste);
 
 /// Frees the groups and their entries and empties the collection.

@@ -2,6 +2,7 @@
 
 #include "platform/Ansi.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 namespace {
 
-// One entry of an already ordered load.
+// One entry of a load, in the order that TrieAlertes gives.
 struct TEntree {
   const char* DateTexte;
   const char* Station;
@@ -49,7 +50,7 @@ const TCas kCas[] = {
      {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/ | PC2/10.0.0.1/U2/",
       "06/03/2024 09:00:00 | PC1/10.0.0.1/U1/"}},
     {"LaLigneVueRemplaceLEnvoiEtGardeSonAdresse",
-     {{D1, "PC1", "U1", ""}, {D1, "PC2", "U2", ""}, {D1, "PC1", "U1", Vu, "10.9.9.9"}},
+     {{D1, "PC1", "U1", ""}, {D1, "PC1", "U1", Vu, "10.9.9.9"}, {D1, "PC2", "U2", ""}},
      {"05/03/2024 14:30:12 | PC1/10.9.9.9/U1/05/03/2024 14:35:40 | PC2/10.0.0.1/U2/"}},
     {"AutresUtilisateursNonFusionnes",
      {{D1, "PC1", "U1", ""}, {D1, "PC1", "U2", Vu}},
@@ -65,9 +66,9 @@ const TCas kCas[] = {
      {{D1, "PC1", "U1", "", "A"}, {D1, "PC1", "U1", "", "B"}, {D1, "PC1", "U1", Vu, "C"}},
      {"05/03/2024 14:30:12 | PC1/A/U1/ | PC1/C/U1/05/03/2024 14:35:40"}},
     {"LaCasseDistingueLesOrdinateurs",
-     {{D1, "PC1", "U1", ""}, {D1, "pc1", "U1", Vu}, {D1, "PC1", "u1", Vu}},
-     {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/ | pc1/10.0.0.1/U1/05/03/2024 14:35:40 | "
-      "PC1/10.0.0.1/u1/05/03/2024 14:35:40"}},
+     {{D1, "PC1", "U1", ""}, {D1, "PC1", "u1", Vu}, {D1, "pc1", "U1", Vu}},
+     {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/ | PC1/10.0.0.1/u1/05/03/2024 14:35:40 | "
+      "pc1/10.0.0.1/U1/05/03/2024 14:35:40"}},
     {"UneVueNeFusionnePasAvecLeGroupePrecedent",
      {{D1, "PC1", "U1", ""}, {D2, "PC1", "U1", Vu}},
      {"05/03/2024 14:30:12 | PC1/10.0.0.1/U1/",
@@ -97,6 +98,8 @@ TEST_P(GroupeAlertesCas, GroupeEtFusionne) {
   std::vector<std::string> obtenus;
   for (const auto& groupe : groupes) {
     EXPECT_FALSE(groupe->Entrees.empty());
+    EXPECT_EQ(groupe->Vues, std::count_if(groupe->Entrees.begin(), groupe->Entrees.end(),
+                                          [](const TUneAlerte* a) { return !a->DateVue.empty(); }));
     obtenus.push_back(Decrit(*groupe));
   }
   EXPECT_EQ(obtenus, cas.Groupes);
