@@ -28,10 +28,11 @@ void* operator new(std::size_t taille) {
     return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+// Not inlined, so that the compiler does not pair the callers' new with this free().
+__attribute__((noinline)) void operator delete(void* p) noexcept {
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
 
