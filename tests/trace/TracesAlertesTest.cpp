@@ -7,8 +7,10 @@
 #include "trace/AnalyseLigneAlerte.h"
 #include "trace/DecoupeLignes.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -177,32 +179,50 @@ TEST_F(LitTracesAlertesTest, LesEntreesDUnStockTenuSurviventAuRechargement) {
   EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"SECOND/"}));
 }
 
-TEST(LitTracesAlertes, ChargeUnRepertoireGenereEnEntier) {
+TEST(LitTracesAlertes, ChargeEtTrieUnGrandRepertoireGenere) {
+  // Enough lines for the storage's large blocks and the sort's large key buffer.
   RepertoireTemporaire repertoire;
   TParametresTraces p;
   p.Repertoire = repertoire.Chemin();
-  p.Lignes = 5000;
+  p.Lignes = 140000;
   p.Fichiers = 4;
-  p.Stations = 30;
+  p.Stations = 120;
   TBilanTraces bilan;
   std::string erreur;
   ASSERT_TRUE(GenereTraces(p, bilan, erreur)) << erreur;
-  EXPECT_EQ(bilan.Lignes, 5000);
+  EXPECT_EQ(bilan.Lignes, 140000);
   EXPECT_EQ(bilan.Rejets, 12);
 
   TListeAlertes liste;
   std::string message;
-  ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message), 0);
-  ASSERT_EQ(static_cast<std::int64_t>(liste.size()), bilan.Lignes - bilan.Rejets);
-  std::int64_t vues = 0;
-  for (const TUneAlerte* alerte : liste) {
-    vues += alerte->DateVue.empty() ? 0 : 1;
-  }
-  EXPECT_EQ(vues, bilan.Vues);
+  std::vector<std::string> premierChargement;
+  std::shared_ptr<const TStockAlertes> stockTenu;
+  for (int chargement = 0; chargement < 3; ++chargement) {
+    SCOPED_TRACE(chargement);
+    ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message), 0);
+    ASSERT_EQ(static_cast<std::int64_t>(liste.size()), bilan.Lignes - bilan.Rejets);
+    std::int64_t vues = 0;
+    for (const TUneAlerte* alerte : liste) {
+      vues += alerte->DateVue.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(vues, bilan.Vues);
 
-  TrieAlertes(&liste);
-  for (std::size_t i = 1; i < liste.size(); ++i) {
-    ASSERT_LE(CompareAlertes(*liste[i - 1], *liste[i]), 0) << i;
+    // The same order as a plain stable sort by the comparison.
+    std::vector<TUneAlerte*> attendu = liste.Entrees();
+    std::stable_sort(attendu.begin(), attendu.end(), [](const TUneAlerte* a, const TUneAlerte* b) {
+      return CompareAlertes(*a, *b) < 0;
+    });
+    TrieAlertes(&liste);
+    ASSERT_TRUE(liste.Entrees() == attendu);
+
+    // The first load is held, as a group would, through the second; the third reuses memory.
+    if (chargement == 0) {
+      premierChargement = Resume(liste);
+      stockTenu = liste.Stock();
+    } else {
+      EXPECT_EQ(Resume(liste), premierChargement);
+      stockTenu.reset();
+    }
   }
 }
 
