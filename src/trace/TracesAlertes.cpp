@@ -63,6 +63,11 @@ namespace {
 bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUneAlerte*>& entrees) {
   const std::size_t avant = entrees.size();
   try {
+    // Lines are some 70 bytes long: room for them all at once rather than growth by steps.
+    const std::size_t attendues = avant + texte.size() / 64;
+    if (attendues > entrees.capacity()) {
+      entrees.reserve(std::max(attendues, 2 * entrees.capacity()));
+    }
     DecoupeLignes(texte, [&](std::string_view ligne) {
       TUneAlerte* alerte = stock.Courante();
       if (AnalyseLigneAlerte(*alerte, ligne)) {
@@ -108,11 +113,6 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
       continue;
     }
     const std::size_t avant = liste.FEntrees.size();
-    // Lines are some 70 bytes long: room for them all at once rather than growth by steps.
-    const std::size_t attendues = avant + tampon.size() / 64;
-    if (attendues > liste.FEntrees.capacity()) {
-      liste.FEntrees.reserve(std::max(attendues, 2 * liste.FEntrees.capacity()));
-    }
     const bool complet = AjouteLignes(tampon.view(), stock, liste.FEntrees);
     // A file that gave no entry leaves its buffer to the next file.
     if (complet && liste.FEntrees.size() > avant) {
@@ -183,25 +183,8 @@ void ClasseStations(std::span<TCleTri> cles, const std::vector<std::string_view>
   }
 }
 
-} // namespace
-
-void TrieAlertes(TListeAlertes* liste) {
-  if (liste == nullptr) {
-    return;
-  }
-  auto& entrees = liste->Entrees();
-  const auto avant = [](const TUneAlerte* a, const TUneAlerte* b) {
-    return CompareAlertes(*a, *b) < 0;
-  };
-  // Trace files are written in time order: the list may already be in order.
-  if (std::is_sorted(entrees.begin(), entrees.end(), avant)) {
-    return;
-  }
-  // The keys hold the load position in 32 bits and the station rank in 31.
-  if (entrees.size() > 0x7FFFFFFFu) {
-    std::stable_sort(entrees.begin(), entrees.end(), avant);
-    return;
-  }
+// Sorts by precomputed keys; false, with the list unchanged, when memory runs out.
+bool TrieParCles(std::vector<TUneAlerte*>& entrees) try {
   // A million keys take 16 MB: large pages spare the page faults.
   const std::size_t n = entrees.size();
   std::vector<TCleTri> petit;
@@ -238,5 +221,29 @@ void TrieAlertes(TListeAlertes* liste) {
   }
   for (std::size_t i = 0; i < n; ++i) {
     entrees[i] = reinterpret_cast<TUneAlerte*>(static_cast<std::uintptr_t>(cles[i].Date));
+  }
+  return true;
+} catch (const std::bad_alloc&) {
+  return false;
+}
+
+} // namespace
+
+void TrieAlertes(TListeAlertes* liste) {
+  if (liste == nullptr) {
+    return;
+  }
+  auto& entrees = liste->Entrees();
+  const auto avant = [](const TUneAlerte* a, const TUneAlerte* b) {
+    return CompareAlertes(*a, *b) < 0;
+  };
+  // Trace files are written in time order: the list may already be in order.
+  if (std::is_sorted(entrees.begin(), entrees.end(), avant)) {
+    return;
+  }
+  // The keys hold the load position in 32 bits and the station rank in 31. Without memory for
+  // them, the plain sort does the same work, more slowly.
+  if (entrees.size() > 0x7FFFFFFFu || !TrieParCles(entrees)) {
+    std::stable_sort(entrees.begin(), entrees.end(), avant);
   }
 }
