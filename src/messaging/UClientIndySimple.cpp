@@ -4,6 +4,7 @@
 #include "platform/MessagePump.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -72,6 +73,8 @@ std::int32_t TClientIndySimple::EnvoieRequete(const std::string& texte, std::int
   FCommandeAttendue = commandeAttendue;
   FIdAttendu = avecId ? CompteurMillisecondes() : 0;
   reponse.clear();
+  // A failed wait must not hand back the reply of an earlier request.
+  FReponse.clear();
   const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
   const auto longueur = static_cast<std::int32_t>(texte.size());
   std::int32_t resultat =
@@ -95,11 +98,11 @@ std::int32_t TClientIndySimple::TraiteReponse(const std::vector<std::uint8_t>& t
                                               const TDataEntete& entete) {
   if (entete.Commande == FCommandeAttendue &&
       static_cast<std::uint32_t>(entete.IdRequete) == FIdAttendu) {
-    if (entete.LongDonnees > 0)
-      FReponse.assign(trame.begin() + TailleEntete,
-                      trame.begin() + TailleEntete + entete.LongDonnees);
-    else
-      FReponse.clear();
+    // The data part follows the header; a frame shorter than its header says gives what it has.
+    const std::size_t debut = std::min<std::size_t>(trame.size(), TailleEntete);
+    const std::size_t longueur =
+        std::min<std::size_t>(std::max(entete.LongDonnees, 0), trame.size() - debut);
+    FReponse.assign(trame.begin() + debut, trame.begin() + debut + longueur);
     return 0;
   }
   FReponse.clear();

@@ -250,6 +250,32 @@ TEST_F(RequeteFacePair, SansIdUneReponsePorteuseDUnIdEstIgnoree) {
   EXPECT_EQ(reponse, "");
 }
 
+TEST_F(RequeteFacePair, UneAttenteEchoueeNeRendPasLaReponsePrecedente) {
+  std::thread pair([&] {
+    LitRequete();
+    EcritTout(pair_, Trame(-CommandeTest, 0, Texte("12")));
+    LitRequete(); // the second request gets no reply
+  });
+  std::string reponse;
+  ASSERT_EQ(client_.EnvoieRequete("Test", CommandeTest, -CommandeTest, reponse, false, 300), 0);
+  EXPECT_EQ(reponse, "12");
+  EXPECT_EQ(client_.EnvoieRequete("Test", CommandeTest, -CommandeTest, reponse, false, 300),
+            platform::kErrorTimeout);
+  pair.join();
+  EXPECT_EQ(reponse, "");
+}
+
+TEST(TraiteReponse, NePrendQueLesOctetsPresents) {
+  TClientIndySimple client(PortServeur);
+  std::string reponse;
+  client.EnvoieRequete("", 1, -1, reponse, false, 100); // not connected: sets what is awaited
+  const Octets trame = Trame(-1, 0, Texte("abcdef"));
+  const Octets tronquee(trame.begin(), trame.begin() + 26); // the header says 6 bytes follow
+  EXPECT_EQ(client.TraiteReponse(tronquee, LitEntete(trame.data())), 0);
+  EXPECT_EQ(client.TraiteReponse(trame, LitEntete(trame.data())), 0);
+  EXPECT_EQ(client.TraiteReponse(trame, TDataEntete{SignatureTrame, -2, 0, 0, 6, 0}), -1);
+}
+
 TEST(EnvoieRequete, SansConnexionLEnvoiEchoueEtRienNeChange) {
   TClientIndySimple client(PortServeur);
   client.Client().SetReadTimeout(1234);

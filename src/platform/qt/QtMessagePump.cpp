@@ -66,7 +66,7 @@ private:
   std::uint8_t filtres_;
 };
 
-// Posted behind the pending events, it ends the pump's loop once they have been handled.
+// Posted behind the pending events, it ends the probe loop of the pump when it is reached.
 class FinDeFile : public QObject {
 public:
   explicit FinDeFile(QEventLoop& boucle) : boucle_(boucle) {}
