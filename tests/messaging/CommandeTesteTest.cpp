@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -66,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"127.0.0.1", "--port", "{port}"},
                  0,
                  "Une alerte de test (non visible) a été envoyée à  ordinateur(s)\n",
+                 ""},
+        // A reply cannot drive the terminal: its control characters are shown as "?".
+        CasTeste{"ReponseAvecCaracteresDeControle",
+                 {"--ordinateurs", "\x1b[2J12\x81\n"},
+                 {"127.0.0.1", "--port", "{port}"},
+                 0,
+                 "Une alerte de test (non visible) a été envoyée à ?[2J12?? ordinateur(s)\n",
                  ""},
         CasTeste{"VeillesEtAutresTramesAvantLaReponse",
                  {"--mode", "veille-avant"},

@@ -20,6 +20,8 @@ void Show(QWidget* parent, MessageBoxKind kind, const QString& text) {
   }
   QMessageBox boite(kind == MessageBoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+  // Texts from outside (a server's reply, a trace) are shown as they are, never as markup.
+  boite.setTextFormat(Qt::PlainText);
   boite.exec();
 }
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 namespace {
@@ -209,6 +210,29 @@ private slots:
     QCOMPARE(dialogue->ClientTest(), nullptr);
     QVERIFY(FBoites.empty());
     QCOMPARE(simule.Compte(" connected"), 0);
+  }
+
+  // The real box shows the server's reply as plain text: markup in it is not interpreted.
+  void laBoiteMontreLaReponseCommeUnTexte() {
+    TServeurSimule simule({"--ordinateurs", "<b>12</b>"});
+    QVERIFY(simule.Port() != 0);
+    auto dialogue = Dialogue(simule.Port());
+    QVERIFY(dialogue);
+    const platform::MessageBoxFunction seam = platform::InstallMessageBox({});
+    QString texte;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+      if (auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texte = boite->text();
+        format = boite->textFormat();
+        boite->accept();
+      }
+    });
+    Teste(*dialogue, "127.0.0.1");
+    platform::InstallMessageBox(seam);
+    QCOMPARE(texte, Succes("<b>12</b>"));
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY(!dialogue->isVisible());
   }
 
   // The failure that the request lets through reaches the error box; the dialog stays open.
