@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -29,6 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double date = -1;
   if (TexteVersDateHeure(texte, date) && !(date >= 2 && date < 402134)) {
     std::abort(); // a date outside 1900..3000
+  }
+
+  // The full 19-character form has a reading of its own: the general one must agree with it.
+  if (size == 19) {
+    std::string general(texte);
+    general.insert(17, "0");
+    double autre = -1;
+    const bool valide = TexteVersDateHeure(texte, date);
+    if (valide != TexteVersDateHeure(general, autre) || (valide && autre != date)) {
+      std::abort();
+    }
   }
 
   DecoupeLignes(texte, [&](std::string_view ligne) {

@@ -37,6 +37,13 @@ std::int64_t JoursDepuis1899(std::int64_t annee, std::int64_t mois, std::int64_t
   return depuis1970 + 25569;
 }
 
+double DateHeure(std::int64_t annee, std::int64_t mois, std::int64_t jour, std::int64_t heure,
+                 std::int64_t minute, std::int64_t seconde) {
+  const std::int64_t millisecondes = heure * 3600000 + minute * 60000 + seconde * 1000;
+  return static_cast<double>(JoursDepuis1899(annee, mois, jour)) +
+         static_cast<double>(millisecondes) / 86400000.0;
+}
+
 // Removes the blanks (code 32 only) at both ends.
 std::string_view SansBlancs(std::string_view texte) {
   std::size_t debut = 0;
@@ -50,11 +57,51 @@ std::string_view SansBlancs(std::string_view texte) {
   return texte.substr(debut, fin - debut);
 }
 
+// The date and time as the alert side writes them, "DD/MM/YYYY HH:MM:SS", read in one go; the
+// parts then go through the same checks as those of the general reader.
+bool DateComplete(std::string_view texte, std::int64_t (&parties)[6]) {
+  static constexpr char kForme[] = "00/00/0000 00:00:00";
+  if (texte.size() != 19) {
+    return false;
+  }
+  for (std::size_t i = 0; i < 19; ++i) {
+    const bool chiffre = texte[i] >= '0' && texte[i] <= '9';
+    if (kForme[i] == '0' ? !chiffre : texte[i] != kForme[i]) {
+      return false;
+    }
+  }
+  const auto nombre = [&texte](std::size_t debut, std::size_t longueur) {
+    std::int64_t valeur = 0;
+    for (std::size_t i = debut; i < debut + longueur; ++i) {
+      valeur = valeur * 10 + (texte[i] - '0');
+    }
+    return valeur;
+  };
+  parties[0] = nombre(0, 2);
+  parties[1] = nombre(3, 2);
+  parties[2] = nombre(6, 4);
+  parties[3] = nombre(11, 2);
+  parties[4] = nombre(14, 2);
+  parties[5] = nombre(17, 2);
+  return true;
+}
+
 } // namespace
 
 bool TexteVersDateHeure(std::string_view texte, double& dateHeure) {
   if (texte.empty()) {
     return false;
+  }
+  std::int64_t parties[6];
+  if (DateComplete(texte, parties)) {
+    const auto [jour, mois, nombreAnnee, heure, minute, seconde] = parties;
+    std::int64_t annee = 0;
+    if (jour < 1 || jour > 31 || mois < 1 || mois > 12 || !RegleAnnee(nombreAnnee, annee) ||
+        heure > 23 || minute > 59 || seconde > 59 || jour > JoursDuMois(annee, mois)) {
+      return false;
+    }
+    dateHeure = DateHeure(annee, mois, jour, heure, minute, seconde);
+    return true;
   }
   Partie partie = Partie::Jour;
   std::int64_t nombre = 0;
@@ -138,9 +185,7 @@ bool TexteVersDateHeure(std::string_view texte, double& dateHeure) {
   if (jour > JoursDuMois(annee, mois)) {
     return false;
   }
-  const std::int64_t millisecondes = heure * 3600000 + minute * 60000 + seconde * 1000;
-  dateHeure = static_cast<double>(JoursDepuis1899(annee, mois, jour)) +
-              static_cast<double>(millisecondes) / 86400000.0;
+  dateHeure = DateHeure(annee, mois, jour, heure, minute, seconde);
   return true;
 }
 

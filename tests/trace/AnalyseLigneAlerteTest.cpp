@@ -1,6 +1,7 @@
 #include "trace/AnalyseLigneAlerte.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -32,6 +33,7 @@ TEST(TexteVersDateHeure, LitLesDatesEtRefuseLesAutresTextes) {
       {"05/03/2024 14:30:", true, Date(k05_03_2024, 14, 30)},
       {"05/03/ 14:30:12", true, Date(36590, 14, 30, 12)},
       {"05/03/99", true, Date(72749)},
+      {"05/03/0024 14:30:12", true, Date(k05_03_2024, 14, 30, 12)},
       {"05/03/3000", true, Date(401832)},
       {"05/03/1900", true, Date(65)},
       {"01/01/1900 00:00:00", true, Date(2)},
@@ -78,6 +80,27 @@ TEST(TexteVersDateHeure, LitLesDatesEtRefuseLesAutresTextes) {
     } else {
       EXPECT_EQ(valeur, -1) << "the out value is written only for a valid text";
     }
+  }
+}
+
+TEST(TexteVersDateHeure, LaFormeCompleteSeLitCommeLesAutres) {
+  // The full form "DD/MM/YYYY HH:MM:SS" has its own quick reading; one more leading zero on the
+  // seconds sends the same date through the general reading, which must agree.
+  unsigned graine = 12345;
+  const auto tire = [&graine](unsigned n) {
+    graine = graine * 1103515245u + 12345u;
+    return (graine >> 8) % n;
+  };
+  char texte[20];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(texte, sizeof texte, "%02u/%02u/%04u %02u:%02u:%02u", tire(33), tire(14),
+                  tire(3) == 0 ? tire(10000) : 1890 + tire(1120), tire(26), tire(62), tire(62));
+    std::string general(texte);
+    general.insert(17, "0");
+    double rapide = -1;
+    double lent = -1;
+    ASSERT_EQ(TexteVersDateHeure(texte, rapide), TexteVersDateHeure(general, lent)) << texte;
+    ASSERT_EQ(rapide, lent) << texte;
   }
 }
 
