@@ -94,6 +94,7 @@ private:
   std::vector<std::uint8_t> input_;
   std::size_t inputStart_ = 0;
   bool peerClosed_ = false;
+  int peerErrno_ = 0; // the socket error that ended the connection, 0 for an orderly close
 };
 
 /// Asks the system to back the untouched pages of a large buffer with huge pages, so that

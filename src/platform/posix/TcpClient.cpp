@@ -46,6 +46,12 @@ bool Attend(int socket, short evenements, std::int32_t delaiMs) {
   }
 }
 
+/// The text of a socket failure: the system's message for its code.
+std::string TexteErreur(std::int32_t code) {
+  std::string texte = SystemMessage(code);
+  return texte.empty() ? "Socket error " + std::to_string(code) + "." : texte + ".";
+}
+
 } // namespace
 
 TcpError::TcpError(std::int32_t code, const std::string& what)
@@ -67,7 +73,7 @@ void TcpClient::Fail(std::int32_t code, std::int32_t lastError, const std::strin
 
 void TcpClient::FailErrno(int errnoValue, bool close) {
   std::int32_t code = ErrorFromErrno(errnoValue);
-  Fail(code, code, "Socket Error # " + std::to_string(code) + "\n" + SystemMessage(code), close);
+  Fail(code, code, TexteErreur(code), close);
 }
 
 void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_t timeoutMs) {
@@ -109,6 +115,7 @@ void TcpClient::Disconnect() noexcept {
     close(socket_);
   socket_ = -1;
   peerClosed_ = false;
+  peerErrno_ = 0;
   input_.clear();
   inputStart_ = 0;
 }
@@ -124,8 +131,10 @@ bool TcpClient::Connected() {
     ssize_t n = recv(socket_, input_.data() + avant, kTailleLecture, MSG_DONTWAIT);
     int erreur = errno;
     input_.resize(avant + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-    if (n == 0 || (n < 0 && erreur != EAGAIN && erreur != EWOULDBLOCK && erreur != EINTR))
+    if (n == 0 || (n < 0 && erreur != EAGAIN && erreur != EWOULDBLOCK && erreur != EINTR)) {
       peerClosed_ = true;
+      peerErrno_ = n < 0 ? erreur : 0;
+    }
   }
   // What was received before the close is still there to be read.
   return !peerClosed_ || InputBufferSize() > 0;
@@ -142,12 +151,14 @@ void TcpClient::CompactInput() {
 }
 
 void TcpClient::FailNotConnected() {
-  Fail(kWsaENotConnected, kWsaENotConnected, "Not Connected", false);
+  Fail(kWsaENotConnected, kWsaENotConnected, "Not connected.", false);
 }
 
 void TcpClient::FailClosed() {
+  if (peerErrno_ != 0)
+    FailErrno(peerErrno_, false);
   // An orderly close is no socket error: the last error stays 0.
-  Fail(kWsaEConnectionReset, 0, "Connection Closed Gracefully.", false);
+  Fail(kWsaEConnectionReset, 0, "Connection closed by the peer.", false);
 }
 
 void TcpClient::WaitReadable() {
@@ -311,7 +322,7 @@ std::string ResolveHostIPv4(const std::string& name) {
     if (code == 0)
       code = kWsaHostNotFound;
     SetLastError(code);
-    throw TcpError(code, "Socket Error # " + std::to_string(code) + "\n" + SystemMessage(code));
+    throw TcpError(code, TexteErreur(code));
   }
   char texte[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(resultats->ai_addr)->sin_addr, texte,
