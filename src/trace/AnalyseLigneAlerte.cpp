@@ -60,29 +60,26 @@ std::string_view SansBlancs(std::string_view texte) {
 // The date and time as the alert side writes them, "DD/MM/YYYY HH:MM:SS", read in one go; the
 // parts then go through the same checks as those of the general reader.
 bool DateComplete(std::string_view texte, std::int64_t (&parties)[6]) {
-  static constexpr char kForme[] = "00/00/0000 00:00:00";
-  if (texte.size() != 19) {
+  if (texte.size() != 19 || texte[2] != '/' || texte[5] != '/' || texte[10] != ' ' ||
+      texte[13] != ':' || texte[16] != ':') {
     return false;
   }
-  for (std::size_t i = 0; i < 19; ++i) {
-    const bool chiffre = texte[i] >= '0' && texte[i] <= '9';
-    if (kForme[i] == '0' ? !chiffre : texte[i] != kForme[i]) {
-      return false;
-    }
+  static constexpr std::size_t kChiffres[14] = {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18};
+  unsigned valeurs[14];
+  unsigned horsChiffre = 0;
+  for (std::size_t i = 0; i < 14; ++i) {
+    valeurs[i] = static_cast<unsigned char>(texte[kChiffres[i]]) - unsigned{'0'};
+    horsChiffre |= valeurs[i] > 9 ? 1u : 0u;
   }
-  const auto nombre = [&texte](std::size_t debut, std::size_t longueur) {
-    std::int64_t valeur = 0;
-    for (std::size_t i = debut; i < debut + longueur; ++i) {
-      valeur = valeur * 10 + (texte[i] - '0');
-    }
-    return valeur;
-  };
-  parties[0] = nombre(0, 2);
-  parties[1] = nombre(3, 2);
-  parties[2] = nombre(6, 4);
-  parties[3] = nombre(11, 2);
-  parties[4] = nombre(14, 2);
-  parties[5] = nombre(17, 2);
+  if (horsChiffre != 0) {
+    return false;
+  }
+  parties[0] = valeurs[0] * 10 + valeurs[1];
+  parties[1] = valeurs[2] * 10 + valeurs[3];
+  parties[2] = ((valeurs[4] * 10 + valeurs[5]) * 10 + valeurs[6]) * 10 + valeurs[7];
+  parties[3] = valeurs[8] * 10 + valeurs[9];
+  parties[4] = valeurs[10] * 10 + valeurs[11];
+  parties[5] = valeurs[12] * 10 + valeurs[13];
   return true;
 }
 

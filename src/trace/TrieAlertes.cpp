@@ -1,0 +1,289 @@
+#include "platform/LargeMemory.h"
+#include "trace/TracesAlertes.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+int CompareAlertes(const TUneAlerte& a, const TUneAlerte& b) {
+  if (a.DateEnvoi != b.DateEnvoi) {
+    return a.DateEnvoi < b.DateEnvoi ? -1 : 1;
+  }
+  // string_view compares its bytes as unsigned codes, the shorter text first on a common start.
+  const int station = a.Station.compare(b.Station);
+  if (station != 0) {
+    return station < 0 ? -1 : 1;
+  }
+  if (a.DateVue.empty() != b.DateVue.empty()) {
+    return a.DateVue.empty() ? -1 : 1;
+  }
+  return 0;
+}
+
+// A million entries are sorted through keys that hold all that orders them, so that the sort
+// never goes back to the entries: the send date, the rank of the station among the distinct
+// stations, whether the line is a seen line, and last the load position, which makes every key
+// distinct and the order stable.
+namespace {
+
+// Scratch memory of a sort, uninitialised; large pages when it is big.
+template <typename T> class TTampon {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+  explicit TTampon(std::size_t n) : FTaille(n) {
+    if (n * sizeof(T) >= platform::kLargeMemoryThreshold) {
+      FGrand = platform::AllocateLarge(n * sizeof(T));
+      FDonnees = std::launder(reinterpret_cast<T*>(FGrand.get()));
+    } else {
+      FPetit = std::make_unique_for_overwrite<T[]>(n);
+      FDonnees = FPetit.get();
+    }
+  }
+  T* data() { return FDonnees; }
+  T& operator[](std::size_t i) { return FDonnees[i]; }
+  std::span<T> span() { return {FDonnees, FTaille}; }
+
+private:
+  std::size_t FTaille;
+  std::unique_ptr<T[]> FPetit;
+  platform::LargeMemory FGrand;
+  T* FDonnees = nullptr;
+};
+
+// Numbers the distinct stations in their order of first appearance. A network has few
+// stations: an open-addressing table keeps the lookups cheap.
+class TNumerosStations {
+public:
+  std::uint32_t Numero(std::string_view station) {
+    if (2 * (FNoms.size() + 1) > FCases.size()) {
+      Agrandit();
+    }
+    std::size_t i = Hache(station) & (FCases.size() - 1);
+    for (;; i = (i + 1) & (FCases.size() - 1)) {
+      auto& place = FCases[i];
+      if (place == kLibre) {
+        place = static_cast<std::uint32_t>(FNoms.size());
+        FNoms.push_back(station);
+        return place;
+      }
+      if (FNoms[place] == station) {
+        return place;
+      }
+    }
+  }
+
+  /// The rank in byte order of the station of each number.
+  std::vector<std::uint32_t> Rangs() const {
+    std::vector<std::uint32_t> ordre(FNoms.size());
+    for (std::uint32_t i = 0; i < ordre.size(); ++i) {
+      ordre[i] = i;
+    }
+    std::sort(ordre.begin(), ordre.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return FNoms[a] < FNoms[b]; });
+    std::vector<std::uint32_t> rangs(FNoms.size());
+    for (std::uint32_t rang = 0; rang < ordre.size(); ++rang) {
+      rangs[ordre[rang]] = rang;
+    }
+    return rangs;
+  }
+
+  std::size_t Nombre() const { return FNoms.size(); }
+
+private:
+  static constexpr std::uint32_t kLibre = 0xFFFFFFFFu;
+
+  static std::uint64_t Hache(std::string_view texte) {
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    for (const char c : texte) {
+      h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+    }
+    return h ^ (h >> 29);
+  }
+
+  void Agrandit() {
+    std::vector<std::uint32_t> cases(std::max<std::size_t>(64, 2 * FCases.size()), kLibre);
+    for (std::uint32_t numero = 0; numero < FNoms.size(); ++numero) {
+      std::size_t i = Hache(FNoms[numero]) & (cases.size() - 1);
+      while (cases[i] != kLibre) {
+        i = (i + 1) & (cases.size() - 1);
+      }
+      cases[i] = numero;
+    }
+    FCases = std::move(cases);
+  }
+
+  std::vector<std::uint32_t> FCases;
+  std::vector<std::string_view> FNoms;
+};
+
+// The send date in whole seconds, when the date is one that the trace reader gives (a day count
+// plus a whole second of that day): then the seconds order the entries as the dates do.
+bool SecondesExactes(double date, std::int64_t& secondes) {
+  if (!(date >= 0 && date < 1e7)) {
+    return false;
+  }
+  secondes = std::llround(date * 86400.0);
+  const std::int64_t jours = secondes / 86400;
+  const std::int64_t millisecondes = secondes % 86400 * 1000;
+  return static_cast<double>(jours) + static_cast<double>(millisecondes) / 86400000.0 == date;
+}
+
+// Stable LSD radix sort of the keys on their bits [bas, haut), digit by digit; a digit that all
+// keys share costs one counting pass. Returns the buffer that holds the result.
+std::uint64_t* TriRadix(std::uint64_t* cles, std::uint64_t* autre, std::size_t n, int bas,
+                        int haut) {
+  constexpr int kBitsChiffre = 11;
+  std::array<std::size_t, std::size_t{1} << kBitsChiffre> compte;
+  for (int bit = bas; bit < haut; bit += kBitsChiffre) {
+    const int largeur = std::min(kBitsChiffre, haut - bit);
+    const std::uint64_t masque = (std::uint64_t{1} << largeur) - 1;
+    std::fill(compte.begin(), compte.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      ++compte[(cles[i] >> bit) & masque];
+    }
+    if (compte[(cles[0] >> bit) & masque] == n) {
+      continue;
+    }
+    std::size_t total = 0;
+    for (std::size_t chiffre = 0; chiffre <= masque; ++chiffre) {
+      total += std::exchange(compte[chiffre], total);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      autre[compte[(cles[i] >> bit) & masque]++] = cles[i];
+    }
+    std::swap(cles, autre);
+  }
+  return cles;
+}
+
+int Bits(std::uint64_t valeur) {
+  return valeur == 0 ? 0 : std::bit_width(valeur);
+}
+
+// Sorts with one 64-bit key per entry when the dates are whole seconds and the key's parts fit:
+// seconds since the earliest date, station rank, seen flag, load position. False, with the list
+// unchanged, when they do not.
+bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
+  const std::size_t n = entrees.size();
+  TTampon<std::uint64_t> cles(n);
+  TTampon<std::uint64_t> autre(n);
+  TNumerosStations numeros;
+  std::int64_t premiere = INT64_MAX;
+  std::int64_t derniere = INT64_MIN;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TUneAlerte& alerte = *entrees[i];
+    std::int64_t secondes = 0;
+    if (!SecondesExactes(alerte.DateEnvoi, secondes)) {
+      return false;
+    }
+    premiere = std::min(premiere, secondes);
+    derniere = std::max(derniere, secondes);
+    cles[i] = static_cast<std::uint64_t>(secondes);
+    autre[i] =
+        std::uint64_t{numeros.Numero(alerte.Station)} << 1 | (alerte.DateVue.empty() ? 0 : 1);
+  }
+  const int bitsPosition = Bits(n - 1);
+  const int bitsStation = Bits(numeros.Nombre() - 1) + 1;
+  const int bitsDate = Bits(static_cast<std::uint64_t>(derniere - premiere));
+  if (bitsPosition + bitsStation + bitsDate > 64) {
+    return false;
+  }
+  const std::vector<std::uint32_t> rangs = numeros.Rangs();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t station = std::uint64_t{rangs[autre[i] >> 1]} << 1 | (autre[i] & 1);
+    cles[i] = (cles[i] - static_cast<std::uint64_t>(premiere)) << (bitsStation + bitsPosition) |
+              station << bitsPosition | i;
+  }
+  // The keys come in load order and the sort is stable: the position bits need no pass.
+  std::uint64_t* triees =
+      TriRadix(cles.data(), autre.data(), n, bitsPosition, bitsPosition + bitsStation + bitsDate);
+  std::uint64_t* chargees = triees == cles.data() ? autre.data() : cles.data();
+  std::memcpy(chargees, entrees.data(), n * sizeof(TUneAlerte*));
+  const std::uint64_t masquePosition = (std::uint64_t{1} << bitsPosition) - 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::memcpy(&entrees[i], &chargees[triees[i] & masquePosition], sizeof(TUneAlerte*));
+  }
+  return true;
+}
+
+// The general keys: the date as its bits, then the rest, compared as two unsigned words.
+struct TCleTri {
+  std::uint64_t Date;
+  std::uint64_t Reste;
+  bool operator<(const TCleTri& autre) const {
+    return Date != autre.Date ? Date < autre.Date : Reste < autre.Reste;
+  }
+};
+
+// The bits of a double, turned so that unsigned order is numeric order.
+std::uint64_t CleDate(double date) {
+  date += 0.0; // -0 compares equal to +0
+  std::uint64_t bits;
+  std::memcpy(&bits, &date, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// Sorts with a two-word key per entry, for any dates: date bits, then station rank (31 bits),
+// seen flag and load position (32 bits).
+void TrieParCles128(std::vector<TUneAlerte*>& entrees) {
+  const std::size_t n = entrees.size();
+  TTampon<TCleTri> cles(n);
+  TNumerosStations numeros;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TUneAlerte& alerte = *entrees[i];
+    const std::uint64_t vue = alerte.DateVue.empty() ? 0 : 1;
+    cles[i] = {CleDate(alerte.DateEnvoi), std::uint64_t{numeros.Numero(alerte.Station)} << 33 |
+                                              vue << 32 | static_cast<std::uint64_t>(i)};
+  }
+  const std::vector<std::uint32_t> rangs = numeros.Rangs();
+  for (auto& cle : cles.span()) {
+    cle.Reste = std::uint64_t{rangs[cle.Reste >> 33]} << 33 | (cle.Reste & 0x1FFFFFFFFu);
+  }
+  std::sort(cles.data(), cles.data() + n);
+  // The date word is free once sorted: it takes the entry, so that no copy of the list is needed.
+  for (auto& cle : cles.span()) {
+    cle.Date = reinterpret_cast<std::uintptr_t>(entrees[cle.Reste & 0xFFFFFFFFu]);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    entrees[i] = reinterpret_cast<TUneAlerte*>(static_cast<std::uintptr_t>(cles[i].Date));
+  }
+}
+
+} // namespace
+
+void TrieAlertes(TListeAlertes* liste) {
+  if (liste == nullptr) {
+    return;
+  }
+  auto& entrees = liste->Entrees();
+  const auto avant = [](const TUneAlerte* a, const TUneAlerte* b) {
+    return CompareAlertes(*a, *b) < 0;
+  };
+  // Trace files are written in time order: the list may already be in order.
+  if (std::is_sorted(entrees.begin(), entrees.end(), avant)) {
+    return;
+  }
+  // Without memory for the keys, the plain sort does the same work, more slowly.
+  try {
+    if (TrieParCles64(entrees)) {
+      return;
+    }
+    if (entrees.size() <= 0x7FFFFFFFu) {
+      TrieParCles128(entrees);
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  std::stable_sort(entrees.begin(), entrees.end(), avant);
+}
