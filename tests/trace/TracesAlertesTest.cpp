@@ -310,6 +310,62 @@ TEST_F(OrdreAlertes, TrieEnGardantLOrdreDeChargementDesEgales) {
                                              "u6"}));
 }
 
+// A date as the trace reader gives it, from whole seconds since 30/12/1899.
+double Secondes(std::uint64_t secondes) {
+  return static_cast<double>(secondes / 86400) +
+         static_cast<double>(secondes % 86400 * 1000) / 86400000.0;
+}
+
+TEST(TrieAlertes, MemeOrdreQuUnTriStableParLaComparaison) {
+  // Random lists of every kind of date and of few or many stations, against a plain stable sort.
+  std::vector<std::string> noms;
+  for (int i = 0; i < 5000; ++i) {
+    noms.push_back("PC" + std::to_string(i * 7919 % 5003));
+  }
+  noms.push_back("");
+  noms.push_back("pc1");
+  noms.push_back("PC\xE9");
+  struct Cas {
+    const char* nom;
+    std::size_t taille;
+    std::size_t stations;
+    double (*date)(std::uint64_t);
+  };
+  const Cas cas[] = {
+      {"few whole seconds", 200000, 30,
+       [](std::uint64_t r) { return Secondes(3918758400 + r % 50 * 3600); }},
+      {"whole seconds over 1900..3000", 50000, 5003,
+       [](std::uint64_t r) { return Secondes(172800 + r % 34700000000); }},
+      {"any double", 150000, 200,
+       [](std::uint64_t r) { return static_cast<double>(r % 2000) / 7.0 - 100; }},
+      {"two entries", 2, 2, [](std::uint64_t r) { return static_cast<double>(r % 2); }},
+  };
+  std::uint64_t graine = 88172645463325252ULL;
+  const auto tire = [&graine] {
+    graine ^= graine << 13;
+    graine ^= graine >> 7;
+    graine ^= graine << 17;
+    return graine;
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TListeAlertes liste;
+    for (std::size_t i = 0; i < c.taille; ++i) {
+      TUneAlerte* alerte = liste.NouvelleAlerte();
+      alerte->DateEnvoi = c.date(tire());
+      alerte->Station = noms[tire() % std::min(c.stations, noms.size())];
+      alerte->DateVue = tire() % 3 == 0 ? "vue" : "";
+      liste.Entrees().push_back(alerte);
+    }
+    std::vector<TUneAlerte*> attendu = liste.Entrees();
+    std::stable_sort(attendu.begin(), attendu.end(), [](const TUneAlerte* a, const TUneAlerte* b) {
+      return CompareAlertes(*a, *b) < 0;
+    });
+    TrieAlertes(&liste);
+    EXPECT_TRUE(liste.Entrees() == attendu);
+  }
+}
+
 TEST_F(OrdreAlertes, SansListeRienNeSeFait) {
   TrieAlertes(nullptr);
   VideListeAlertes(nullptr);
