@@ -18,7 +18,9 @@ std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 
 /// Shorthand for the program's own literal texts, written in UTF-8 in the sources.
-inline std::string Ansi(std::string_view utf8) { return Utf8ToAnsi(utf8); }
+inline std::string Ansi(std::string_view utf8) {
+  return Utf8ToAnsi(utf8);
+}
 
 /// The Unicode code point of one Windows-1252 byte.
 char32_t AnsiCodePoint(unsigned char byte);

@@ -1,11 +1,11 @@
 #include "platform/SystemError.h"
 
+#include "platform/Ansi.h"
+
 #include <cerrno>
 #include <netdb.h>
 #include <string_view>
 #include <unordered_map>
-
-#include "platform/Ansi.h"
 
 namespace platform {
 namespace {
@@ -77,9 +77,13 @@ const std::unordered_map<std::int32_t, std::string_view>& TableMessages() {
 
 } // namespace
 
-std::int32_t LastError() { return tDerniereErreur; }
+std::int32_t LastError() {
+  return tDerniereErreur;
+}
 
-void SetLastError(std::int32_t code) { tDerniereErreur = code; }
+void SetLastError(std::int32_t code) {
+  tDerniereErreur = code;
+}
 
 std::int32_t ErrorFromErrno(int e) {
   switch (e) {
