@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +84,9 @@ private slots:
     QCOMPARE(dialogue->windowTitle(),
              QStringLiteral("Teste la communication avec les \"Sentivo\""));
     QCOMPARE(dialogue->size(), QSize(484, 100));
+    const QPoint centre = dialogue->screen()->availableGeometry().center();
+    // Centred as placed before showing, to within the frame's borders.
+    QVERIFY((dialogue->geometry().center() - centre).manhattanLength() <= 8);
     QCOMPARE(dialogue->Memo1->toPlainText(),
              QString::fromUtf8("Un message d'alerte non visible par les utilisateurs sera envoyé "
                                "vers tous les ordinateurs qui \n"
