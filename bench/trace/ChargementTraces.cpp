@@ -151,6 +151,17 @@ int main(int argc, char** argv) {
     tris.push_back(tri);
     totaux.push_back(chargement + tri);
   }
+  // As a refresh of the history does: a new list each time, the previous load let go first.
+  std::vector<double> nouvellesListes;
+  VideListeAlertes(&liste);
+  liste = TListeAlertes();
+  for (int i = 0; i < repetitions; ++i) {
+    TListeAlertes nouvelle;
+    const auto debut = Horloge::now();
+    LitTracesAlertes(repertoire, nouvelle, message);
+    TrieAlertes(&nouvelle);
+    nouvellesListes.push_back(Secondes(debut));
+  }
   const long long pic = PicMemoire();
   const double premier = totaux.front();
   const double total = Mediane(totaux);
@@ -163,13 +174,16 @@ int main(int argc, char** argv) {
   std::printf("répertoire          %s (%d fichiers, %.1f Mo)\n", repertoire.c_str(), nombreFichiers,
               mo);
   std::printf("entrées chargées    %zu\n", entrees);
-  std::printf("chargement + tri    %.3f s médiane sur %d (premier %.3f s ; chargement %.3f s, "
-              "tri %.3f s)\n",
-              total, repetitions, premier, Mediane(chargements), Mediane(tris));
+  std::printf("chargement + tri    %.3f s médiane sur %d (chargement %.3f s, tri %.3f s)\n", total,
+              repetitions, Mediane(chargements), Mediane(tris));
+  std::printf("premier passage     %.3f s (chargement %.3f s, tri %.3f s), mémoire neuve\n",
+              premier, chargements.front(), tris.front());
+  std::printf("nouvelle liste       %.3f s médiane sur %d (une liste neuve à chaque fois)\n",
+              Mediane(nouvellesListes), repetitions);
   std::printf("débit               %.0f lignes/s des entrées, %.0f Mo/s\n",
               static_cast<double>(entrees) / total, mo / total);
-  std::printf("LC_ALL=C sort       %.3f s  -> rapport %.2f (seuil 0.50)\n", tempsSort,
-              total / tempsSort);
+  std::printf("LC_ALL=C sort       %.3f s  -> rapport %.2f (premier passage %.2f ; seuil 0.50)\n",
+              tempsSort, total / tempsSort, premier / tempsSort);
   std::printf("wc -l               %.3f s  -> rapport %.2f\n", tempsWc, total / tempsWc);
   std::printf("pic mémoire         %.1f Mo (avant %.1f Mo) -> %.2f x les octets (seuil 3.00)\n",
               static_cast<double>(pic) / 1e6, static_cast<double>(picAvant) / 1e6,

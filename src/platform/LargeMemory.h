@@ -5,9 +5,11 @@
 
 namespace platform {
 
-// Memory for the big buffers of a load (file bytes, blocks of entries), taken from the system
-// in whole large pages where the system allows, so that filling a few hundred megabytes does
-// not cost a page fault every 4 KB.
+// Memory for the big buffers of a load (file bytes, blocks of entries, sort keys), taken from
+// the system in whole large pages where the system allows, so that filling a few hundred
+// megabytes does not cost a page fault every 4 KB. Blocks given back are kept, up to a bound,
+// for the next load: a refresh then finds its memory ready instead of having the system clear
+// it again.
 
 /// Gives a block of LargeMemory back to the system.
 struct LargeMemoryRelease {
@@ -17,11 +19,17 @@ struct LargeMemoryRelease {
 
 using LargeMemory = std::unique_ptr<char[], LargeMemoryRelease>;
 
-/// A block of at least `size` bytes (get_deleter().Size tells how many), all zero. Throws
-/// std::bad_alloc when the system refuses.
+/// A block of at least `size` bytes (get_deleter().Size tells how many), of unspecified
+/// content. Throws std::bad_alloc when the system refuses.
 LargeMemory AllocateLarge(std::size_t size);
 
 /// The blocks below this size are better taken from the ordinary heap.
 inline constexpr std::size_t kLargeMemoryThreshold = std::size_t{1} << 21;
+
+/// The most bytes of given-back blocks kept for reuse.
+inline constexpr std::size_t kLargeMemoryKept = std::size_t{512} << 20;
+
+/// Gives the kept blocks back to the system.
+void ReleaseKeptLargeMemory();
 
 } // namespace platform

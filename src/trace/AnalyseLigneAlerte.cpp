@@ -1,5 +1,7 @@
 #include "trace/AnalyseLigneAlerte.h"
 
+#include "trace/Recherche.h"
+
 namespace {
 
 enum class Partie { Jour, Mois, Annee, Heure, Minute, Seconde };
@@ -192,15 +194,11 @@ bool ExtraitChamp(char delimiteur, std::string_view texte, std::string_view& cha
   if (position < 1 || position > longueur) {
     return false;
   }
-  const auto debut = static_cast<std::size_t>(position - 1);
-  const std::size_t trouve = texte.find(delimiteur, debut);
-  if (trouve == std::string_view::npos) {
-    champ = texte.substr(debut);
-    position = longueur + 1;
-  } else {
-    champ = texte.substr(debut, trouve - debut);
-    position = static_cast<std::int64_t>(trouve) + 2;
-  }
+  const char* const debut = texte.data() + (position - 1);
+  const char* const fin = texte.data() + texte.size();
+  const char* const trouve = ChercheOctet(debut, fin, delimiteur);
+  champ = std::string_view(debut, static_cast<std::size_t>(trouve - debut));
+  position = trouve == fin ? longueur + 1 : static_cast<std::int64_t>(trouve - texte.data()) + 2;
   return true;
 }
 
@@ -214,11 +212,10 @@ bool ExtraitChampNet(char delimiteur, std::string_view texte, std::string_view& 
   return true;
 }
 
-bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne) {
-  alerte.DateTexte = ligne.substr(0, 19);
-  if (!TexteVersDateHeure(alerte.DateTexte, alerte.DateEnvoi)) {
-    return false;
-  }
+namespace {
+
+// The steps after the date: station, address, users and seen date.
+bool AnalyseSuite(TUneAlerte& alerte, std::string_view ligne) {
   std::int64_t position = 22;
   if (!ExtraitChampNet('[', ligne, alerte.Station, position)) {
     return false;
@@ -237,4 +234,23 @@ bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne) {
   // A sent line has no seen date: nothing is left to cut and DateVue stays empty.
   ExtraitChampNet(';', ligne, alerte.DateVue, position);
   return true;
+}
+
+} // namespace
+
+bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne) {
+  alerte.DateTexte = ligne.substr(0, 19);
+  if (!TexteVersDateHeure(alerte.DateTexte, alerte.DateEnvoi)) {
+    return false;
+  }
+  return AnalyseSuite(alerte, ligne);
+}
+
+bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne, const TUneAlerte& precedente) {
+  if (precedente.DateTexte.size() != 19 || ligne.substr(0, 19) != precedente.DateTexte) {
+    return AnalyseLigneAlerte(alerte, ligne);
+  }
+  alerte.DateTexte = ligne.substr(0, 19);
+  alerte.DateEnvoi = precedente.DateEnvoi;
+  return AnalyseSuite(alerte, ligne);
 }

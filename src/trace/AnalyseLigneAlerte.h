@@ -12,6 +12,11 @@
 /// The entry's texts point into the line.
 bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne);
 
+/// The same, for a file's lines in a row: when the line starts with the 19 characters of the
+/// date of an entry accepted before, that entry's date-time is taken instead of reading them
+/// again. The lines of one sent alert share their date.
+bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne, const TUneAlerte& precedente);
+
 /// Reads "day/month/year hour:minute:second" (parts may be shortened); the out value is
 /// written only when the text is a valid date and time.
 bool TexteVersDateHeure(std::string_view texte, double& dateHeure);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trace/Recherche.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -16,22 +18,8 @@ template <typename Action> void DecoupeLignes(std::string_view texte, Action&& a
   if (const void* nul = std::memchr(debut, 0, texte.size())) {
     fin = static_cast<const char*>(nul);
   }
-  // The next CR and the next LF are searched once each and kept while they lie ahead, so that
-  // a file with only one kind of break is still read in one pass.
-  auto cherche = [fin](const char* depuis, char c) {
-    const void* trouve = std::memchr(depuis, c, static_cast<std::size_t>(fin - depuis));
-    return trouve != nullptr ? static_cast<const char*>(trouve) : fin;
-  };
-  const char* prochainCR = cherche(debut, '\r');
-  const char* prochainLF = cherche(debut, '\n');
   while (debut < fin) {
-    if (prochainCR < debut) {
-      prochainCR = cherche(debut, '\r');
-    }
-    if (prochainLF < debut) {
-      prochainLF = cherche(debut, '\n');
-    }
-    const char* coupure = prochainCR < prochainLF ? prochainCR : prochainLF;
+    const char* coupure = ChercheFinDeLigne(debut, fin);
     action(std::string_view(debut, static_cast<std::size_t>(coupure - debut)));
     if (coupure == fin) {
       break;

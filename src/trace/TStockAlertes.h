@@ -14,7 +14,7 @@
 // and the entries themselves, taken from blocks so that a million lines cost a few hundred
 // allocations. Nothing in it moves once handed out; it can be emptied and filled again.
 static_assert(std::is_trivially_destructible_v<TUneAlerte>,
-              "entries in large blocks are never destroyed one by one");
+              "entries are made over the old ones and never destroyed one by one");
 
 class TStockAlertes {
 public:
@@ -23,9 +23,7 @@ public:
     if (FIndice == FCapaciteBloc) {
       BlocSuivant();
     }
-    TUneAlerte* alerte = FBloc + FIndice;
-    *alerte = TUneAlerte{};
-    return alerte;
+    return ::new (FBloc + FIndice) TUneAlerte{};
   }
   /// Keeps the entry that Courante() gave.
   void Garde() {
@@ -80,11 +78,10 @@ private:
         bloc.Entrees = bloc.Petit.get();
         bloc.Capacite = kPremierBloc;
       } else {
+        // Each entry is made when Courante() hands it out.
         bloc.Grand = platform::AllocateLarge(kOctetsBloc);
         bloc.Capacite = bloc.Grand.get_deleter().Size / sizeof(TUneAlerte);
-        auto* premiere = reinterpret_cast<TUneAlerte*>(bloc.Grand.get());
-        std::uninitialized_value_construct_n(premiere, bloc.Capacite);
-        bloc.Entrees = std::launder(premiere);
+        bloc.Entrees = reinterpret_cast<TUneAlerte*>(bloc.Grand.get());
       }
       FBlocs.push_back(std::move(bloc));
     }

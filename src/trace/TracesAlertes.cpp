@@ -62,11 +62,14 @@ bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUne
     if (attendues > entrees.capacity()) {
       entrees.reserve(std::max(attendues, 2 * entrees.capacity()));
     }
+    const TUneAlerte aucune;
+    const TUneAlerte* precedente = &aucune;
     DecoupeLignes(texte, [&](std::string_view ligne) {
       TUneAlerte* alerte = stock.Courante();
-      if (AnalyseLigneAlerte(*alerte, ligne)) {
+      if (AnalyseLigneAlerte(*alerte, ligne, *precedente)) {
         entrees.push_back(alerte);
         stock.Garde();
+        precedente = alerte;
       }
     });
   } catch (const std::bad_alloc&) {

@@ -181,11 +181,16 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
   TNumerosStations numeros;
   std::int64_t premiere = INT64_MAX;
   std::int64_t derniere = INT64_MIN;
+  // The lines of one sent alert come together: their date is turned into seconds once.
+  double datePrecedente = -1;
+  std::int64_t secondes = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const TUneAlerte& alerte = *entrees[i];
-    std::int64_t secondes = 0;
-    if (!SecondesExactes(alerte.DateEnvoi, secondes)) {
-      return false;
+    if (alerte.DateEnvoi != datePrecedente) {
+      if (!SecondesExactes(alerte.DateEnvoi, secondes)) {
+        return false;
+      }
+      datePrecedente = alerte.DateEnvoi;
     }
     premiere = std::min(premiere, secondes);
     derniere = std::max(derniere, secondes);
