@@ -2,6 +2,7 @@
 // ordering alone, in one run; then shows a group of 5,000 rows and sorts it on every column.
 #include "Generation.h"
 #include "history/FListeClientsAlerte.h"
+#include "history/GroupesAlertes.h"
 #include "platform/Environment.h"
 #include "trace/TracesAlertes.h"
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   fenetre.show();
   Peint(fenetre);
 
-  std::vector<double> seuls, rafraichissements;
+  std::vector<double> seuls, groupements, rafraichissements;
   std::size_t entrees = 0;
   for (int i = 0; i < repetitions; ++i) {
     {
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
       TrieAlertes(&liste);
       seuls.push_back(Secondes(debut));
       entrees = liste.size();
+      const auto debutGroupes = Horloge::now();
+      const TGroupesAlertes groupes = GroupeAlertes(liste);
+      groupements.push_back(Secondes(debutGroupes));
     }
     const auto debut = Horloge::now();
     fenetre.Actualise();
@@ -94,6 +98,7 @@ int main(int argc, char** argv) {
   std::printf("entrées                     %zu, %d alertes\n", entrees,
               fenetre.ListBoxDateAlertes->model()->rowCount());
   std::printf("chargement + tri            %.3f s médiane sur %d\n", seul, repetitions);
+  std::printf("groupement seul             %.3f s\n", Mediane(groupements));
   std::printf("Actualise (+ groupes, liste, détails, peinture)  %.3f s -> rapport %.2f "
               "(seuil 1.50)\n",
               rafraichissement, rafraichissement / seul);
