@@ -1,12 +1,15 @@
 #include "platform/Files.h"
 
 #include "platform/Ansi.h"
+#include "platform/LargeMemory.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +72,18 @@ TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {
     EXPECT_EQ(LastError(), c.code);
     EXPECT_TRUE(FTampon.empty());
   }
+}
+
+TEST(LargeMemory, BlocsPleinsEtRendus) {
+  for (const std::size_t taille :
+       {std::size_t{1}, kLargeMemoryThreshold + 5, std::size_t{9} << 20}) {
+    LargeMemory bloc = AllocateLarge(taille);
+    ASSERT_NE(bloc.get(), nullptr);
+    ASSERT_GE(bloc.get_deleter().Size, taille);
+    std::fill(bloc.get(), bloc.get() + bloc.get_deleter().Size, 'a');
+  }
+  ReleaseKeptLargeMemory();
+  EXPECT_THROW(AllocateLarge(0), std::bad_alloc);
 }
 
 TEST(FileBuffer, GarderLesOctetsEnGrandissant) {

@@ -223,6 +223,32 @@ TEST(AnalyseLigneAlerte, DecoupeLesLignesSelonLeursRegles) {
   }
 }
 
+TEST(AnalyseLigneAlerte, LaDateDeLaLignePrecedenteNeSertQueSiElleEstLaMeme) {
+  const std::string lignes[] = {
+      "05/03/2024 14:30:12  PC1 [a] ; u",
+      "05/03/2024 14:30:12  PC2 [b] ; v ; 05/03/2024 15:00:00",
+      "05/03/2024 14:30:13  PC3 [c] ; w",
+      "31/04/2024 14:30:13  PC4 [d] ; x",
+      "05/03/2024 14:30:1",
+      "",
+  };
+  TUneAlerte precedente;
+  ASSERT_TRUE(AnalyseLigneAlerte(precedente, lignes[0]));
+  for (const auto& ligne : lignes) {
+    SCOPED_TRACE(ligne);
+    TUneAlerte seule;
+    TUneAlerte suivante;
+    const bool acceptee = AnalyseLigneAlerte(seule, ligne);
+    ASSERT_EQ(AnalyseLigneAlerte(suivante, ligne, precedente), acceptee);
+    if (acceptee) {
+      EXPECT_EQ(suivante.DateEnvoi, seule.DateEnvoi);
+      EXPECT_EQ(suivante.DateTexte, seule.DateTexte);
+      EXPECT_EQ(suivante.Station, seule.Station);
+      EXPECT_EQ(suivante.DateVue, seule.DateVue);
+    }
+  }
+}
+
 TEST(AnalyseLigneAlerte, LitUneLigneImmenseSansSortirDeSesOctets) {
   // One huge line of users, and lines of separators only.
   std::string ligne = "05/03/2024 14:30:12  PC1 [a] ; ";
