@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort(); // a date outside 1900..3000
   }
 
-  // The full 19-character form has a reading of its own: the general one must agree with it.
-  if (size == 19) {
+  // The full 19-character form has a reading of its own: the general one, reached with one more
+  // leading zero on the seconds, must agree with it.
+  if (size == 19 && texte[2] == '/' && texte[5] == '/' && texte[10] == ' ' && texte[13] == ':' &&
+      texte[16] == ':') {
     std::string general(texte);
     general.insert(17, "0");
     double autre = -1;
