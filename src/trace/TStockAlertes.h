@@ -26,11 +26,7 @@ public:
     return ::new (FBloc + FIndice) TUneAlerte{};
   }
   /// Keeps the entry that Courante() gave.
-  void Garde() {
-    ++FIndice;
-    ++FUtilisees;
-  }
-  std::size_t NombreAlertes() const { return FUtilisees; }
+  void Garde() { ++FIndice; }
 
   /// A buffer for the next file; it stays free until GardeTampon() is called.
   platform::FileBuffer& TamponCourant() {
@@ -44,7 +40,6 @@ public:
 
   /// Forgets every entry and buffer, keeping their memory for the next load.
   void Vide() {
-    FUtilisees = 0;
     FNumeroBloc = 0;
     FBloc = FBlocs.empty() ? nullptr : FBlocs[0].Entrees;
     FCapaciteBloc = FBlocs.empty() ? 0 : FBlocs[0].Capacite;
@@ -67,11 +62,10 @@ private:
     std::size_t Capacite = 0;
   };
 
+  // Moves to the next block, made when missing; on failure nothing has changed.
   void BlocSuivant() {
-    if (FBloc != nullptr) {
-      ++FNumeroBloc;
-    }
-    if (FNumeroBloc == FBlocs.size()) {
+    const std::size_t suivant = FBloc == nullptr ? 0 : FNumeroBloc + 1;
+    if (suivant == FBlocs.size()) {
       TBloc bloc;
       if (FBlocs.empty()) {
         bloc.Petit = std::make_unique<TUneAlerte[]>(kPremierBloc);
@@ -85,6 +79,7 @@ private:
       }
       FBlocs.push_back(std::move(bloc));
     }
+    FNumeroBloc = suivant;
     FBloc = FBlocs[FNumeroBloc].Entrees;
     FCapaciteBloc = FBlocs[FNumeroBloc].Capacite;
     FIndice = 0;
@@ -95,7 +90,6 @@ private:
   TUneAlerte* FBloc = nullptr; // block being filled
   std::size_t FCapaciteBloc = 0;
   std::size_t FIndice = 0; // next free entry of that block
-  std::size_t FUtilisees = 0;
   std::vector<platform::FileBuffer> FTampons;
   std::size_t FTamponsUtilises = 0;
 };
