@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
@@ -182,7 +183,7 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
   std::int64_t premiere = INT64_MAX;
   std::int64_t derniere = INT64_MIN;
   // The lines of one sent alert come together: their date is turned into seconds once.
-  double datePrecedente = -1;
+  double datePrecedente = std::numeric_limits<double>::quiet_NaN(); // equals no date
   std::int64_t secondes = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const TUneAlerte& alerte = *entrees[i];
@@ -201,7 +202,7 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
   const int bitsPosition = Bits(n - 1);
   const int bitsStation = Bits(numeros.Nombre() - 1) + 1;
   const int bitsDate = Bits(static_cast<std::uint64_t>(derniere - premiere));
-  if (bitsPosition + bitsStation + bitsDate > 64) {
+  if (bitsPosition + bitsStation + bitsDate > 64 || bitsPosition + bitsStation >= 64) {
     return false;
   }
   const std::vector<std::uint32_t> rangs = numeros.Rangs();

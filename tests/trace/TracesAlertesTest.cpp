@@ -259,7 +259,8 @@ TEST_F(OrdreAlertes, CompareParDatePuisStationPuisLigneDEnvoi) {
       {1.0, "PC\xE9", "", 1.0, "PCz", "", 1}, {1.0, "", "", 1.0, "A", "", -1},
       {1.0, "PC1", "", 1.0, "PC1", "v", -1},  {1.0, "PC1", "v", 1.0, "PC1", "", 1},
       {1.0, "PC1", "a", 1.0, "PC1", "b", 0},  {1.0, "PC1", "", 1.0, "PC1", "", 0},
-      {-1.5, "A", "", 0.0, "A", "", -1},      {-0.0, "A", "", 0.0, "A", "", 0},
+      {-1.5, "A", "", 0.0, "A", "", -1},
+      {-1.0, "B", "", 0.0, "A", "", -1},      {-0.0, "A", "", 0.0, "A", "", 0},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::string(c.stationA) + " / " + c.stationB);
