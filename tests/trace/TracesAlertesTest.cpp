@@ -259,8 +259,8 @@ TEST_F(OrdreAlertes, CompareParDatePuisStationPuisLigneDEnvoi) {
       {1.0, "PC\xE9", "", 1.0, "PCz", "", 1}, {1.0, "", "", 1.0, "A", "", -1},
       {1.0, "PC1", "", 1.0, "PC1", "v", -1},  {1.0, "PC1", "v", 1.0, "PC1", "", 1},
       {1.0, "PC1", "a", 1.0, "PC1", "b", 0},  {1.0, "PC1", "", 1.0, "PC1", "", 0},
-      {-1.5, "A", "", 0.0, "A", "", -1},
-      {-1.0, "B", "", 0.0, "A", "", -1},      {-0.0, "A", "", 0.0, "A", "", 0},
+      {-1.5, "A", "", 0.0, "A", "", -1},      {-1.0, "B", "", 0.0, "A", "", -1},
+      {-0.0, "A", "", 0.0, "A", "", 0},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::string(c.stationA) + " / " + c.stationB);
@@ -365,6 +365,18 @@ TEST(TrieAlertes, MemeOrdreQuUnTriStableParLaComparaison) {
     TrieAlertes(&liste);
     EXPECT_TRUE(liste.Entrees() == attendu);
   }
+}
+
+TEST_F(OrdreAlertes, UneDateNegativeEnTeteDeListe) {
+  Ajoute(-1, "B", "");
+  Ajoute(5, "A", "");
+  Ajoute(0, "A", "");
+  TrieAlertes(&FListe);
+  std::vector<double> dates;
+  for (const TUneAlerte* alerte : FListe) {
+    dates.push_back(alerte->DateEnvoi);
+  }
+  EXPECT_EQ(dates, (std::vector<double>{-1, 0, 5}));
 }
 
 TEST_F(OrdreAlertes, SansListeRienNeSeFait) {
