@@ -62,6 +62,7 @@ QFont PoliceFenetre() {
 // A label at the top of a panel with margins 3, 6, 3, 6, its text centred.
 QLabel* LibelleHaut(QWidget* panel, QVBoxLayout* disposition, const QString& texte) {
   auto* libelle = new QLabel(texte, panel);
+  libelle->setTextFormat(Qt::PlainText);
   libelle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   libelle->setFixedHeight(kHauteurLibelle);
   libelle->setMinimumWidth(0);
