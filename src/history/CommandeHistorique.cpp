@@ -209,6 +209,16 @@ void EcritDetails(const GroupeAlerte* groupe, TFormat format, std::ostream& out)
   }
 }
 
+// Flushes the output: a full disk or a closed pipe is a failure, not a success.
+int FinEcriture(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out.good()) {
+    return 0;
+  }
+  err << "alertes : erreur d'écriture de la sortie\n";
+  return 1;
+}
+
 } // namespace
 
 std::string UsageAlertes() {
@@ -264,7 +274,7 @@ int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, 
   }
   if (lus.Commande == "liste") {
     EcritListe(groupes, lus.Format, out);
-    return out.good() ? 0 : 1;
+    return FinEcriture(out, err);
   }
   const GroupeAlerte* groupe = nullptr;
   if (lus.Date) {
@@ -281,5 +291,5 @@ int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, 
     groupe = groupes.back().get();
   }
   EcritDetails(groupe, lus.Format, out);
-  return out.good() ? 0 : 1;
+  return FinEcriture(out, err);
 }

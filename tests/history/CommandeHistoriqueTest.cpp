@@ -122,6 +122,15 @@ TEST_F(CommandeHistoriqueTest, EchecsEtArgumentsIncorrects) {
   }
 }
 
+// A full disk or a closed pipe must not end with the status of a success.
+TEST_F(CommandeHistoriqueTest, UneSortieQuiEchoueDonneLeStatut1) {
+  for (const char* commande : {"liste", "details"}) {
+    std::ostream fermee(nullptr);
+    EXPECT_EQ(CommandeHistorique({commande, FRepertoire.string()}, fermee, FErreurs), 1);
+  }
+  EXPECT_NE(FErreurs.str().find("erreur d'\xC3\xA9criture"), std::string::npos);
+}
+
 TEST_F(CommandeHistoriqueTest, AideSurLaSortieStandard) {
   for (const char* option : {"--help", "-h"}) {
     EXPECT_EQ(Lance({option}), 0);
