@@ -249,8 +249,8 @@ Options :
 Sans RÉPERTOIRE, le répertoire des traces est celui que prend la fenêtre lancée sans
 argument.
 
-Codes de sortie : 0 succès ; 1 répertoire des traces illisible ou date inconnue (le
-message va sur la sortie d'erreur) ; 2 arguments incorrects.
+Codes de sortie : 0 succès ; 1 répertoire des traces illisible, date inconnue ou sortie
+impossible à écrire (le message va sur la sortie d'erreur) ; 2 arguments incorrects.
 )";
 }
 
