@@ -168,8 +168,8 @@ void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& ou
 }
 
 void EcritDetails(const GroupeAlerte* groupe, TFormat format, std::ostream& out) {
-  static const std::vector<TUneAlerte*> kAucune;
-  const auto& entrees = groupe ? groupe->Entrees : kAucune;
+  const std::span<TUneAlerte* const> entrees =
+      groupe ? groupe->Entrees : std::span<TUneAlerte* const>();
   switch (format) {
   case TFormat::Texte:
     out << "Stations\tIP\tUtilisateurs\tDate alerte vue\n";

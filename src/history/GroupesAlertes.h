@@ -4,16 +4,19 @@
 #include "trace/TracesAlertes.h"
 
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
 // The entries of one sent alert, as the date list shows them: every entry has the group's date
 // text, and each seen entry that found its sent entry stands in that entry's place. The group
 // keeps the storage of its load alive, so its entries and texts stay valid as long as it lives.
+// The groups of one load share one array of entry pointers, each group a slice of it.
 struct GroupeAlerte {
   std::string_view DateTexte;
-  std::vector<TUneAlerte*> Entrees;
+  std::span<TUneAlerte* const> Entrees;
   std::size_t Vues = 0; ///< entries whose DateVue is not empty
+  std::shared_ptr<const std::vector<TUneAlerte*>> Tableau;
   std::shared_ptr<const TStockAlertes> Stock;
 };
 
