@@ -128,7 +128,9 @@ TEST_F(CommandeHistoriqueTest, UneSortieQuiEchoueDonneLeStatut1) {
     std::ostream fermee(nullptr);
     EXPECT_EQ(CommandeHistorique({commande, FRepertoire.string()}, fermee, FErreurs), 1);
   }
-  EXPECT_NE(FErreurs.str().find("erreur d'\xC3\xA9" "criture"), std::string::npos);
+  EXPECT_NE(FErreurs.str().find("erreur d'\xC3\xA9"
+                                "criture"),
+            std::string::npos);
 }
 
 TEST_F(CommandeHistoriqueTest, AideSurLaSortieStandard) {
