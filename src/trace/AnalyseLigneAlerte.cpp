@@ -196,7 +196,7 @@ bool ExtraitChamp(char delimiteur, std::string_view texte, std::string_view& cha
   }
   const char* const debut = texte.data() + (position - 1);
   const char* const fin = texte.data() + texte.size();
-  const char* const trouve = ChercheOctet(debut, fin, delimiteur);
+  const char* const trouve = ChercheOctet(debut, fin, delimiteur, texte.data());
   champ = std::string_view(debut, static_cast<std::size_t>(trouve - debut));
   position = trouve == fin ? longueur + 1 : static_cast<std::int64_t>(trouve - texte.data()) + 2;
   return true;

@@ -13,13 +13,14 @@ template <typename Action> void DecoupeLignes(std::string_view texte, Action&& a
   if (texte.empty()) {
     return;
   }
-  const char* debut = texte.data();
+  const char* const lisible = texte.data();
+  const char* debut = lisible;
   const char* fin = debut + texte.size();
   if (const void* nul = std::memchr(debut, 0, texte.size())) {
     fin = static_cast<const char*>(nul);
   }
   while (debut < fin) {
-    const char* coupure = ChercheFinDeLigne(debut, fin);
+    const char* coupure = ChercheFinDeLigne(debut, fin, lisible);
     action(std::string_view(debut, static_cast<std::size_t>(coupure - debut)));
     if (coupure == fin) {
       break;

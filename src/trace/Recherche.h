@@ -8,46 +8,52 @@
 #endif
 
 // Byte searches over the short spans of a trace line: sixteen bytes at a time where the
-// processor allows, never reading outside [debut, fin).
+// processor allows, never reading outside the readable bytes.
 
-/// The first byte equal to `c` in [debut, fin), or fin.
-inline const char* ChercheOctet(const char* debut, const char* fin, char c) {
+namespace recherche_detail {
+
 #if defined(__SSE2__)
-  const __m128i motif = _mm_set1_epi8(c);
+// Bit i set when byte i of the sixteen at p is one of those sought.
+inline unsigned Masque(const char* p, char a, char b) {
+  const __m128i bloc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(bloc, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bloc, _mm_set1_epi8(b)))));
+}
+#endif
+
+inline const char* Cherche(const char* debut, const char* fin, char a, char b,
+                           const char* lisible) {
+#if defined(__SSE2__)
   for (; fin - debut >= 16; debut += 16) {
-    const __m128i bloc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(debut));
-    const auto masque = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bloc, motif)));
-    if (masque != 0) {
+    if (const unsigned masque = Masque(debut, a, b); masque != 0) {
       return debut + std::countr_zero(masque);
     }
   }
+  if (debut < fin && lisible != nullptr && fin - lisible >= 16) {
+    // The last sixteen readable bytes, of which those before debut are left out.
+    const unsigned masque = Masque(fin - 16, a, b) >> (16 - (fin - debut));
+    return masque != 0 ? debut + std::countr_zero(masque) : fin;
+  }
 #endif
   for (; debut < fin; ++debut) {
-    if (*debut == c) {
+    if (*debut == a || *debut == b) {
       return debut;
     }
   }
   return fin;
 }
 
-/// The first CR or LF in [debut, fin), or fin.
-inline const char* ChercheFinDeLigne(const char* debut, const char* fin) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; fin - debut >= 16; debut += 16) {
-    const __m128i bloc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(debut));
-    const auto masque = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bloc, cr), _mm_cmpeq_epi8(bloc, lf))));
-    if (masque != 0) {
-      return debut + std::countr_zero(masque);
-    }
-  }
-#endif
-  for (; debut < fin; ++debut) {
-    if (*debut == '\r' || *debut == '\n') {
-      return debut;
-    }
-  }
-  return fin;
+} // namespace recherche_detail
+
+/// The first byte equal to `c` in [debut, fin), or fin. The bytes from `lisible` (at or before
+/// debut) may be read too, which spares a byte-by-byte end.
+inline const char* ChercheOctet(const char* debut, const char* fin, char c,
+                                const char* lisible = nullptr) {
+  return recherche_detail::Cherche(debut, fin, c, c, lisible);
+}
+
+/// The first CR or LF in [debut, fin), or fin; `lisible` as for ChercheOctet.
+inline const char* ChercheFinDeLigne(const char* debut, const char* fin,
+                                     const char* lisible = nullptr) {
+  return recherche_detail::Cherche(debut, fin, '\r', '\n', lisible);
 }

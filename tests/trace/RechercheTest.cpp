@@ -20,11 +20,18 @@ TEST(Recherche, TrouveLePremierOctetSansLireAuDela) {
       }
       const char* fin = debut + longueur;
       const char* attendu = debut + place;
-      EXPECT_EQ(ChercheOctet(debut, fin, '['), attendu) << longueur << " " << place;
-      for (const char coupure : {'\r', '\n'}) {
-        std::replace(debut, debut + longueur, '[', coupure);
-        EXPECT_EQ(ChercheFinDeLigne(debut, fin), attendu) << longueur << " " << place;
-        std::replace(debut, debut + longueur, coupure, '[');
+      // From the start, and from each later byte with the whole block readable.
+      for (std::size_t depart = 0; depart <= longueur; ++depart) {
+        const char* lisible = depart == 0 ? nullptr : debut;
+        const char* attenduIci = place >= depart ? attendu : fin;
+        EXPECT_EQ(ChercheOctet(debut + depart, fin, '[', lisible), attenduIci)
+            << longueur << " " << place << " " << depart;
+        for (const char coupure : {'\r', '\n'}) {
+          std::replace(debut, debut + longueur, '[', coupure);
+          EXPECT_EQ(ChercheFinDeLigne(debut + depart, fin, lisible), attenduIci)
+              << longueur << " " << place << " " << depart;
+          std::replace(debut, debut + longueur, coupure, '[');
+        }
       }
     }
   }
