@@ -64,7 +64,7 @@ TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {
       {FRepertoire + "/absent.log", kErrorFileNotFound},
       {FRepertoire, kErrorAccessDenied},
       {FRepertoire + "/tube", kErrorAccessDenied}, // must not wait for a writer
-      {FRepertoire + "/plein.log/x", kErrorDirectory},
+      {FRepertoire + "/plein.log/x", kErrorPathNotFound},
   };
   for (const auto& c : cas) {
     ASSERT_EQ(ReadWholeFile(FRepertoire + "/plein.log", FTampon), kErrorSuccess);

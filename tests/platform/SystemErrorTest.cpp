@@ -27,7 +27,7 @@ TEST(SystemError, CodesWindowsDesErreursPosix) {
       {0, kErrorSuccess},
       {ENOENT, kErrorFileNotFound},
       {EACCES, kErrorAccessDenied},
-      {ENOTDIR, kErrorDirectory},
+      {ENOTDIR, kErrorPathNotFound},
       {ENOMEM, kErrorNotEnoughMemory},
       {ECONNREFUSED, kWsaEConnectionRefused},
       {ETIMEDOUT, kWsaETimedOut},

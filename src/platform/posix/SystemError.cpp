@@ -91,8 +91,8 @@ std::int32_t ErrorFromErrno(int e) {
     return kErrorSuccess;
   case ENOENT:
     return kErrorFileNotFound;
-  case ENOTDIR:
-    return kErrorDirectory;
+  case ENOTDIR: // a path that runs through a file: Windows says the path is not found
+    return kErrorPathNotFound;
   case EACCES:
   case EPERM:
   case EROFS:
