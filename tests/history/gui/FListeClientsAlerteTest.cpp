@@ -262,6 +262,11 @@ private slots:
                         << "0100" << QStringList{"pc1", "PC2", "PC1"};
     QTest::newRow("ip inverse") << "211"
                                 << "0200" << QStringList{"PC1", "PC2", "pc1"};
+    // No date seen in this alert: the station decides, in the same order both ways.
+    QTest::newRow("vue") << "3"
+                         << "0001" << QStringList{"PC1", "pc1", "PC2"};
+    QTest::newRow("vue inverse") << "33"
+                                 << "0002" << QStringList{"PC1", "pc1", "PC2"};
     QTest::newRow("vue puis stations") << "30"
                                        << "1000" << QStringList{"PC1", "pc1", "PC2"};
   }
