@@ -1,6 +1,8 @@
 // Measures the frame transport: a 64 MiB frame written with EnvoieMessage and read with
-// RecoitMessage over loopback, against a plain socket copy of the same bytes in the same run;
-// then request/reply round trips on one connection to the simulated alert server.
+// RecoitMessage over loopback, against a plain socket copy of the same bytes in the same run
+// (frames on a connection that has carried one before against a copy into a buffer already in
+// memory, the first frame of a new connection against a copy into a new buffer); then
+// request/reply round trips on one connection to the simulated alert server.
 //
 // Usage: bench-trames [round trips, default 10000]
 
@@ -86,36 +88,48 @@ double CopieSimple(const Octets& octets, bool tamponNeuf) {
       break;
     fait += static_cast<std::size_t>(n);
   }
-  emetteur.join();
+  // Timed to the last byte received, as the frames are.
   const double s = Secondes(Horloge::now() - debut);
+  emetteur.join();
   close(paire.client);
   close(paire.serveur);
   return fait == octets.size() ? s : -1;
 }
 
-/// Seconds for EnvoieMessage of a frame whose data part is the bytes, and RecoitMessage of it.
-double TrameEntiere(const Octets& octets) {
+// Both ends of a loopback connection as frame connections.
+struct ConnexionTrames {
   PaireTcp paire;
   platform::TcpClient emetteur, recepteur;
-  emetteur.Adopt(paire.client);
-  recepteur.Adopt(paire.serveur);
-  recepteur.SetReadTimeout(15000);
-  const auto longueur = static_cast<std::int32_t>(octets.size() - TailleEntete);
-  std::size_t taille = 0;
-  const auto debut = Horloge::now();
-  std::thread envoi([&] {
-    if (EnvoieMessage(emetteur, 1, 0, 0, octets.data(), longueur, nullptr, 0) != 0)
-      std::fprintf(stderr, "EnvoieMessage failed\n");
-  });
-  const std::int32_t resultat =
-      RecoitMessage(recepteur, [&](const Octets& trame, const TDataEntete&) {
-        taille = trame.size();
-        return 0;
-      });
-  envoi.join();
-  const double s = Secondes(Horloge::now() - debut);
-  return resultat == 0 && taille == octets.size() ? s : -1;
-}
+
+  ConnexionTrames() {
+    emetteur.Adopt(paire.client);
+    recepteur.Adopt(paire.serveur);
+    recepteur.SetReadTimeout(15000);
+  }
+
+  /// Seconds for EnvoieMessage of a frame whose data part is the bytes, and RecoitMessage of
+  /// it; -1 when the frame did not arrive whole and unchanged.
+  double TrameEntiere(const Octets& octets) {
+    const auto longueur = static_cast<std::int32_t>(octets.size() - TailleEntete);
+    bool intacte = false;
+    Horloge::time_point fin;
+    const auto debut = Horloge::now();
+    std::thread envoi([&] {
+      if (EnvoieMessage(emetteur, 1, 0, 0, octets.data(), longueur, nullptr, 0) != 0)
+        std::fprintf(stderr, "EnvoieMessage failed\n");
+    });
+    const std::int32_t resultat =
+        RecoitMessage(recepteur, [&](const Octets& trame, const TDataEntete&) {
+          // The frame is all there when the handler gets it; checking it is not timed.
+          fin = Horloge::now();
+          intacte = trame.size() == octets.size() &&
+                    std::equal(trame.begin() + TailleEntete, trame.end(), octets.begin());
+          return 0;
+        });
+    envoi.join();
+    return resultat == 0 && intacte ? Secondes(fin - debut) : -1;
+  }
+};
 
 double Mediane(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -126,26 +140,34 @@ void MesureDebit() {
   Octets octets(kTailleTrame);
   for (std::size_t i = 0; i < octets.size(); ++i)
     octets[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
-  std::vector<double> simple, simpleNeuf, trames;
-  for (int i = 0; i < kRepetitions; ++i) {
+  std::vector<double> simple, simpleNeuf, trames, premieres;
+  // The kept connection carries one frame before the timed ones, as the plain copy's buffer
+  // is in memory before its timed copies.
+  ConnexionTrames gardee;
+  const bool pret = gardee.TrameEntiere(octets) >= 0;
+  for (int i = 0; i < kRepetitions && pret; ++i) {
     simple.push_back(CopieSimple(octets, false));
     simpleNeuf.push_back(CopieSimple(octets, true));
-    trames.push_back(TrameEntiere(octets));
+    trames.push_back(gardee.TrameEntiere(octets));
+    premieres.push_back(ConnexionTrames().TrameEntiere(octets));
   }
-  for (const auto* serie : {&simple, &simpleNeuf, &trames})
-    if (*std::min_element(serie->begin(), serie->end()) < 0) {
+  for (const auto* serie : {&simple, &simpleNeuf, &trames, &premieres})
+    if (serie->empty() || *std::min_element(serie->begin(), serie->end()) < 0) {
       std::printf("throughput: a transfer failed\n");
       return;
     }
   const double mib = static_cast<double>(kTailleTrame) / (1 << 20);
   const double debitSimple = mib / Mediane(simple), debitNeuf = mib / Mediane(simpleNeuf),
-               debitTrames = mib / Mediane(trames);
+               debitTrames = mib / Mediane(trames), debitPremieres = mib / Mediane(premieres);
   std::printf("64 MiB over loopback, median of %d runs:\n", kRepetitions);
   std::printf("  plain copy, receive buffer already in memory  %6.0f MiB/s\n", debitSimple);
   std::printf("  plain copy, receive buffer allocated          %6.0f MiB/s\n", debitNeuf);
-  std::printf("  EnvoieMessage + RecoitMessage                 %6.0f MiB/s"
-              "  (%.0f%% / %.0f%% of the two plain copies)\n",
-              debitTrames, 100 * debitTrames / debitSimple, 100 * debitTrames / debitNeuf);
+  std::printf("  EnvoieMessage + RecoitMessage, next frame     %6.0f MiB/s  (%.0f%% of the copy"
+              " into a buffer in memory)\n",
+              debitTrames, 100 * debitTrames / debitSimple);
+  std::printf("  EnvoieMessage + RecoitMessage, first frame    %6.0f MiB/s  (%.0f%% of the copy"
+              " into a new buffer)\n",
+              debitPremieres, 100 * debitPremieres / debitNeuf);
 }
 
 #ifdef SERVEUR_ALERTES_SIMULE

@@ -25,9 +25,11 @@ extern bool TraiterMessagesPendantEnvoi;
 /// 0 once the queue is empty, 18 when a quit request was met (it stays pending).
 std::int32_t TraiteMessagesWindows(std::uint8_t filtres);
 
-/// Builds one frame and writes it in pieces of at most TailleBlocEnvoi bytes: 0 when the whole
-/// frame is written, 8 when no buffer could be had, else the write failure's code (21 when
-/// the system gives none).
+/// Writes one frame (header, data, annex) in pieces of at most TailleBlocEnvoi bytes: 0 when
+/// the whole frame is written, 8 when a length is negative or no buffer could be had (nothing
+/// is written), else the write failure's code (21 when the system gives none). Each piece is
+/// taken from the data and annex just before it is written: they must stay as they are until
+/// the call returns, also for the windows pumped in between.
 std::int32_t EnvoieMessage(platform::TcpClient& connexion, std::int32_t commande,
                            std::int32_t checksum, std::int32_t idRequete,
                            const std::uint8_t* donnees, std::int32_t longDonnees,

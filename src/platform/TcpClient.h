@@ -65,6 +65,12 @@ public:
   /// buffered; a read that fails takes none. The buffer grows only as bytes arrive, whatever
   /// count announces.
   void ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, bool append);
+  /// Takes exactly count bytes of the input and puts them at [offset, offset + count) of
+  /// buffer, writing over what it holds there and growing it only as the bytes arrive; what it
+  /// holds beyond them is left as it is. offset may not pass the buffer's size. Returns count.
+  /// A read that fails takes none (the buffer may then have grown, and its bytes from offset
+  /// on are undefined).
+  std::size_t ReadBytesAt(std::vector<std::uint8_t>& buffer, std::size_t offset, std::size_t count);
   /// The number of bytes received and not yet taken.
   std::size_t InputBufferSize() const { return input_.size() - inputStart_; }
   /// Drops the input buffer and everything that arrives, until the peer closes or resets the
@@ -73,14 +79,24 @@ public:
   /// error; the input buffer is left empty in every case.
   void DiscardAll();
 
+  /// A buffer for the reads of one message, lent by the connection: its memory and its bytes
+  /// are kept from one message to the next, so that repeated large messages are read with
+  /// ReadBytesAt over bytes already there instead of into fresh pages. Its content is that of
+  /// an earlier message (empty the first time); it is released with the connection. Give it
+  /// back with ReturnReadBuffer.
+  std::vector<std::uint8_t> TakeReadBuffer() noexcept;
+  /// Keeps the buffer's memory for the next TakeReadBuffer while the connection is open.
+  void ReturnReadBuffer(std::vector<std::uint8_t>&& buffer) noexcept;
+
   /// The socket, or -1 when not connected.
   int Socket() const { return socket_; }
 
 private:
   /// Waits (read time-out) for bytes and receives at most taille of them into destination.
   std::size_t Receive(std::uint8_t* destination, std::size_t taille);
-  /// Appends count bytes of the input to buffer.
-  void ReadInto(std::vector<std::uint8_t>& buffer, std::size_t count);
+  /// Puts count bytes of the input into buffer from position on, advancing position by each
+  /// byte placed (so that a failure knows what was taken).
+  void ReadInto(std::vector<std::uint8_t>& buffer, std::size_t& position, std::size_t count);
   void WaitReadable();
   void CompactInput();
   [[noreturn]] void Fail(std::int32_t code, std::int32_t lastError, const std::string& what,
@@ -93,6 +109,7 @@ private:
   std::int32_t readTimeout_ = 0;
   std::vector<std::uint8_t> input_;
   std::size_t inputStart_ = 0;
+  std::vector<std::uint8_t> readBuffer_;
   bool peerClosed_ = false;
   int peerErrno_ = 0; // the socket error that ended the connection, 0 for an orderly close
 };

@@ -331,4 +331,42 @@ TEST_F(TransportTrames, UneGrandeTrameArriveEntiere) {
   EXPECT_EQ(trameRecue_, trame);
 }
 
+// The frames of one connection are read into the same memory, one over the other: each must
+// reach the handler whole and at its own length, whatever came before it.
+TEST_F(TransportTrames, DesTramesDeToutesTaillesSurUneMemeConnexion) {
+  auto motif = [](std::size_t taille, std::uint8_t graine) {
+    Octets octets(taille);
+    for (std::size_t i = 0; i < taille; ++i)
+      octets[i] = static_cast<std::uint8_t>(i * 17 + graine + (i >> 12));
+    return octets;
+  };
+  const Octets trames[] = {
+      Trame(1, 0, motif(2 * 1024 * 1024 + 5, 1), motif(70000, 2)),
+      Trame(2, 0, Texte("12")),
+      Trame(3, 0, {}),
+      Trame(4, 0, motif(300000, 3)),
+      Trame(5, 0, {}, motif(100000, 4)),
+      Trame(6, 0, motif(2 * 1024 * 1024 + 5, 5), motif(70001, 6)),
+  };
+  Octets flux;
+  for (const auto& trame : trames)
+    flux = flux + Veille() + trame;
+  std::thread pair([&] { EcritTout(pair_, flux); });
+  for (const auto& trame : trames) {
+    EXPECT_EQ(Recoit(), 0);
+    EXPECT_EQ(trameRecue_.size(), trame.size());
+    EXPECT_TRUE(trameRecue_ == trame) << "frame " << LitEntete(trame.data()).Commande;
+  }
+  pair.join();
+
+  // A frame cut short by the peer's close after all these reaches no handler.
+  Octets coupee = Trame(7, 0, motif(1024 * 1024, 7));
+  coupee.resize(coupee.size() / 2);
+  EcritTout(pair_, coupee);
+  FermePair();
+  traitements_ = 0;
+  EXPECT_EQ(Recoit(), platform::kErrorTimeout);
+  EXPECT_EQ(traitements_, 0);
+}
+
 } // namespace

@@ -100,6 +100,77 @@ TEST_F(TcpClientTest, LecturesExactesRemplacementEtAjout) {
   EXPECT_EQ(client_.InputBufferSize(), 0u);
 }
 
+// A read at a position writes over what the buffer holds there and keeps what lies beyond, in
+// small reads through the input buffer as in large ones straight from the socket.
+TEST_F(TcpClientTest, LireAUnePositionParDessusCeQueLeTamponContient) {
+  struct Cas {
+    const char* nom;
+    std::size_t taille;   // bytes 'X' in the buffer before the read
+    std::size_t position; // where the read puts its bytes
+    std::size_t nombre;   // bytes read
+  } cas[] = {
+      {"small, inside", 8, 2, 3},
+      {"small, across the end", 4, 2, 5},
+      {"small, at the end", 4, 4, 3},
+      {"large, inside", 300000, 10, 200000},
+      {"large, across the end", 1000, 500, 100000},
+      {"large, into an empty buffer", 0, 0, 150000},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Octets flux(c.nombre + 3);
+    for (std::size_t i = 0; i < flux.size(); ++i)
+      flux[i] = static_cast<std::uint8_t>(i % 241);
+    std::thread pair([&] {
+      for (std::size_t fait = 0; fait < flux.size();) {
+        ssize_t n = send(pair_, flux.data() + fait, flux.size() - fait, MSG_NOSIGNAL);
+        if (n <= 0)
+          break;
+        fait += static_cast<std::size_t>(n);
+      }
+    });
+    Octets tampon(c.taille, 'X');
+    EXPECT_EQ(client_.ReadBytesAt(tampon, c.position, c.nombre), c.nombre);
+    pair.join();
+    Octets attendu(c.taille, 'X');
+    attendu.resize(std::max(c.taille, c.position + c.nombre), 'X');
+    std::copy(flux.begin(), flux.begin() + static_cast<std::ptrdiff_t>(c.nombre),
+              attendu.begin() + static_cast<std::ptrdiff_t>(c.position));
+    EXPECT_TRUE(tampon == attendu);
+    // The bytes beyond the count stay for the next read.
+    client_.ReadBytes(tampon, 3, false);
+    EXPECT_TRUE(std::equal(tampon.begin(), tampon.end(),
+                           flux.begin() + static_cast<std::ptrdiff_t>(c.nombre)));
+  }
+}
+
+TEST_F(TcpClientTest, UneLectureAUnePositionQuiEchoueNePrendRien) {
+  Envoie(pair_, std::string(70000, 'a'));
+  Octets tampon(100000, 'X');
+  auto [texte, code] = Echec([&] { client_.ReadBytesAt(tampon, 5, 90000); });
+  EXPECT_EQ(texte, "Read timed out.");
+  EXPECT_EQ(client_.InputBufferSize(), 70000u);
+  client_.ReadBytes(tampon, 70000, false);
+  EXPECT_EQ(Texte(tampon), std::string(70000, 'a'));
+}
+
+// The buffer lent for the reads of a message keeps its memory and bytes from one message to
+// the next, and is given up with the connection.
+TEST_F(TcpClientTest, LeTamponPreteDureAutantQueLaConnexion) {
+  Octets tampon = client_.TakeReadBuffer();
+  EXPECT_TRUE(tampon.empty());
+  tampon.assign(1 << 20, 'm');
+  client_.ReturnReadBuffer(std::move(tampon));
+  tampon = client_.TakeReadBuffer();
+  EXPECT_EQ(tampon.size(), std::size_t{1} << 20);
+  client_.ReturnReadBuffer(std::move(tampon));
+  client_.Disconnect();
+  EXPECT_EQ(client_.TakeReadBuffer().capacity(), 0u);
+  // Nor is one given back after the close kept.
+  client_.ReturnReadBuffer(Octets(1000, 'n'));
+  EXPECT_EQ(client_.TakeReadBuffer().capacity(), 0u);
+}
+
 TEST_F(TcpClientTest, LeDelaiBorneChaqueAttenteEtNonLaLecture) {
   std::thread goutte([&] {
     for (char c : std::string("123456")) {

@@ -17,9 +17,13 @@
 namespace platform {
 namespace {
 
-// Bytes asked of the socket at once; also the step by which a frame buffer grows while the
-// bytes of a large read arrive.
+// Bytes asked of the socket at once for the input buffer; also the least by which a caller's
+// buffer grows while the bytes of a large read arrive.
 constexpr std::size_t kTailleLecture = 64 * 1024;
+
+// How far ahead of the arriving bytes a large read zero-fills the caller's buffer: small enough
+// that the zeros are still in the cache when the bytes overwrite them.
+constexpr std::size_t kPasRemplissage = 256 * 1024;
 
 bool EstAdresseIPv4(const std::string& texte) {
   in_addr adresse{};
@@ -118,6 +122,20 @@ void TcpClient::Disconnect() noexcept {
   peerErrno_ = 0;
   input_.clear();
   inputStart_ = 0;
+  std::vector<std::uint8_t>().swap(readBuffer_);
+}
+
+std::vector<std::uint8_t> TcpClient::TakeReadBuffer() noexcept {
+  std::vector<std::uint8_t> tampon;
+  tampon.swap(readBuffer_);
+  return tampon;
+}
+
+void TcpClient::ReturnReadBuffer(std::vector<std::uint8_t>&& buffer) noexcept {
+  // A closed connection keeps nothing; a buffer lent twice keeps the larger memory.
+  if (socket_ >= 0 && buffer.capacity() > readBuffer_.capacity())
+    readBuffer_.swap(buffer);
+  std::vector<std::uint8_t>().swap(buffer);
 }
 
 bool TcpClient::Connected() {
@@ -171,16 +189,18 @@ std::size_t TcpClient::Receive(std::uint8_t* destination, std::size_t taille) {
     FailClosed();
   if (socket_ < 0)
     FailNotConnected();
+  // Bytes already there are taken at once; poll() is asked only when there are none.
   for (;;) {
-    WaitReadable();
-    ssize_t n = recv(socket_, destination, taille, 0);
+    ssize_t n = recv(socket_, destination, taille, MSG_DONTWAIT);
     if (n > 0)
       return static_cast<std::size_t>(n);
     if (n == 0) {
       peerClosed_ = true;
       FailClosed();
     }
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+      WaitReadable();
+    else if (errno != EINTR)
       FailErrno(errno, true);
   }
 }
@@ -213,53 +233,69 @@ void TcpClient::ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, 
     buffer.clear();
   const std::size_t debut = buffer.size();
   try {
-    ReadInto(buffer, count);
+    ReadBytesAt(buffer, debut, count);
   } catch (...) {
-    // A read that fails takes nothing: what it had received goes back to the input buffer.
-    if (socket_ >= 0 && buffer.size() > debut) {
-      CompactInput();
-      input_.insert(input_.begin() + static_cast<std::ptrdiff_t>(inputStart_),
-                    buffer.begin() + static_cast<std::ptrdiff_t>(debut), buffer.end());
-    }
     buffer.resize(debut);
     throw;
   }
 }
 
-void TcpClient::ReadInto(std::vector<std::uint8_t>& buffer, std::size_t count) {
-  while (count > 0) {
+std::size_t TcpClient::ReadBytesAt(std::vector<std::uint8_t>& buffer, std::size_t offset,
+                                   std::size_t count) {
+  if (offset > buffer.size())
+    Fail(kWsaEInvalid, kWsaEInvalid, "Invalid read position", false);
+  std::size_t position = offset;
+  try {
+    ReadInto(buffer, position, count);
+  } catch (...) {
+    // A read that fails takes nothing: what it had received goes back to the input buffer.
+    if (socket_ >= 0 && position > offset) {
+      CompactInput();
+      input_.insert(input_.begin() + static_cast<std::ptrdiff_t>(inputStart_),
+                    buffer.begin() + static_cast<std::ptrdiff_t>(offset),
+                    buffer.begin() + static_cast<std::ptrdiff_t>(position));
+    }
+    throw;
+  }
+  return count;
+}
+
+void TcpClient::ReadInto(std::vector<std::uint8_t>& buffer, std::size_t& position,
+                         std::size_t count) {
+  const std::size_t fin = position + count;
+  while (position < fin) {
+    const std::size_t reste = fin - position;
     std::size_t disponible = InputBufferSize();
     if (disponible > 0) {
-      std::size_t pris = std::min(disponible, count);
-      auto debut = input_.begin() + static_cast<std::ptrdiff_t>(inputStart_);
-      buffer.insert(buffer.end(), debut, debut + static_cast<std::ptrdiff_t>(pris));
+      const std::size_t pris = std::min(disponible, reste);
+      const auto debut = input_.begin() + static_cast<std::ptrdiff_t>(inputStart_);
+      // Over what the buffer already holds, then at its end.
+      const std::size_t dessus = std::min(pris, buffer.size() - position);
+      std::copy(debut, debut + static_cast<std::ptrdiff_t>(dessus),
+                buffer.begin() + static_cast<std::ptrdiff_t>(position));
+      buffer.insert(buffer.end(), debut + static_cast<std::ptrdiff_t>(dessus),
+                    debut + static_cast<std::ptrdiff_t>(pris));
       inputStart_ += pris;
-      count -= pris;
+      position += pris;
       CompactInput();
-    } else if (count >= kTailleLecture) {
-      // A large part goes straight into the caller's buffer, which grows as the bytes arrive,
-      // to at most four times what it holds: an announced length that never comes costs
-      // nothing, and a long part that does come is not copied over and over.
-      std::size_t rempli = buffer.size();
-      try {
-        while (count > 0) {
-          if (rempli == buffer.size()) {
-            const std::size_t taille =
-                rempli + std::min(count, std::max(kTailleLecture, 3 * rempli));
-            buffer.reserve(taille);
-            AdviseLargeBuffer(buffer.data() + rempli, buffer.capacity() - rempli);
-            buffer.resize(taille);
+    } else if (reste >= kTailleLecture) {
+      // A large part goes straight from the socket into the caller's buffer. Over what the
+      // buffer already holds (a buffer lent by the connection) nothing is to be prepared;
+      // beyond it the buffer grows as the bytes arrive, to at most four times what it holds,
+      // so that an announced length that never comes costs nothing and a long part that does
+      // come is not copied over and over.
+      while (position < fin) {
+        if (position == buffer.size()) {
+          const std::size_t manque = fin - position;
+          if (buffer.capacity() - position < std::min(manque, kPasRemplissage)) {
+            buffer.reserve(position + std::min(manque, std::max(kTailleLecture, 3 * position)));
+            AdviseLargeBuffer(buffer.data() + position, buffer.capacity() - position);
           }
-          std::size_t recu =
-              Receive(buffer.data() + rempli, std::min(count, buffer.size() - rempli));
-          rempli += recu;
-          count -= recu;
+          buffer.resize(position +
+                        std::min({manque, kPasRemplissage, buffer.capacity() - position}));
         }
-      } catch (...) {
-        buffer.resize(rempli);
-        throw;
+        position += Receive(buffer.data() + position, std::min(fin, buffer.size()) - position);
       }
-      buffer.resize(rempli);
     } else {
       CompactInput();
       std::size_t avant = input_.size();
@@ -294,6 +330,7 @@ void TcpClient::DiscardAll() {
   if (socket_ >= 0)
     close(socket_);
   socket_ = -1;
+  std::vector<std::uint8_t>().swap(readBuffer_);
 }
 
 void AdviseLargeBuffer(std::uint8_t* data, std::size_t size) noexcept {
