@@ -39,3 +39,33 @@ function(alertes_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# alertes_test_folder(NAME DEPS ... [GUI_DEPS ...] [SIMULATED_SERVER]): the tests of one
+# subsystem. The *Test.cpp files of the calling folder make one GoogleTest executable
+# NAME_tests; each gui/*Test.cpp makes its own Qt Test executable. With SIMULATED_SERVER the
+# tests learn the path of the simulated alert server (SERVEUR_ALERTES_SIMULE) and it is built
+# before them.
+function(alertes_test_folder name)
+  cmake_parse_arguments(ARG "SIMULATED_SERVER" "" "DEPS;GUI_DEPS" ${ARGN})
+  set(cibles)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  if(tests)
+    alertes_test(${name}_tests SOURCES ${tests} DEPS ${ARG_DEPS})
+    list(APPEND cibles ${name}_tests)
+  endif()
+  if(ALERTES_GUI AND ARG_GUI_DEPS)
+    file(GLOB gui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gui/*Test.cpp)
+    foreach(fichier ${gui_tests})
+      get_filename_component(nom ${fichier} NAME_WE)
+      alertes_test(${nom} SOURCES ${fichier} DEPS ${ARG_GUI_DEPS} QT)
+      list(APPEND cibles ${nom})
+    endforeach()
+  endif()
+  if(ARG_SIMULATED_SERVER)
+    foreach(cible ${cibles})
+      target_compile_definitions(${cible} PRIVATE
+                                 SERVEUR_ALERTES_SIMULE="$<TARGET_FILE:serveur-alertes-simule>")
+      add_dependencies(${cible} serveur-alertes-simule)
+    endforeach()
+  endif()
+endfunction()
