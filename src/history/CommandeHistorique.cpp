@@ -92,6 +92,12 @@ std::string Utf8(std::string_view ansi) {
   return platform::AnsiToUtf8(ansi);
 }
 
+// A text of the traces for the plain output: a control character would act on the terminal,
+// and a tab would shift the columns; each becomes "?".
+std::string Affichable(std::string_view ansi) {
+  return platform::AnsiToTerminalUtf8(ansi);
+}
+
 // One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
 void EcritChampCsv(std::ostream& out, std::string_view ansi) {
   const std::string texte = Utf8(ansi);
@@ -121,18 +127,20 @@ void EcritLigneCsv(std::ostream& out, std::initializer_list<std::string_view> ch
   out << "\r\n";
 }
 
-// A JSON string of the Windows-1252 text.
+// A JSON string of the Windows-1252 text. Every control character is escaped, DEL and the C1
+// controls too, so that the output stays harmless on a terminal.
 void EcritChaineJson(std::ostream& out, std::string_view ansi) {
   static constexpr char kHex[] = "0123456789abcdef";
   out << '"';
-  for (char c : Utf8(ansi)) {
-    const auto u = static_cast<unsigned char>(c);
+  for (char c : ansi) {
+    const auto octet = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out << '\\' << c;
-    } else if (u < 0x20) {
-      out << "\\u00" << kHex[u >> 4] << kHex[u & 0xF];
+    } else if (platform::IsAnsiControl(octet)) {
+      // The undefined bytes decode to the C1 control of the same number.
+      out << "\\u00" << kHex[octet >> 4] << kHex[octet & 0xF];
     } else {
-      out << c;
+      out << Utf8(std::string_view(&c, 1));
     }
   }
   out << '"';
@@ -143,7 +151,7 @@ void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& ou
   case TFormat::Texte:
     out << "Date d'envoi\tStations\tVues\n";
     for (const auto& groupe : groupes) {
-      out << Utf8(groupe->DateTexte) << '\t' << groupe->Entrees.size() << '\t' << groupe->Vues
+      out << Affichable(groupe->DateTexte) << '\t' << groupe->Entrees.size() << '\t' << groupe->Vues
           << '\n';
     }
     break;
@@ -174,8 +182,8 @@ void EcritDetails(const GroupeAlerte* groupe, TFormat format, std::ostream& out)
   case TFormat::Texte:
     out << "Stations\tIP\tUtilisateurs\tDate alerte vue\n";
     for (const TUneAlerte* a : entrees) {
-      out << Utf8(a->Station) << '\t' << Utf8(a->AdresseIP) << '\t' << Utf8(a->Utilisateurs) << '\t'
-          << Utf8(a->DateVue) << '\n';
+      out << Affichable(a->Station) << '\t' << Affichable(a->AdresseIP) << '\t'
+          << Affichable(a->Utilisateurs) << '\t' << Affichable(a->DateVue) << '\n';
     }
     break;
   case TFormat::Csv:

@@ -58,7 +58,7 @@ TEST_F(CommandeHistoriqueTest, SortiesDesListes) {
       {{"details"},
        "Stations\tIP\tUtilisateurs\tDate alerte vue\n"
        "PC-A\t10.0.0.1\tUTIL01\t06/03/2024 09:05:00\n"
-       "PC-\xC3\xA9t\xC3\xA9\t10.0.0.3\tJean \"Le\" Dupont, \\x\t2\t\n"},
+       "PC-\xC3\xA9t\xC3\xA9\t10.0.0.3\tJean \"Le\" Dupont, \\x?2\t\n"},
       {{"details", "--date", "05/03/2024 14:30:12"},
        "Stations\tIP\tUtilisateurs\tDate alerte vue\nPC-A\t10.0.0.1\tUTIL01\t\n"
        "PC-B\t10.0.0.2\tUTIL02\t\n"},
@@ -78,6 +78,32 @@ TEST_F(CommandeHistoriqueTest, SortiesDesListes) {
     EXPECT_EQ(Lance(args), 0) << args[0];
     EXPECT_EQ(FSortie.str(), c.Sortie) << args[0] << " " << args[1];
     EXPECT_EQ(FErreurs.str(), "");
+  }
+}
+
+// Bytes of a trace file that a terminal would obey: an escape sequence in the station, DEL
+// and an undefined byte of the code page (a C1 control once decoded) in the users, a tab in the
+// address. The plain output shows each as "?", JSON escapes it, CSV keeps it in its field.
+TEST_F(CommandeHistoriqueTest, CaracteresDeControleDesTraces) {
+  std::filesystem::create_directories(FRepertoire / "controles");
+  std::ofstream(FRepertoire / "controles" / "Alertes.log", std::ios::binary)
+      << "05/03/2024 14:30:12  PC\x1B]0;pris\x07 [10.0.0.1\t] ; a\x7F\x81,b\r\n";
+  const std::string dir = (FRepertoire / "controles").string();
+  const TCas cas[] = {
+      {{"details"},
+       "Stations\tIP\tUtilisateurs\tDate alerte vue\nPC?]0;pris?\t10.0.0.1?\ta??,b\t\n"},
+      {{"details", "--json"},
+       "{\"date\": \"05/03/2024 14:30:12\", \"lignes\": [\n"
+       "  {\"station\": \"PC\\u001b]0;pris\\u0007\", \"ip\": \"10.0.0.1\\u0009\", "
+       "\"utilisateurs\": \"a\\u007f\\u0081,b\", \"vue\": \"\"}\n]}\n"},
+      {{"details", "--csv"},
+       "station,ip,utilisateurs,vue\r\nPC\x1B]0;pris\x07,10.0.0.1\t,\"a\x7F\xC2\x81,b\",\r\n"},
+  };
+  for (const TCas& c : cas) {
+    std::vector<std::string> args = c.Args;
+    args.push_back(dir);
+    EXPECT_EQ(Lance(args), 0);
+    EXPECT_EQ(FSortie.str(), c.Sortie) << args[1];
   }
 }
 
