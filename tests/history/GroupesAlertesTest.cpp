@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,11 @@ const TCas kCas[] = {
       "06/03/2024 09:00:00 | PC1/10.0.0.1/U1/05/03/2024 14:35:40 | PC3/10.0.0.1/U3/"}},
     {"AucuneEntree", {}, {}},
 };
+
+// A case shows as its name in test listings, not as the bytes of the structure.
+void PrintTo(const TCas& cas, std::ostream* os) {
+  *os << cas.Nom;
+}
 
 class GroupeAlertesCas : public testing::TestWithParam<TCas> {};
 
