@@ -32,7 +32,7 @@ using Horloge = std::chrono::steady_clock;
 using Octets = std::vector<std::uint8_t>;
 
 constexpr std::size_t kTailleTrame = 64u << 20;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 9;
 
 double Secondes(Horloge::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -63,8 +63,9 @@ struct PaireTcp {
 };
 
 /// Seconds for a plain send()/recv() copy of the bytes, into a buffer allocated in the timed
-/// part (as a reader of one message does) or before it (already in memory).
-double CopieSimple(const Octets& octets, bool tamponNeuf) {
+/// part (as a reader of one message does) or before it (already in memory); the writer sends
+/// at most morceau bytes at a time.
+double CopieSimple(const Octets& octets, bool tamponNeuf, std::size_t morceau = kTailleTrame) {
   PaireTcp paire;
   Octets recu;
   if (!tamponNeuf)
@@ -75,7 +76,8 @@ double CopieSimple(const Octets& octets, bool tamponNeuf) {
   std::thread emetteur([&] {
     std::size_t fait = 0;
     while (fait < octets.size()) {
-      ssize_t n = send(paire.client, octets.data() + fait, octets.size() - fait, MSG_NOSIGNAL);
+      ssize_t n = send(paire.client, octets.data() + fait, std::min(morceau, octets.size() - fait),
+                       MSG_NOSIGNAL);
       if (n <= 0)
         break;
       fait += static_cast<std::size_t>(n);
@@ -140,7 +142,7 @@ void MesureDebit() {
   Octets octets(kTailleTrame);
   for (std::size_t i = 0; i < octets.size(); ++i)
     octets[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
-  std::vector<double> simple, simpleNeuf, trames, premieres;
+  std::vector<double> simple, simpleNeuf, simpleMorceaux, trames, premieres;
   // The kept connection carries one frame before the timed ones, as the plain copy's buffer
   // is in memory before its timed copies.
   ConnexionTrames gardee;
@@ -148,10 +150,11 @@ void MesureDebit() {
   for (int i = 0; i < kRepetitions && pret; ++i) {
     simple.push_back(CopieSimple(octets, false));
     simpleNeuf.push_back(CopieSimple(octets, true));
+    simpleMorceaux.push_back(CopieSimple(octets, false, TailleBlocEnvoi));
     trames.push_back(gardee.TrameEntiere(octets));
     premieres.push_back(ConnexionTrames().TrameEntiere(octets));
   }
-  for (const auto* serie : {&simple, &simpleNeuf, &trames, &premieres})
+  for (const auto* serie : {&simple, &simpleNeuf, &simpleMorceaux, &trames, &premieres})
     if (serie->empty() || *std::min_element(serie->begin(), serie->end()) < 0) {
       std::printf("throughput: a transfer failed\n");
       return;
@@ -162,6 +165,8 @@ void MesureDebit() {
   std::printf("64 MiB over loopback, median of %d runs:\n", kRepetitions);
   std::printf("  plain copy, receive buffer already in memory  %6.0f MiB/s\n", debitSimple);
   std::printf("  plain copy, receive buffer allocated          %6.0f MiB/s\n", debitNeuf);
+  std::printf("  plain copy in memory, written by 64 KiB       %6.0f MiB/s\n",
+              mib / Mediane(simpleMorceaux));
   std::printf("  EnvoieMessage + RecoitMessage, next frame     %6.0f MiB/s  (%.0f%% of the copy"
               " into a buffer in memory)\n",
               debitTrames, 100 * debitTrames / debitSimple);
