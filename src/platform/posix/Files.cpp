@@ -2,6 +2,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
+#include "platform/posix/Descripteur.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,23 +51,6 @@ void FileBuffer::release() {
 }
 
 namespace {
-
-// Closes the descriptor when the read ends, whichever way.
-class Descripteur {
-public:
-  explicit Descripteur(int fd) : FFd(fd) {}
-  ~Descripteur() {
-    if (FFd >= 0) {
-      ::close(FFd);
-    }
-  }
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  int get() const { return FFd; }
-
-private:
-  int FFd;
-};
 
 std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
   buffer.clear();

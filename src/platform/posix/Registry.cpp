@@ -2,6 +2,7 @@
 
 #include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
+#include "platform/posix/Descripteur.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -173,29 +174,6 @@ std::optional<Emplacement> EmplacementRuche(RegistryKey racine) {
   return emplacement;
 }
 
-class Descripteur {
-public:
-  explicit Descripteur(int fd = -1) : FFd(fd) {}
-  ~Descripteur() {
-    if (FFd >= 0) {
-      ::close(FFd);
-    }
-  }
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  int get() const { return FFd; }
-  int release() { return std::exchange(FFd, -1); }
-  void reset(int fd) {
-    if (FFd >= 0) {
-      ::close(FFd);
-    }
-    FFd = fd;
-  }
-
-private:
-  int FFd;
-};
-
 // Reads and parses a hive file; a missing file is kErrorFileNotFound.
 std::int32_t LitRuche(RegistryKey racine, RegistryHive& ruche, mode_t* mode = nullptr) {
   const auto emplacement = EmplacementRuche(racine);
@@ -338,18 +316,32 @@ private:
 
 } // namespace
 
+namespace {
+
+// The key that a sub-key path names under an open key or a root, not yet looked up in the hive.
+std::int32_t CleDemandee(RegistryKey root, std::string_view subKey, std::uint32_t access,
+                         CleOuverte& cle) {
+  auto base = TrouveCle(root);
+  if (!base) {
+    return kErrorInvalidHandle;
+  }
+  cle = CleOuverte{base->racine, base->chemin, access};
+  if (!DecoupeChemin(subKey, cle.chemin)) {
+    return kErrorInvalidParameter;
+  }
+  return kErrorSuccess;
+}
+
+} // namespace
+
 std::int32_t OpenRegistryKey(RegistryKey root, std::string_view subKey, std::uint32_t access,
                              RegistryKey* result) {
   if (result == nullptr) {
     return kErrorInvalidParameter;
   }
-  auto base = TrouveCle(root);
-  if (!base) {
-    return kErrorInvalidHandle;
-  }
-  CleOuverte cle{base->racine, base->chemin, access};
-  if (!DecoupeChemin(subKey, cle.chemin)) {
-    return kErrorInvalidParameter;
+  CleOuverte cle;
+  if (const std::int32_t code = CleDemandee(root, subKey, access, cle)) {
+    return code;
   }
   if (!cle.chemin.empty()) {
     RegistryHive ruche;
@@ -370,13 +362,9 @@ std::int32_t CreateRegistryKey(RegistryKey root, std::string_view subKey, std::u
   if (result == nullptr || options != 0) {
     return kErrorInvalidParameter;
   }
-  auto base = TrouveCle(root);
-  if (!base) {
-    return kErrorInvalidHandle;
-  }
-  CleOuverte cle{base->racine, base->chemin, access};
-  if (!DecoupeChemin(subKey, cle.chemin)) {
-    return kErrorInvalidParameter;
+  CleOuverte cle;
+  if (const std::int32_t code = CleDemandee(root, subKey, access, cle)) {
+    return code;
   }
   bool creee = false;
   if (!cle.chemin.empty()) {
