@@ -1,10 +1,9 @@
 #include "history/GroupesAlertes.h"
 
+#include "../platform/RepertoireTemporaire.h"
 #include "platform/Ansi.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -126,25 +125,8 @@ TEST_P(GroupeAlertesCas, GroupeEtFusionne) {
 INSTANTIATE_TEST_SUITE_P(Cas, GroupeAlertesCas, testing::ValuesIn(kCas),
                          [](const auto& info) { return std::string(info.param.Nom); });
 
-// A trace directory in a temporary folder, removed at the end.
-class RepertoireTraces {
-public:
-  RepertoireTraces() {
-    std::string modele = (std::filesystem::temp_directory_path() / "historique-XXXXXX").string();
-    FChemin = ::mkdtemp(modele.data());
-  }
-  ~RepertoireTraces() { std::filesystem::remove_all(FChemin); }
-  void Ecrit(const std::string& nom, const std::string& contenu) const {
-    std::ofstream(FChemin / nom, std::ios::binary) << contenu;
-  }
-  std::string Chemin() const { return FChemin.string(); }
-
-private:
-  std::filesystem::path FChemin;
-};
-
 TEST(ChargeGroupes, OrdonneLesFichiersPuisGroupe) {
-  RepertoireTraces repertoire;
+  RepertoireTemporaire repertoire;
   // The seen line comes first in the files; the order puts it after its sent line.
   repertoire.Ecrit("Alertes2.log", "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2 ; 05/03/2024 "
                                    "14:40:00\r\n06/03/2024 09:00:00  PC1 [10.0.0.1] ; U1\r\n");
@@ -160,7 +142,7 @@ TEST(ChargeGroupes, OrdonneLesFichiersPuisGroupe) {
 }
 
 TEST(ChargeGroupes, RepertoireAbsentDonneLeMessageEtAucunGroupe) {
-  RepertoireTraces repertoire;
+  RepertoireTemporaire repertoire;
   std::string message;
   const TGroupesAlertes groupes = ChargeGroupes(repertoire.Chemin() + "/absent", message);
   EXPECT_TRUE(message.starts_with(platform::Ansi("Erreur en lisant le répertoire "))) << message;
@@ -168,7 +150,7 @@ TEST(ChargeGroupes, RepertoireAbsentDonneLeMessageEtAucunGroupe) {
 }
 
 TEST(ChargeGroupes, LesGroupesSurviventALaListeChargee) {
-  RepertoireTraces repertoire;
+  RepertoireTemporaire repertoire;
   repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n");
   std::string message;
   TGroupesAlertes groupes = ChargeGroupes(repertoire.Chemin(), message);

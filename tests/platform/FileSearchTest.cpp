@@ -1,5 +1,6 @@
 #include "platform/FileSearch.h"
 
+#include "RepertoireTemporaire.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 
@@ -14,30 +15,6 @@
 namespace {
 
 using namespace platform;
-
-// A directory of the test's own, removed with its content.
-class RepertoireTemporaire {
-public:
-  RepertoireTemporaire() {
-    std::string modele = (std::filesystem::temp_directory_path() / "recherche-XXXXXX").string();
-    if (::mkdtemp(modele.data()) == nullptr) {
-      std::abort();
-    }
-    FChemin = modele;
-  }
-  ~RepertoireTemporaire() {
-    std::error_code ignore;
-    std::filesystem::permissions(FChemin, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignore);
-    std::filesystem::remove_all(FChemin, ignore);
-  }
-  const std::string& Chemin() const { return FChemin; }
-  /// An empty file; the name is in UTF-8, as on the disk.
-  void Cree(const std::string& nom) const { std::ofstream(FChemin + "/" + nom); }
-
-private:
-  std::string FChemin;
-};
 
 struct Trouve {
   std::string Nom;
@@ -98,11 +75,11 @@ TEST(MatchesPattern, EtoilesEtPointsDInterrogationSansEgardALaCasse) {
 
 TEST(FindFirst, LivreLesNomsDansLOrdreDeLeursOctetsAvecLeursAttributs) {
   RepertoireTemporaire repertoire;
-  repertoire.Cree("Alertes.log");
-  repertoire.Cree("Alertes-2024-02.log");
-  repertoire.Cree("alertes-2024-01.LOG");
-  repertoire.Cree("Alertes-été.log"); // UTF-8 on the disk, Windows-1252 inside
-  repertoire.Cree("Autre.log");
+  repertoire.Ecrit("Alertes.log");
+  repertoire.Ecrit("Alertes-2024-02.log");
+  repertoire.Ecrit("alertes-2024-01.LOG");
+  repertoire.Ecrit("Alertes-été.log"); // UTF-8 on the disk, Windows-1252 inside
+  repertoire.Ecrit("Autre.log");
   std::filesystem::create_directory(repertoire.Chemin() + "/Alertes-ancien.log");
   std::filesystem::create_directory_symlink(repertoire.Chemin() + "/Alertes-ancien.log",
                                             repertoire.Chemin() + "/Alertes-lien.log");
@@ -123,7 +100,7 @@ TEST(FindFirst, LivreLesNomsDansLOrdreDeLeursOctetsAvecLeursAttributs) {
 
 TEST(FindFirst, CodesQuandLaRechercheNePeutCommencer) {
   RepertoireTemporaire repertoire;
-  repertoire.Cree("autre.txt");
+  repertoire.Ecrit("autre.txt");
   std::int32_t code = 0;
   EXPECT_TRUE(Enumere(repertoire.Chemin() + "/Alertes*.log", code).empty());
   EXPECT_EQ(code, kErrorFileNotFound);
@@ -134,7 +111,7 @@ TEST(FindFirst, CodesQuandLaRechercheNePeutCommencer) {
 
   // A directory name in Windows-1252 is looked up under its UTF-8 name.
   std::filesystem::create_directory(repertoire.Chemin() + "/Répertoire");
-  repertoire.Cree("Répertoire/Alertes.log");
+  repertoire.Ecrit("Répertoire/Alertes.log");
   EXPECT_EQ(Enumere(Ansi(repertoire.Chemin() + "/Répertoire/Alertes*.log"), code).size(), 1u);
   EXPECT_EQ(code, 0);
 }
@@ -144,7 +121,7 @@ TEST(FindFirst, RepertoireIlisibleDonneAccesRefuse) {
     GTEST_SKIP() << "permissions do not hold for root";
   }
   RepertoireTemporaire repertoire;
-  repertoire.Cree("Alertes.log");
+  repertoire.Ecrit("Alertes.log");
   std::filesystem::permissions(repertoire.Chemin(), std::filesystem::perms::none);
   std::int32_t code = 0;
   EXPECT_TRUE(Enumere(repertoire.Chemin() + "/Alertes*.log", code).empty());

@@ -1,6 +1,6 @@
 #include "GenerateurTraces.h"
 
-#include "RepertoireTemporaire.h"
+#include "../platform/RepertoireTemporaire.h"
 #include "trace/AnalyseLigneAlerte.h"
 #include "trace/DecoupeLignes.h"
 

@@ -1,7 +1,7 @@
 #include "trace/TracesAlertes.h"
 
+#include "../platform/RepertoireTemporaire.h"
 #include "GenerateurTraces.h"
-#include "RepertoireTemporaire.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"

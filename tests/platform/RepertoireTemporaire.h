@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
-// A directory of the test's own under the temporary directory, removed with its content.
+// A directory of the test's own under the temporary directory, removed with its content, also
+// when a test has taken away the permissions of the directory.
 class RepertoireTemporaire {
 public:
   RepertoireTemporaire() {
-    std::string modele = (std::filesystem::temp_directory_path() / "traces-XXXXXX").string();
+    std::string modele = (std::filesystem::temp_directory_path() / "alertes-XXXXXX").string();
     if (::mkdtemp(modele.data()) == nullptr) {
       std::abort();
     }
@@ -18,6 +19,8 @@ public:
   }
   ~RepertoireTemporaire() {
     std::error_code ignore;
+    std::filesystem::permissions(FChemin, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignore);
     std::filesystem::remove_all(FChemin, ignore);
   }
   RepertoireTemporaire(const RepertoireTemporaire&) = delete;
@@ -25,8 +28,9 @@ public:
 
   const std::string& Chemin() const { return FChemin; }
 
-  /// Writes the bytes as they stand into the named file of the directory.
-  void Ecrit(const std::string& nom, std::string_view octets) const {
+  /// Writes the bytes as they stand into the named file of the directory (the name in UTF-8,
+  /// as on the disk); without bytes, an empty file.
+  void Ecrit(const std::string& nom, std::string_view octets = {}) const {
     std::ofstream(FChemin + "/" + nom, std::ios::binary)
         .write(octets.data(), static_cast<std::streamsize>(octets.size()));
   }
