@@ -1,9 +1,9 @@
 // Times "alertes liste" on a million generated trace lines as a whole process, against
 // "LC_ALL=C sort" of the same files, and reports the command's peak resident memory.
+#include "../Chronometre.h"
 #include "Generation.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,7 +21,7 @@ struct TMesure {
 
 // Runs the shell command once; its wall time and the peak memory of its largest process.
 TMesure Lance(const std::string& commande) {
-  const auto debut = std::chrono::steady_clock::now();
+  const auto debut = Horloge::now();
   const pid_t enfant = ::fork();
   if (enfant == 0) {
     ::execl("/bin/sh", "sh", "-c", ("exec " + commande).c_str(), static_cast<char*>(nullptr));
@@ -31,7 +31,7 @@ TMesure Lance(const std::string& commande) {
   rusage usage{};
   ::wait4(enfant, &statut, 0, &usage);
   TMesure mesure;
-  mesure.Secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+  mesure.Secondes = Secondes(debut);
   mesure.PicOctets = static_cast<long long>(usage.ru_maxrss) * 1024;
   if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 0) {
     std::fprintf(stderr, "échec : %s\n", commande.c_str());
@@ -59,14 +59,7 @@ TMesure Mediane(const std::string& commande, int repetitions) {
 int main(int argc, char** argv) {
   long long lignes = 1000000;
   int repetitions = 5;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--lignes") {
-      lignes = std::atoll(argv[i + 1]);
-    } else if (option == "--repetitions") {
-      repetitions = std::max(1, std::atoi(argv[i + 1]));
-    }
-  }
+  LitLignesEtRepetitions(argc, argv, lignes, repetitions);
   TParametresTraces parametres;
   parametres.Lignes = lignes;
   parametres.Fichiers = 10;

@@ -1,5 +1,6 @@
 // Times the window's refresh of a million generated trace lines against the loading and
 // ordering alone, in one run; then shows a group of 5,000 rows and sorts it on every column.
+#include "../Chronometre.h"
 #include "Generation.h"
 #include "history/FListeClientsAlerte.h"
 #include "history/GroupesAlertes.h"
@@ -10,24 +11,12 @@
 #include <QListView>
 #include <QTreeView>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Horloge = std::chrono::steady_clock;
-
-double Secondes(Horloge::time_point debut) {
-  return std::chrono::duration<double>(Horloge::now() - debut).count();
-}
-
-double Mediane(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 void ArgumentsDe(const std::string& repertoire) {
   std::string programme = "bench-historique";
@@ -48,14 +37,7 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   long long lignes = 1000000;
   int repetitions = 5;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--lignes") {
-      lignes = std::atoll(argv[i + 1]);
-    } else if (option == "--repetitions") {
-      repetitions = std::max(1, std::atoi(argv[i + 1]));
-    }
-  }
+  LitLignesEtRepetitions(argc, argv, lignes, repetitions);
   QApplication application(argc, argv);
 
   TParametresTraces parametres;

@@ -1,10 +1,10 @@
 // Times the loading and the ordering of a large trace directory against `sort` and `wc -l` of
 // the same files, and reports the peak memory.
+#include "../Chronometre.h"
 #include "GenerateurTraces.h"
 #include "trace/TracesAlertes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,17 +15,6 @@
 #include <vector>
 
 namespace {
-
-using Horloge = std::chrono::steady_clock;
-
-double Secondes(Horloge::time_point debut) {
-  return std::chrono::duration<double>(Horloge::now() - debut).count();
-}
-
-double Mediane(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Peak resident memory of this process, in bytes (VmHWM).
 long long PicMemoire() {
