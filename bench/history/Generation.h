@@ -8,6 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+/// The traces that the history benchmarks time: ten files, 200 stations, half the alerts seen.
+inline TParametresTraces ParametresHistorique(long long lignes) {
+  TParametresTraces parametres;
+  parametres.Lignes = lignes;
+  parametres.Fichiers = 10;
+  parametres.Stations = 200;
+  parametres.PartVues = 0.5;
+  return parametres;
+}
+
 // A generated trace directory in /tmp, written by a child process so that its memory stays
 // out of the figures, and removed at the end.
 class RepertoireGenere {

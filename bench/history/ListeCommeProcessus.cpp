@@ -60,12 +60,7 @@ int main(int argc, char** argv) {
   long long lignes = 1000000;
   int repetitions = 5;
   LitLignesEtRepetitions(argc, argv, lignes, repetitions);
-  TParametresTraces parametres;
-  parametres.Lignes = lignes;
-  parametres.Fichiers = 10;
-  parametres.Stations = 200;
-  parametres.PartVues = 0.5;
-  const RepertoireGenere repertoire(parametres);
+  const RepertoireGenere repertoire(ParametresHistorique(lignes));
   if (!repertoire.Correct()) {
     return 1;
   }

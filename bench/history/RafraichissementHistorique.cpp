@@ -40,12 +40,7 @@ int main(int argc, char** argv) {
   LitLignesEtRepetitions(argc, argv, lignes, repetitions);
   QApplication application(argc, argv);
 
-  TParametresTraces parametres;
-  parametres.Lignes = lignes;
-  parametres.Fichiers = 10;
-  parametres.Stations = 200;
-  parametres.PartVues = 0.5;
-  const RepertoireGenere grand(parametres);
+  const RepertoireGenere grand(ParametresHistorique(lignes));
   if (!grand.Correct()) {
     return 1;
   }
