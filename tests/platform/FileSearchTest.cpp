@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,11 @@ struct Trouve {
   std::uint32_t Attributs;
   bool operator==(const Trouve&) const = default;
 };
+
+// A failed comparison shows the names and attributes, not the bytes of the structure.
+void PrintTo(const Trouve& trouve, std::ostream* os) {
+  *os << '"' << trouve.Nom << "\" 0x" << std::hex << trouve.Attributs << std::dec;
+}
 
 std::vector<Trouve> Enumere(const std::string& motif, std::int32_t& code) {
   std::vector<Trouve> trouves;
