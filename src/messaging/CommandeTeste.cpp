@@ -91,19 +91,6 @@ std::string Utf8(std::string_view ansi) {
   return platform::AnsiToUtf8(ansi);
 }
 
-// The server's reply as a terminal may show it: a control character (an escape sequence would
-// act on the terminal) becomes "?". The five bytes that Windows-1252 leaves undefined decode to
-// C1 controls and are replaced too.
-std::string ReponseAffichable(std::string reponse) {
-  for (char& c : reponse) {
-    const auto octet = static_cast<unsigned char>(c);
-    if (octet < 32 || octet == 127 || octet == 0x81 || octet == 0x8D || octet == 0x8F ||
-        octet == 0x90 || octet == 0x9D)
-      c = '?';
-  }
-  return reponse;
-}
-
 } // namespace
 
 std::string UsageTeste() {
@@ -168,7 +155,7 @@ int CommandeTeste(const std::vector<std::string>& args, std::ostream& out, std::
   case TIssueTest::Reussi:
     break;
   }
-  out << Utf8(MessageSucces(ReponseAffichable(resultat.Reponse))) << '\n';
+  out << platform::AnsiToTerminalUtf8(MessageSucces(resultat.Reponse)) << '\n';
   if (!lus.Minimum)
     return TesteReussi;
 
@@ -176,7 +163,7 @@ int CommandeTeste(const std::vector<std::string>& args, std::ostream& out, std::
   const std::string nombre = RetireBlancs(resultat.Reponse);
   if (!LitNombre<std::uint64_t>(nombre, 0, std::numeric_limits<std::uint64_t>::max(), atteints)) {
     err << "alertes teste : la réponse du serveur n'est pas un nombre d'ordinateurs : \""
-        << Utf8(ReponseAffichable(resultat.Reponse)) << "\"\n";
+        << platform::AnsiToTerminalUtf8(resultat.Reponse) << "\"\n";
     return TesteMinimumNonAtteint;
   }
   if (atteints < *lus.Minimum) {

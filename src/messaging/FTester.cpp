@@ -117,7 +117,8 @@ void TFormTester::ButtonTesterClick() {
     fermer = resultat.Issue == TIssueTest::Reussi;
   });
   // A close asked for during the test takes effect now, whatever the test's outcome.
-  if (fermer || std::exchange(FFermetureDemandee, false))
+  const bool fermetureDemandee = std::exchange(FFermetureDemandee, false);
+  if (fermer || fermetureDemandee)
     close();
 }
 

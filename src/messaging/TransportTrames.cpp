@@ -113,6 +113,8 @@ std::int32_t RecoitMessage(platform::TcpClient& connexion, const TTraitementTram
       lus = connexion.ReadBytesAt(trame, 0, TailleEntete);
     } catch (const platform::TcpError&) {
       return CodeEchecLecture();
+    } catch (const std::bad_alloc&) {
+      return platform::kErrorNotEnoughMemory;
     }
     if (lus == 0)
       return platform::kErrorInvalidData;

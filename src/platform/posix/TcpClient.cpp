@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -38,15 +39,26 @@ bool EstLocalhost(const std::string& nom) {
          });
 }
 
-/// Waits for events on the socket; false when the time-out passed first.
+/// Waits for events on the socket; false when the time-out passed first. A signal that
+/// interrupts the wait does not start the time-out anew.
 bool Attend(int socket, short evenements, std::int32_t delaiMs) {
+  using Horloge = std::chrono::steady_clock;
+  const auto echeance = Horloge::now() + std::chrono::milliseconds(delaiMs);
   pollfd entree{socket, evenements, 0};
+  int attente = delaiMs > 0 ? delaiMs : -1;
   for (;;) {
-    int n = poll(&entree, 1, delaiMs > 0 ? delaiMs : -1);
+    int n = poll(&entree, 1, attente);
     if (n >= 0)
       return n > 0;
     if (errno != EINTR)
       return true; // the next socket call reports the error
+    if (delaiMs > 0) {
+      const auto reste =
+          std::chrono::ceil<std::chrono::milliseconds>(echeance - Horloge::now()).count();
+      if (reste <= 0)
+        return false;
+      attente = static_cast<int>(reste);
+    }
   }
 }
 
