@@ -28,6 +28,10 @@ struct CasTeste {
   std::string erreurs; // expected beginning of the standard error
 };
 
+void PrintTo(const CasTeste& cas, std::ostream* os) {
+  *os << cas.nom;
+}
+
 class CommandeTesteTest : public ::testing::TestWithParam<CasTeste> {};
 
 TEST_P(CommandeTesteTest, StatutEtMessages) {
