@@ -3,6 +3,7 @@
 #include "../platform/RepertoireTemporaire.h"
 #include "GenerateurTraces.h"
 #include "platform/Ansi.h"
+#include "platform/FileSearch.h"
 #include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"
 #include "trace/DecoupeLignes.h"
@@ -177,6 +178,82 @@ TEST_F(LitTracesAlertesTest, LesEntreesDUnStockTenuSurviventAuRechargement) {
   ASSERT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
   ASSERT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
   EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"SECOND/"}));
+}
+
+// Every field of each entry, in list order.
+std::vector<std::string> Entrees(const TListeAlertes& liste) {
+  std::vector<std::string> entrees;
+  for (const TUneAlerte* a : liste) {
+    entrees.push_back(std::string(a->DateTexte) + "|" + std::to_string(a->DateEnvoi) + "|" +
+                      std::string(a->Station) + "|" + std::string(a->AdresseIP) + "|" +
+                      std::string(a->Utilisateurs) + "|" + std::string(a->DateVue));
+  }
+  return entrees;
+}
+
+// The entries of each trace file of the directory loaded alone (through a one-file directory
+// that links to it), put end to end in the order in which the directory lists them.
+std::vector<std::string> EntreesFichierParFichier(const std::string& repertoire) {
+  std::vector<std::string> entrees;
+  platform::FindData fichier;
+  platform::SearchHandle recherche = platform::FindFirst(repertoire + "/Alertes*.log", fichier);
+  if (!recherche) {
+    return entrees;
+  }
+  do {
+    RepertoireTemporaire seul;
+    std::filesystem::create_symlink(repertoire + "/" + fichier.FileName,
+                                    seul.Chemin() + "/Alertes.log");
+    TListeAlertes liste;
+    std::string message;
+    if (LitTracesAlertes(seul.Chemin(), liste, message) == 0) {
+      const auto une = Entrees(liste);
+      entrees.insert(entrees.end(), une.begin(), une.end());
+    }
+  } while (platform::FindNext(recherche, fichier));
+  platform::FindClose(recherche);
+  return entrees;
+}
+
+// A directory of several files and some megabytes is read by several threads at once: the
+// result must be the load of one file after another, whatever file is unreadable among them.
+TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierParFichier) {
+  struct Cas {
+    const char* nom;
+    bool illisibles;
+  };
+  for (const Cas& c : {Cas{"generated files only", false},
+                       Cas{"with a pipe, a dangling link and a directory", true}}) {
+    SCOPED_TRACE(c.nom);
+    RepertoireTemporaire repertoire;
+    TParametresTraces p;
+    p.Repertoire = repertoire.Chemin();
+    p.Lignes = 200000;
+    p.Fichiers = 7;
+    p.Stations = 300;
+    TBilanTraces bilan;
+    std::string erreur;
+    ASSERT_TRUE(GenereTraces(p, bilan, erreur)) << erreur;
+    ASSERT_GT(bilan.Octets, std::int64_t{12} << 20);
+    if (c.illisibles) {
+      ASSERT_EQ(::mkfifo((repertoire.Chemin() + "/Alertes-2024-03-tube.log").c_str(), 0600), 0);
+      std::filesystem::create_symlink(repertoire.Chemin() + "/disparu",
+                                      repertoire.Chemin() + "/Alertes-2024-05-lien.log");
+      std::filesystem::create_directory(repertoire.Chemin() + "/Alertes-2024-02-ancien.log");
+    }
+    const std::vector<std::string> attendu = EntreesFichierParFichier(repertoire.Chemin());
+    ASSERT_EQ(static_cast<std::int64_t>(attendu.size()), bilan.Lignes - bilan.Rejets);
+
+    // Twice in the same list: the second load reuses the memory of the first.
+    TListeAlertes liste;
+    std::string message = "non vide";
+    for (int chargement = 0; chargement < 2; ++chargement) {
+      SCOPED_TRACE(chargement);
+      ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message), 0);
+      EXPECT_EQ(message, "");
+      EXPECT_TRUE(Entrees(liste) == attendu);
+    }
+  }
 }
 
 TEST(LitTracesAlertes, ChargeEtTrieUnGrandRepertoireGenere) {
