@@ -1,36 +1,45 @@
 #include "history/GroupesAlertes.h"
 
+#include <algorithm>
+#include <array>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 // How many entries ahead the loop asks for the line bytes (and twice as far for the entries).
 constexpr std::size_t kAvance = 16;
 
-} // namespace
+// Below this many entries the grouping runs on the calling thread alone.
+constexpr std::size_t kSeuilDeuxTranches = 200000;
 
-TGroupesAlertes GroupeAlertes(TListeAlertes& liste) {
-  TGroupesAlertes groupes;
-  const auto stock = liste.Stock();
-  // The groups are written over the list's own array: an entry is read before its place, or
-  // an earlier one, is written, since a group never holds more entries than it has read.
-  auto tableau = std::make_shared<std::vector<TUneAlerte*>>(std::move(liste.Entrees()));
-  liste.Entrees().clear();
-  std::vector<TUneAlerte*>& ordre = *tableau;
-  const std::size_t nombre = ordre.size();
-  std::vector<std::size_t> debuts;
+// The groups of one stretch of the ordered entries, and where each begins in the array (the
+// last place is the end of the stretch's last group).
+struct TTranche {
+  TGroupesAlertes Groupes;
+  std::vector<std::size_t> Debuts;
+};
+
+// Groups the ordered entries [premier, dernier) of the array in place. The groups are written
+// over the stretch itself: an entry is read before its place, or an earlier one, is written,
+// since a group never holds more entries than it has read.
+void GroupeTranche(std::vector<TUneAlerte*>& ordre, std::size_t premier, std::size_t dernier,
+                   const std::shared_ptr<const TStockAlertes>& stock,
+                   const std::shared_ptr<std::vector<TUneAlerte*>>& tableau, TTranche& tranche) {
   // A one-character text of code 1, which no date text equals, so the first entry opens a group.
   static constexpr char kCleInitiale[] = {'\x01'};
   std::string_view cle(kCleInitiale, 1);
-  std::size_t debut = 0; // first place of the current group
-  std::size_t fin = 0;   // place after its last entry
-  for (std::size_t i = 0; i < nombre; ++i) {
+  std::size_t debut = premier; // first place of the current group
+  std::size_t fin = premier;   // place after its last entry
+  for (std::size_t i = premier; i < dernier; ++i) {
     // Once ordered, the entries and their line bytes lie scattered through the load: each is
     // asked for some way ahead, so that reading them does not wait on memory.
-    if (i + 2 * kAvance < nombre) {
+    if (i + 2 * kAvance < dernier) {
       __builtin_prefetch(ordre[i + 2 * kAvance]);
     }
-    if (i + kAvance < nombre) {
+    if (i + kAvance < dernier) {
       __builtin_prefetch(ordre[i + kAvance]->DateTexte.data());
     }
     TUneAlerte* alerte = ordre[i];
@@ -40,8 +49,8 @@ TGroupesAlertes GroupeAlertes(TListeAlertes& liste) {
       nouveau->DateTexte = cle;
       nouveau->Stock = stock;
       nouveau->Tableau = tableau;
-      groupes.push_back(std::move(nouveau));
-      debuts.push_back(fin);
+      tranche.Groupes.push_back(std::move(nouveau));
+      tranche.Debuts.push_back(fin);
       debut = fin;
     }
     if (alerte->DateVue.empty()) {
@@ -65,12 +74,77 @@ TGroupesAlertes GroupeAlertes(TListeAlertes& liste) {
     if (!remplace) {
       ordre[fin++] = alerte;
     }
-    ++groupes.back()->Vues;
+    ++tranche.Groupes.back()->Vues;
   }
-  debuts.push_back(fin);
-  for (std::size_t g = 0; g < groupes.size(); ++g) {
-    groupes[g]->Entrees =
-        std::span<TUneAlerte* const>(ordre).subspan(debuts[g], debuts[g + 1] - debuts[g]);
+  tranche.Debuts.push_back(fin);
+}
+
+// A place at or after the middle where the send-date text changes: the two stretches it makes
+// share no group, so each can be grouped alone with the result of the whole. The end when the
+// second half is one run.
+std::size_t Coupure(const std::vector<TUneAlerte*>& ordre) {
+  for (std::size_t i = std::max<std::size_t>(ordre.size() / 2, 1); i < ordre.size(); ++i) {
+    if (ordre[i]->DateTexte != ordre[i - 1]->DateTexte) {
+      return i;
+    }
+  }
+  return ordre.size();
+}
+
+} // namespace
+
+TGroupesAlertes GroupeAlertes(TListeAlertes& liste) {
+  const auto stock = liste.Stock();
+  auto tableau = std::make_shared<std::vector<TUneAlerte*>>(std::move(liste.Entrees()));
+  liste.Entrees().clear();
+  std::vector<TUneAlerte*>& ordre = *tableau;
+  const std::size_t nombre = ordre.size();
+
+  // A large load is grouped in two stretches, the second on a thread of its own that is joined
+  // before returning; when no thread can be had, the calling thread does both.
+  const std::size_t coupure = nombre >= kSeuilDeuxTranches ? Coupure(ordre) : nombre;
+  std::array<TTranche, 2> tranches;
+  if (coupure < nombre) {
+    std::exception_ptr echec;
+    std::thread autre;
+    try {
+      autre = std::thread([&] {
+        try {
+          GroupeTranche(ordre, coupure, nombre, stock, tableau, tranches[1]);
+        } catch (...) {
+          echec = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+    std::exception_ptr echecIci;
+    try {
+      GroupeTranche(ordre, 0, coupure, stock, tableau, tranches[0]);
+    } catch (...) {
+      echecIci = std::current_exception();
+    }
+    if (autre.joinable()) {
+      autre.join();
+    } else if (!echecIci) {
+      GroupeTranche(ordre, coupure, nombre, stock, tableau, tranches[1]);
+    }
+    for (const std::exception_ptr& e : {echecIci, echec}) {
+      if (e) {
+        std::rethrow_exception(e);
+      }
+    }
+  } else {
+    GroupeTranche(ordre, 0, nombre, stock, tableau, tranches[0]);
+  }
+
+  TGroupesAlertes groupes;
+  groupes.reserve(tranches[0].Groupes.size() + tranches[1].Groupes.size());
+  for (TTranche& tranche : tranches) {
+    for (std::size_t g = 0; g < tranche.Groupes.size(); ++g) {
+      tranche.Groupes[g]->Entrees = std::span<TUneAlerte* const>(ordre).subspan(
+          tranche.Debuts[g], tranche.Debuts[g + 1] - tranche.Debuts[g]);
+      groupes.push_back(std::move(tranche.Groupes[g]));
+    }
   }
   return groupes;
 }

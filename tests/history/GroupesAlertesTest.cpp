@@ -163,4 +163,94 @@ TEST(ChargeGroupes, LesGroupesSurviventALaListeChargee) {
   EXPECT_EQ(Decrit(*seconds[0]), "05/03/2024 14:30:12 | PC1/10.0.0.1/U1/");
 }
 
+// The grouping as the design states it, one entry at a time with the full backward search: the
+// reference that the fast grouping of a large load must match.
+std::vector<std::vector<const TUneAlerte*>>
+GroupesDeReference(const std::vector<TUneAlerte*>& ordre) {
+  std::vector<std::vector<const TUneAlerte*>> groupes;
+  std::string_view cle = "\x01";
+  for (const TUneAlerte* e : ordre) {
+    if (e->DateTexte != cle) {
+      cle = e->DateTexte;
+      groupes.emplace_back();
+    }
+    auto& g = groupes.back();
+    auto x = g.end();
+    if (!e->DateVue.empty()) {
+      x = std::find_if(g.rbegin(), g.rend(), [&](const TUneAlerte* a) {
+            return a->DateVue.empty() && a->Station == e->Station &&
+                   a->Utilisateurs == e->Utilisateurs;
+          }).base();
+      x = x == g.begin() ? g.end() : x - 1;
+    }
+    if (x == g.end()) {
+      g.push_back(e);
+    } else {
+      *x = e;
+    }
+  }
+  return groupes;
+}
+
+TEST(GroupeAlertes, UnGrandChargementDonneLesGroupesDeLaRegle) {
+  // Enough entries for the grouping to split the work, in runs laid so that the middle of the
+  // array falls inside a run. Per station: sent lines, seen lines that match, seen lines
+  // of other users, and seen lines without any sent line.
+  std::vector<std::string> textes;
+  textes.reserve(2000);
+  auto texte = [&](std::string t) -> std::string_view { return textes.emplace_back(std::move(t)); };
+  std::vector<std::string_view> dates, stations, utilisateurs;
+  for (int d = 0; d < 1001; ++d) {
+    dates.push_back(texte(std::to_string(10 + d % 18) + "/0" + std::to_string(1 + d / 100) +
+                          "/2024 10:00:" + std::to_string(10 + d % 50)));
+  }
+  for (int s = 0; s < 101; ++s) {
+    stations.push_back(texte("PC" + std::to_string(1000 + s)));
+  }
+  utilisateurs = {texte("U1"), texte("U2")};
+  const std::string_view vu = texte("01/01/2025 08:00:00");
+
+  TListeAlertes liste;
+  auto ajoute = [&](std::string_view date, std::string_view station, std::string_view users,
+                    std::string_view dateVue) {
+    TUneAlerte* a = liste.NouvelleAlerte();
+    a->DateTexte = date;
+    a->Station = station;
+    a->Utilisateurs = users;
+    a->DateVue = dateVue;
+    liste.Entrees().push_back(a);
+  };
+  for (std::size_t d = 0; d < dates.size(); ++d) {
+    for (std::size_t s = 0; s < stations.size(); ++s) {
+      const std::size_t k = (d * 7 + s) % 5;
+      if (k != 4) {
+        ajoute(dates[d], stations[s], utilisateurs[0], "");
+      }
+      if (k == 1 || k == 3) {
+        ajoute(dates[d], stations[s], utilisateurs[0], ""); // two sent lines, one seen
+      }
+      if (k != 0) {
+        ajoute(dates[d], stations[s], utilisateurs[k == 2 ? 1 : 0], vu);
+      }
+      if (k == 3) {
+        ajoute(dates[d], stations[s], utilisateurs[0], vu); // a second seen line
+      }
+    }
+  }
+  ASSERT_GT(liste.size(), 200000u);
+  const auto reference = GroupesDeReference(liste.Entrees());
+
+  const TGroupesAlertes groupes = GroupeAlertes(liste);
+  ASSERT_EQ(groupes.size(), reference.size());
+  for (std::size_t g = 0; g < groupes.size(); ++g) {
+    ASSERT_TRUE(std::equal(groupes[g]->Entrees.begin(), groupes[g]->Entrees.end(),
+                           reference[g].begin(), reference[g].end()))
+        << "groupe " << g;
+    EXPECT_EQ(groupes[g]->DateTexte, reference[g].front()->DateTexte);
+    EXPECT_EQ(groupes[g]->Vues,
+              std::count_if(reference[g].begin(), reference[g].end(),
+                            [](const TUneAlerte* a) { return !a->DateVue.empty(); }));
+  }
+}
+
 } // namespace
