@@ -1,12 +1,10 @@
 #pragma once
 
-#include "GenerateurTraces.h"
+#include "../GenerationHorsProcessus.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 /// The traces that the history benchmarks time: ten files, 200 stations, half the alerts seen.
 inline TParametresTraces ParametresHistorique(long long lignes) {
@@ -30,19 +28,7 @@ public:
     }
     FChemin = modele;
     parametres.Repertoire = FChemin;
-    const pid_t enfant = ::fork();
-    if (enfant == 0) {
-      TBilanTraces bilan;
-      std::string erreur;
-      const bool correct = GenereTraces(parametres, bilan, erreur);
-      if (!correct) {
-        std::fprintf(stderr, "génération : %s\n", erreur.c_str());
-      }
-      ::_exit(correct ? 0 : 1);
-    }
-    int statut = 0;
-    ::waitpid(enfant, &statut, 0);
-    FCorrect = WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+    FCorrect = GenereHorsProcessus(parametres);
   }
   ~RepertoireGenere() {
     if (!FChemin.empty()) {

@@ -1,6 +1,7 @@
 // Times the loading and the ordering of a large trace directory against `sort` and `wc -l` of
 // the same files, and reports the peak memory.
 #include "../Chronometre.h"
+#include "../GenerationHorsProcessus.h"
 #include "GenerateurTraces.h"
 #include "trace/TracesAlertes.h"
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,26 +80,13 @@ int main(int argc, char** argv) {
     }
     repertoire = modele;
     temporaire = true;
-    // Generated in a child process, so that its memory stays out of the figures.
-    const pid_t enfant = ::fork();
-    if (enfant == 0) {
-      TParametresTraces p;
-      p.Repertoire = repertoire;
-      p.Lignes = lignes;
-      p.Fichiers = fichiers;
-      p.Stations = 200;
-      p.PartVues = 0.5;
-      TBilanTraces bilan;
-      std::string erreur;
-      const bool correct = GenereTraces(p, bilan, erreur);
-      if (!correct) {
-        std::fprintf(stderr, "génération : %s\n", erreur.c_str());
-      }
-      ::_exit(correct ? 0 : 1);
-    }
-    int statut = 0;
-    ::waitpid(enfant, &statut, 0);
-    if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 0) {
+    TParametresTraces p;
+    p.Repertoire = repertoire;
+    p.Lignes = lignes;
+    p.Fichiers = fichiers;
+    p.Stations = 200;
+    p.PartVues = 0.5;
+    if (!GenereHorsProcessus(p)) {
       return 1;
     }
   }
