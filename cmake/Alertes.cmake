@@ -15,8 +15,7 @@ if(ALERTES_FUZZ)
   target_link_options(alertes_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# alertes_library(NAME [QT] DEPS ...): a static library of the .cpp files of the calling folder
-# (and of its posix/ subfolder on POSIX systems).
+# alertes_library(NAME SOURCES ... DEPS ...): a static library with the project's options.
 function(alertes_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

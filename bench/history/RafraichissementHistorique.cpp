@@ -2,7 +2,7 @@
 // ordering alone, in one run; then shows a group of 5,000 rows and sorts it on every column.
 #include "../Chronometre.h"
 #include "Generation.h"
-#include "history/FListeClientsAlerte.h"
+#include "history/gui/FListeClientsAlerte.h"
 #include "history/GroupesAlertes.h"
 #include "platform/Environment.h"
 #include "trace/TracesAlertes.h"

@@ -1,5 +1,5 @@
-#include "history/CommandeHistorique.h"
-#include "messaging/CommandeTeste.h"
+#include "app/CommandeHistorique.h"
+#include "app/CommandeTeste.h"
 #include "platform/Environment.h"
 
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "history/FListeClientsAlerte.h"
+#include "history/gui/FListeClientsAlerte.h"
 #include "platform/Environment.h"
 #include "platform/qt/ApplicationAlertes.h"
 #include "platform/qt/QtMessagePump.h"

@@ -1,7 +1,7 @@
-#include "history/FListeClientsAlerte.h"
+#include "history/gui/FListeClientsAlerte.h"
 
 #include "../../platform/RegistreTemporaire.h"
-#include "history/FModelesHistorique.h"
+#include "history/gui/FModelesHistorique.h"
 #include "platform/Ansi.h"
 #include "platform/Environment.h"
 #include "platform/qt/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "messaging/FTester.h"
+#include "messaging/gui/FTester.h"
 
 #include "../ServeurSimule.h"
 #include "platform/MessagePump.h"

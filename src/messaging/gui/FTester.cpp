@@ -1,4 +1,4 @@
-#include "messaging/FTester.h"
+#include "messaging/gui/FTester.h"
 
 #include "platform/qt/ApplicationAlertes.h"
 #include "platform/qt/MessageBox.h"

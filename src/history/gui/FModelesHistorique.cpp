@@ -1,4 +1,4 @@
-#include "history/FModelesHistorique.h"
+#include "history/gui/FModelesHistorique.h"
 
 #include "platform/Ansi.h"
 

@@ -1,9 +1,9 @@
-#include "history/FListeClientsAlerte.h"
+#include "history/gui/FListeClientsAlerte.h"
 
-#include "history/FModelesHistorique.h"
+#include "history/gui/FModelesHistorique.h"
 #include "history/GroupesAlertes.h"
 #include "history/TriDetails.h"
-#include "messaging/FTester.h"
+#include "messaging/gui/FTester.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
 #include "settings/Variables.h"

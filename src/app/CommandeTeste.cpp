@@ -1,4 +1,4 @@
-#include "messaging/CommandeTeste.h"
+#include "app/CommandeTeste.h"
 
 #include "messaging/TestConnexion.h"
 #include "platform/Ansi.h"

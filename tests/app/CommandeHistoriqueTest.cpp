@@ -1,4 +1,4 @@
-#include "history/CommandeHistorique.h"
+#include "app/CommandeHistorique.h"
 
 #include "../platform/RegistreTemporaire.h"
 

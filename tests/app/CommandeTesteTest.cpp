@@ -1,6 +1,6 @@
-#include "messaging/CommandeTeste.h"
+#include "app/CommandeTeste.h"
 
-#include "ServeurSimule.h"
+#include "../messaging/ServeurSimule.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 
