@@ -48,7 +48,12 @@ private:
   std::size_t FCapacity = 0;
 };
 
-/// Reads the whole file (path in the ANSI code page) into the buffer, replacing what it held.
+/// The path (in the ANSI code page) as the system names it, for ReadWholeFile. Where the system
+/// names files in another encoding than the ANSI code page, the path is converted.
+std::string SystemPath(std::string_view ansiPath);
+
+/// Reads the whole file (path as the system names it: SystemPath, or a directory's SystemPath
+/// joined with an item's SystemName, see FindData) into the buffer, replacing what it held.
 /// Returns 0, or the Windows code of the failure with the buffer emptied: the file cannot be
 /// opened, is not a plain file (kErrorAccessDenied, as for a directory), cannot be read, or
 /// does not fit in memory (kErrorNotEnoughMemory). Other processes may go on writing the file:
