@@ -80,12 +80,13 @@ void TListeClientsAlerte::VideGroupes() {
 void TListeClientsAlerte::Actualise() {
   VideGroupes();
   std::string message;
-  // Memory that runs out leaves the window with what could be loaded, an empty list at worst.
+  // Memory that runs out is told as the loader tells it, and leaves the window with what could
+  // be loaded, an empty list at worst.
   try {
     FGroupes = FChargeGroupes(RepertoireAlertes(), message);
   } catch (const std::bad_alloc&) {
     FGroupes.clear();
-    FVue.MontreErreur(platform::SystemMessage(platform::kErrorNotEnoughMemory));
+    message = platform::SystemMessage(platform::kErrorNotEnoughMemory);
   }
   if (!message.empty()) {
     FVue.MontreMessage(message);

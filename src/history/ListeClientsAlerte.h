@@ -28,8 +28,6 @@ public:
   virtual void MarquesChangees() = 0;
   /// A simple modal box with an OK button.
   virtual void MontreMessage(const std::string& texte) = 0;
-  /// The error box for a failure that an event handler leaves unhandled.
-  virtual void MontreErreur(const std::string& texte) = 0;
   /// Creates the test dialog without owner with these settings, shows it modally and destroys
   /// it once it has closed.
   virtual void MontreTest(const TReglagesTest& reglages) = 0;

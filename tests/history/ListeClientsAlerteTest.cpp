@@ -37,7 +37,6 @@ public:
   }
   void MarquesChangees() override { Appels.push_back("marques"); }
   void MontreMessage(const std::string& texte) override { Appels.push_back("message " + texte); }
-  void MontreErreur(const std::string& texte) override { Appels.push_back("erreur " + texte); }
   void MontreTest(const TReglagesTest& reglages) override {
     Appels.push_back("test " + std::to_string(reglages.Port) + " " +
                      std::to_string(reglages.DelaiLecture));
@@ -51,8 +50,7 @@ public:
   std::vector<std::string> Boites() const {
     std::vector<std::string> boites;
     for (const std::string& appel : Appels) {
-      if (appel.rfind("message ", 0) == 0 || appel.rfind("erreur ", 0) == 0 ||
-          appel.rfind("test ", 0) == 0 || appel == "ferme") {
+      if (appel.rfind("message ", 0) == 0 || appel.rfind("test ", 0) == 0 || appel == "ferme") {
         boites.push_back(appel);
       }
     }
@@ -226,12 +224,13 @@ TEST_F(ListeClientsAlerte, SansRepertoireUnMessagePuisUneFenetreVide) {
   EXPECT_EQ(Marques(*fenetre), "0001");
 }
 
-TEST_F(ListeClientsAlerte, SansMemoireLaBoiteDErreurPuisUneFenetreQuiMarche) {
+// Memory that runs out even past the loader: its message, then a window that works.
+TEST_F(ListeClientsAlerte, SansMemoireLeMessagePuisUneFenetreQuiMarche) {
   FMemoireEpuisee = true;
   auto fenetre = Cree(FTraces);
   EXPECT_EQ(FVue.Boites(), (std::vector<std::string>{
-                               "erreur " + platform::Ansi("Mémoire insuffisante pour traiter "
-                                                          "cette commande")}));
+                               "message " + platform::Ansi("Mémoire insuffisante pour traiter "
+                                                           "cette commande")}));
   EXPECT_TRUE(Dates(*fenetre).empty());
   EXPECT_TRUE(fenetre->Lignes().empty());
   EXPECT_EQ(fenetre->LibelleDetails(), "D\xE9tails de l'alerte");

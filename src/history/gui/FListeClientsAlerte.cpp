@@ -279,10 +279,6 @@ void TFormListeClientsAlerte::MontreMessage(const std::string& texte) {
   platform::ShowMessage(isVisible() ? this : nullptr, platform::QStringFromAnsi(texte));
 }
 
-void TFormListeClientsAlerte::MontreErreur(const std::string& texte) {
-  platform::ShowErrorBox(isVisible() ? this : nullptr, platform::QStringFromAnsi(texte));
-}
-
 void TFormListeClientsAlerte::MontreTest(const TReglagesTest& reglages) {
   TFormTester dialogue(reglages);
   dialogue.exec();

@@ -67,7 +67,6 @@ private:
   void LignesTriees(const std::vector<std::size_t>& nouvellePlace) override;
   void MarquesChangees() override;
   void MontreMessage(const std::string& texte) override;
-  void MontreErreur(const std::string& texte) override;
   void MontreTest(const TReglagesTest& reglages) override;
   void Ferme() override;
 

@@ -59,7 +59,6 @@ class FListeClientsAlerteTest : public QObject {
   std::unique_ptr<RegistreTemporaire> FRegistre;
   std::filesystem::path FTraces;
   QStringList FMessages;
-  TListeClientsAlerte::TChargeGroupes FChargeGroupes;
   platform::MessageBoxFunction FAncienneBoite;
 
   // A window on the trace directory, as started with that directory as argument.
@@ -69,7 +68,7 @@ class FListeClientsAlerteTest : public QObject {
     std::string argument = repertoire.string();
     char* argv[] = {programme.data(), argument.data(), nullptr};
     platform::SetCommandLine(2, argv);
-    auto fenetre = std::make_unique<TFormListeClientsAlerte>(TReglagesTest{}, FChargeGroupes);
+    auto fenetre = std::make_unique<TFormListeClientsAlerte>(TReglagesTest{});
     if (montre) {
       fenetre->show();
       [&] { QVERIFY(QTest::qWaitForWindowExposed(fenetre.get())); }();
@@ -96,12 +95,10 @@ private slots:
     std::filesystem::create_directories(FTraces);
     std::ofstream(FTraces / "Alertes.log", std::ios::binary) << kTraces;
     FMessages.clear();
-    FChargeGroupes = ChargeGroupes;
     FAncienneBoite = platform::InstallMessageBox(
-        [this](QWidget* parent, platform::MessageBoxKind genre, const QString& texte) {
+        [this](QWidget* parent, platform::MessageBoxKind, const QString& texte) {
           // Where a box appears at start, the window is not shown yet.
-          FMessages << (genre == platform::MessageBoxKind::Error ? "erreur: " : "") + texte +
-                           (parent && parent->isVisible() ? "@fenetre" : "");
+          FMessages << texte + (parent && parent->isVisible() ? "@fenetre" : "");
         });
   }
 
@@ -326,23 +323,6 @@ private slots:
     QCOMPARE(Images(*fenetre), QStringLiteral("1000"));
     QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0),
              QStringList({QString::fromUtf8("PC-été"), "PC1"}));
-  }
-
-  // Memory that runs out while the history is read at start-up: the error box says so before
-  // the window is shown, which then opens empty and works.
-  void manqueDeMemoireAuDemarrage() {
-    FChargeGroupes = [](const std::string&, std::string&) -> TGroupesAlertes {
-      throw std::bad_alloc();
-    };
-    auto fenetre = Cree(FTraces, false);
-    QCOMPARE(FMessages, QStringList({QString::fromUtf8(
-                            "erreur: Mémoire insuffisante pour traiter cette commande")}));
-    QCOMPARE(fenetre->ModeleDates()->rowCount(), 0);
-    QCOMPARE(fenetre->ModeleDetails()->rowCount(), 0);
-    QCOMPARE(fenetre->LabelDetails->text(), QString::fromUtf8("Détails de l'alerte"));
-    fenetre->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
-    QCOMPARE(Images(*fenetre), QStringLiteral("----"));
   }
 
   // The header's click reaches the rows and the marks; the images follow (the orders
