@@ -209,6 +209,7 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
 
 TFormListeClientsAlerte::~TFormListeClientsAlerte() {
   // The lists read the behaviour, which goes before the widgets: they go first.
+  ListBoxDateAlertes->viewport()->removeEventFilter(this);
   delete PanelHaut;
 }
 
