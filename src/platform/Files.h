@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LargeMemory.h"
+#include "platform/MemoryBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,20 +18,17 @@ public:
   FileBuffer() = default;
   FileBuffer(FileBuffer&& autre) noexcept { *this = std::move(autre); }
   FileBuffer& operator=(FileBuffer&& autre) noexcept {
-    FSmall = std::move(autre.FSmall);
-    FLarge = std::move(autre.FLarge);
-    FBytes = std::exchange(autre.FBytes, nullptr);
+    FMemory = std::move(autre.FMemory);
     FSize = std::exchange(autre.FSize, 0);
-    FCapacity = std::exchange(autre.FCapacity, 0);
     return *this;
   }
 
-  const char* data() const { return FBytes; }
-  char* data() { return FBytes; }
+  const char* data() const { return FMemory.data(); }
+  char* data() { return FMemory.data(); }
   std::size_t size() const { return FSize; }
-  std::size_t capacity() const { return FCapacity; }
+  std::size_t capacity() const { return FMemory.size(); }
   bool empty() const { return FSize == 0; }
-  std::string_view view() const { return {FBytes, FSize}; }
+  std::string_view view() const { return {FMemory.data(), FSize}; }
 
   /// Sets the size; the bytes kept are those below the old size, the others are unspecified.
   /// Throws std::bad_alloc when the memory cannot be had.
@@ -41,11 +38,8 @@ public:
   void release();
 
 private:
-  std::unique_ptr<char[]> FSmall; // small files: from the heap
-  LargeMemory FLarge;             // big ones: straight from the system
-  char* FBytes = nullptr;
+  MemoryBlock FMemory;
   std::size_t FSize = 0;
-  std::size_t FCapacity = 0;
 };
 
 /// The path (in the ANSI code page) as the system names it, for ReadWholeFile. Where the system

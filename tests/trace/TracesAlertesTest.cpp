@@ -236,8 +236,8 @@ std::vector<std::string> EntreesFichierParFichier(const std::string& repertoire)
   return entrees;
 }
 
-// A directory of several files and some megabytes is read by several threads at once: the
-// result must be the load of one file after another, whatever file is unreadable among them.
+// Several files read by several threads at once (told to from the first byte on) give the load
+// of one file after another, whatever file is unreadable among them.
 TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierParFichier) {
   struct Cas {
     const char* nom;
@@ -249,13 +249,12 @@ TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierP
     RepertoireTemporaire repertoire;
     TParametresTraces p;
     p.Repertoire = repertoire.Chemin();
-    p.Lignes = 200000;
+    p.Lignes = 3000;
     p.Fichiers = 7;
-    p.Stations = 300;
+    p.Stations = 30;
     TBilanTraces bilan;
     std::string erreur;
     ASSERT_TRUE(GenereTraces(p, bilan, erreur)) << erreur;
-    ASSERT_GT(bilan.Octets, std::int64_t{12} << 20);
     if (c.illisibles) {
       ASSERT_EQ(::mkfifo((repertoire.Chemin() + "/Alertes-2024-03-tube.log").c_str(), 0600), 0);
       std::filesystem::create_symlink(repertoire.Chemin() + "/disparu",
@@ -270,7 +269,7 @@ TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierP
     std::string message = "non vide";
     for (int chargement = 0; chargement < 2; ++chargement) {
       SCOPED_TRACE(chargement);
-      ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message), 0);
+      ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message, {0, 3}), 0);
       EXPECT_EQ(message, "");
       EXPECT_TRUE(Entrees(liste) == attendu);
     }
