@@ -43,7 +43,8 @@ private:
 };
 
 /// The path (in the ANSI code page) as the system names it, for ReadWholeFile. Where the system
-/// names files in another encoding than the ANSI code page, the path is converted.
+/// names files in another encoding than the ANSI code page (UTF-8 on POSIX), the path is
+/// converted; elsewhere it is returned as it is.
 std::string SystemPath(std::string_view ansiPath);
 
 /// Reads the whole file (path as the system names it: SystemPath, or a directory's SystemPath
