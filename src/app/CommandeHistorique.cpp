@@ -1,16 +1,14 @@
 #include "app/CommandeHistorique.h"
 
-#include "history/GroupesAlertes.h"
+#include "app/ChargeGroupes.h"
+#include "app/Sortie.h"
 #include "platform/Ansi.h"
-#include "platform/Environment.h"
 #include "settings/Variables.h"
 
 #include <optional>
 #include <string_view>
 
 namespace {
-
-enum class TFormat { Texte, Csv, Json };
 
 struct TArguments {
   std::string Commande;
@@ -80,86 +78,23 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
   return true;
 }
 
-// The trace directory of the window when none is given: the settings decided as at the
-// window's start, from an empty command line.
-std::string RepertoireParDefaut() {
-  platform::SetCommandLine(0, nullptr);
-  ChargeVariables();
-  return RepertoireAlertes();
-}
-
-std::string Utf8(std::string_view ansi) {
-  return platform::AnsiToUtf8(ansi);
-}
-
-// A text of the traces for the plain output: a control character would act on the terminal,
-// and a tab would shift the columns; each becomes "?".
-std::string Affichable(std::string_view ansi) {
-  return platform::AnsiToTerminalUtf8(ansi);
-}
-
-// One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
-void EcritChampCsv(std::ostream& out, std::string_view ansi) {
-  const std::string texte = Utf8(ansi);
-  if (texte.find_first_of(",\"\r\n") == std::string::npos) {
-    out << texte;
-    return;
-  }
-  out << '"';
-  for (char c : texte) {
-    if (c == '"') {
-      out << '"';
-    }
-    out << c;
-  }
-  out << '"';
-}
-
-void EcritLigneCsv(std::ostream& out, std::initializer_list<std::string_view> champs) {
-  bool premier = true;
-  for (std::string_view champ : champs) {
-    if (!premier) {
-      out << ',';
-    }
-    premier = false;
-    EcritChampCsv(out, champ);
-  }
-  out << "\r\n";
-}
-
-// A JSON string of the Windows-1252 text. Every control character is escaped, DEL and the C1
-// controls too, so that the output stays harmless on a terminal.
-void EcritChaineJson(std::ostream& out, std::string_view ansi) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out << '"';
-  for (char c : ansi) {
-    const auto octet = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out << '\\' << c;
-    } else if (platform::IsAnsiControl(octet)) {
-      // The undefined bytes decode to the C1 control of the same number.
-      out << "\\u00" << kHex[octet >> 4] << kHex[octet & 0xF];
-    } else {
-      out << Utf8(std::string_view(&c, 1));
-    }
-  }
-  out << '"';
-}
-
 void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& out) {
   switch (format) {
   case TFormat::Texte:
-    out << "Date d'envoi\tStations\tVues\n";
+    out << "Date d'envoi\tLignes\tLignes vues\n";
     for (const auto& groupe : groupes) {
-      out << Affichable(groupe->DateTexte) << '\t' << groupe->Entrees.size() << '\t' << groupe->Vues
-          << '\n';
+      out << TexteTerminal(groupe->DateTexte) << '\t' << groupe->Entrees.size() << '\t'
+          << groupe->Vues << '\n';
     }
     break;
   case TFormat::Csv:
-    out << "date,stations,vues\r\n";
+  case TFormat::Excel:
+    EcritDebutCsv(out, format);
+    EcritLigneCsv(out, format, {"date", "lignes", "lignes_vues"});
     for (const auto& groupe : groupes) {
-      EcritChampCsv(out, groupe->DateTexte);
-      out << ',' << groupe->Entrees.size() << ',' << groupe->Vues << "\r\n";
+      EcritLigneCsv(out, format,
+                    {groupe->DateTexte, std::to_string(groupe->Entrees.size()),
+                     std::to_string(groupe->Vues)});
     }
     break;
   case TFormat::Json:
@@ -168,7 +103,8 @@ void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& ou
       const GroupeAlerte& groupe = *groupes[i];
       out << (i ? ",\n " : "\n ") << "{\"date\": ";
       EcritChaineJson(out, groupe.DateTexte);
-      out << ", \"stations\": " << groupe.Entrees.size() << ", \"vues\": " << groupe.Vues << '}';
+      out << ", \"lignes\": " << groupe.Entrees.size() << ", \"lignes_vues\": " << groupe.Vues
+          << '}';
     }
     out << (groupes.empty() ? "]\n" : "\n]\n");
     break;
@@ -182,14 +118,16 @@ void EcritDetails(const GroupeAlerte* groupe, TFormat format, std::ostream& out)
   case TFormat::Texte:
     out << "Stations\tIP\tUtilisateurs\tDate alerte vue\n";
     for (const TUneAlerte* a : entrees) {
-      out << Affichable(a->Station) << '\t' << Affichable(a->AdresseIP) << '\t'
-          << Affichable(a->Utilisateurs) << '\t' << Affichable(a->DateVue) << '\n';
+      out << TexteTerminal(a->Station) << '\t' << TexteTerminal(a->AdresseIP) << '\t'
+          << TexteTerminal(a->Utilisateurs) << '\t' << TexteTerminal(a->DateVue) << '\n';
     }
     break;
   case TFormat::Csv:
-    out << "station,ip,utilisateurs,vue\r\n";
+  case TFormat::Excel:
+    EcritDebutCsv(out, format);
+    EcritLigneCsv(out, format, {"station", "ip", "utilisateurs", "vue"});
     for (const TUneAlerte* a : entrees) {
-      EcritLigneCsv(out, {a->Station, a->AdresseIP, a->Utilisateurs, a->DateVue});
+      EcritLigneCsv(out, format, {a->Station, a->AdresseIP, a->Utilisateurs, a->DateVue});
     }
     break;
   case TFormat::Json:
@@ -217,16 +155,6 @@ void EcritDetails(const GroupeAlerte* groupe, TFormat format, std::ostream& out)
   }
 }
 
-// Flushes the output: a full disk or a closed pipe is a failure, not a success.
-int FinEcriture(std::ostream& out, std::ostream& err) {
-  out.flush();
-  if (out.good()) {
-    return 0;
-  }
-  err << "alertes : erreur d'écriture de la sortie\n";
-  return 1;
-}
-
 } // namespace
 
 std::string UsageAlertes() {
@@ -240,8 +168,9 @@ Historique des alertes envoyées, lu dans les fichiers Alertes*.log du répertoi
 traces.
 
   liste     une ligne par alerte envoyée, de la plus ancienne à la plus récente, comme
-            la liste des dates de la fenêtre : date d'envoi, nombre de stations, nombre
-            de stations dont l'alerte a été vue.
+            la liste des dates de la fenêtre : date d'envoi, nombre de lignes de détails
+            (une par station et utilisateurs, comme dans la fenêtre), nombre de ces
+            lignes qui ont une date de vue.
   details   les lignes que la fenêtre montre pour une alerte : station, adresse IP,
             utilisateurs, date à laquelle l'alerte a été vue. Par défaut l'alerte la
             plus récente.
@@ -262,7 +191,9 @@ impossible à écrire (le message va sur la sortie d'erreur) ; 2 arguments incor
 )";
 }
 
-int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TArguments lus;
   std::string erreur;
   if (!LitArguments(args, lus, erreur)) {
@@ -273,7 +204,10 @@ int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, 
     out << UsageAlertes();
     return 0;
   }
-  const std::string repertoire = lus.Repertoire ? *lus.Repertoire : RepertoireParDefaut();
+  // Without a directory, the one that the window takes when started without one.
+  ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
+                                 : std::vector<std::string>{});
+  const std::string repertoire = RepertoireAlertes();
   std::string message;
   const TGroupesAlertes groupes = ChargeGroupes(repertoire, message);
   if (!message.empty()) {
@@ -282,7 +216,7 @@ int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, 
   }
   if (lus.Commande == "liste") {
     EcritListe(groupes, lus.Format, out);
-    return FinEcriture(out, err);
+    return 0;
   }
   const GroupeAlerte* groupe = nullptr;
   if (lus.Date) {
@@ -299,5 +233,11 @@ int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, 
     groupe = groupes.back().get();
   }
   EcritDetails(groupe, lus.Format, out);
-  return FinEcriture(out, err);
+  return 0;
+}
+
+} // namespace
+
+int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return FinSortie(Lance(args, out, err), out, err);
 }

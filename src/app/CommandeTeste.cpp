@@ -1,8 +1,8 @@
 #include "app/CommandeTeste.h"
 
+#include "app/Sortie.h"
 #include "messaging/TestConnexion.h"
 #include "platform/Ansi.h"
-#include "platform/Environment.h"
 #include "settings/Variables.h"
 
 #include <charconv>
@@ -80,15 +80,11 @@ bool LitArguments(const std::vector<std::string>& args, TArgumentsTeste& lus, st
   return true;
 }
 
-// The server name of the window when none is given: the settings as decided at its start.
+// The server name of the window when none is given: the settings as decided at its start
+// without a trace directory.
 std::string NomServeurParDefaut() {
-  platform::SetCommandLine(0, nullptr);
-  ChargeVariables();
+  ChargeVariables({});
   return NomServeur();
-}
-
-std::string Utf8(std::string_view ansi) {
-  return platform::AnsiToUtf8(ansi);
 }
 
 } // namespace
@@ -119,7 +115,9 @@ Code de sortie :
 )";
 }
 
-int CommandeTeste(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TArgumentsTeste lus;
   std::string erreur;
   if (!LitArguments(args, lus, erreur)) {
@@ -155,7 +153,7 @@ int CommandeTeste(const std::vector<std::string>& args, std::ostream& out, std::
   case TIssueTest::Reussi:
     break;
   }
-  out << platform::AnsiToTerminalUtf8(MessageSucces(resultat.Reponse)) << '\n';
+  out << TexteTerminal(MessageSucces(resultat.Reponse)) << '\n';
   if (!lus.Minimum)
     return TesteReussi;
 
@@ -163,7 +161,7 @@ int CommandeTeste(const std::vector<std::string>& args, std::ostream& out, std::
   const std::string nombre = RetireBlancs(resultat.Reponse);
   if (!LitNombre<std::uint64_t>(nombre, 0, std::numeric_limits<std::uint64_t>::max(), atteints)) {
     err << "alertes teste : la réponse du serveur n'est pas un nombre d'ordinateurs : \""
-        << platform::AnsiToTerminalUtf8(resultat.Reponse) << "\"\n";
+        << TexteTerminal(resultat.Reponse) << "\"\n";
     return TesteMinimumNonAtteint;
   }
   if (atteints < *lus.Minimum) {
@@ -172,4 +170,10 @@ int CommandeTeste(const std::vector<std::string>& args, std::ostream& out, std::
     return TesteMinimumNonAtteint;
   }
   return TesteReussi;
+}
+
+} // namespace
+
+int CommandeTeste(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return FinSortie(Lance(args, out, err), out, err);
 }

@@ -152,10 +152,3 @@ TGroupesAlertes GroupeAlertes(TListeAlertes& liste) {
 void VideGroupes(TGroupesAlertes& groupes) {
   groupes.clear();
 }
-
-TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message) {
-  TListeAlertes liste;
-  LitTracesAlertes(repertoire, liste, message);
-  TrieAlertes(&liste);
-  return GroupeAlertes(liste);
-}

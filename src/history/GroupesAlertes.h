@@ -29,8 +29,3 @@ TGroupesAlertes GroupeAlertes(TListeAlertes& liste);
 
 /// Frees the groups and their entries and empties the collection.
 void VideGroupes(TGroupesAlertes& groupes);
-
-/// The refresh without a window: loads the directory, orders the entries and groups them.
-/// message receives the loader's text (empty on success); the groups are those of the entries
-/// that were loaded, none after a problem with the directory.
-TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message);

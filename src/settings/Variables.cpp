@@ -31,13 +31,13 @@ std::string& NomServeur() {
   return nom;
 }
 
-void ChargeVariables() {
+void ChargeVariables(const std::vector<std::string>& arguments) {
   std::string& repertoire = RepertoireAlertes();
   std::string& nom = NomServeur();
   repertoire.clear();
   nom.clear();
 
-  for (const std::string& argument : platform::CommandLineArguments()) {
+  for (const std::string& argument : arguments) {
     repertoire = argument;
     if (!repertoire.empty()) {
       break;
@@ -64,6 +64,10 @@ void ChargeVariables() {
       nom = NomOrdinateur();
     }
   }
+}
+
+void ChargeVariables() {
+  ChargeVariables(platform::CommandLineArguments());
 }
 
 bool SauveNomServeur() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The two settings of the process: the trace directory and the alert server's name. Decided
 // once by ChargeVariables when the main window is created; NomServeur is written back to the
@@ -12,9 +13,12 @@ std::string& RepertoireAlertes();
 /// Name of the alert server; not trimmed here.
 std::string& NomServeur();
 
-/// Decides RepertoireAlertes (first non-empty command-line argument, else the Windows directory
-/// followed by "/Alertes") and NomServeur (per-user key, machine-wide key, the server of a
-/// network trace directory, the computer name, in that order).
+/// Decides RepertoireAlertes (first non-empty argument, else the Windows directory followed by
+/// "/Alertes") and NomServeur (per-user key, machine-wide key, the server of a network trace
+/// directory, the computer name, in that order). The arguments are in the ANSI code page.
+void ChargeVariables(const std::vector<std::string>& arguments);
+
+/// ChargeVariables on the process's own command line, as the window does at its start.
 void ChargeVariables();
 
 /// Writes NomServeur, even empty, to the per-user key, creating the key when it is missing.

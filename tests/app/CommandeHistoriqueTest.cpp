@@ -49,12 +49,12 @@ struct TCas {
 TEST_F(CommandeHistoriqueTest, SortiesDesListes) {
   const TCas cas[] = {
       {{"liste"},
-       "Date d'envoi\tStations\tVues\n05/03/2024 14:30:12\t2\t0\n06/03/2024 09:00:00\t2\t1\n"},
+       "Date d'envoi\tLignes\tLignes vues\n05/03/2024 14:30:12\t2\t0\n06/03/2024 09:00:00\t2\t1\n"},
       {{"liste", "--csv"},
-       "date,stations,vues\r\n05/03/2024 14:30:12,2,0\r\n06/03/2024 09:00:00,2,1\r\n"},
+       "date,lignes,lignes_vues\r\n05/03/2024 14:30:12,2,0\r\n06/03/2024 09:00:00,2,1\r\n"},
       {{"--json", "liste"},
-       "[\n {\"date\": \"05/03/2024 14:30:12\", \"stations\": 2, \"vues\": 0},\n"
-       " {\"date\": \"06/03/2024 09:00:00\", \"stations\": 2, \"vues\": 1}\n]\n"},
+       "[\n {\"date\": \"05/03/2024 14:30:12\", \"lignes\": 2, \"lignes_vues\": 0},\n"
+       " {\"date\": \"06/03/2024 09:00:00\", \"lignes\": 2, \"lignes_vues\": 1}\n]\n"},
       {{"details"},
        "Stations\tIP\tUtilisateurs\tDate alerte vue\n"
        "PC-A\t10.0.0.1\tUTIL01\t06/03/2024 09:05:00\n"
@@ -187,7 +187,7 @@ TEST_F(CommandeHistoriqueTest, SansRepertoireLeRepertoireDeLaFenetre) {
   }
   EXPECT_EQ(statut, 0) << FErreurs.str();
   EXPECT_EQ(FSortie.str(),
-            "date,stations,vues\r\n05/03/2024 14:30:12,2,0\r\n06/03/2024 09:00:00,2,1\r\n");
+            "date,lignes,lignes_vues\r\n05/03/2024 14:30:12,2,0\r\n06/03/2024 09:00:00,2,1\r\n");
 }
 
 } // namespace

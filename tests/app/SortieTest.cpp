@@ -1,0 +1,65 @@
+#include "app/Sortie.h"
+
+#include "../messaging/ServeurSimule.h"
+#include "../platform/RepertoireTemporaire.h"
+#include "ProgrammeAlertes.h"
+#include "platform/Ansi.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+// For a terminal, exactly the bytes that decode to control characters become "?".
+TEST(TexteTerminal, LesCaracteresDeControleDeviennentDesPointsDInterrogation) {
+  for (int octet = 0; octet < 256; ++octet) {
+    const std::string texte(1, static_cast<char>(octet));
+    const char32_t point = platform::AnsiCodePoint(static_cast<unsigned char>(octet));
+    const bool controle = point < 0x20 || (point >= 0x7F && point < 0xA0);
+    EXPECT_EQ(EstCaractereControle(static_cast<unsigned char>(octet)), controle) << octet;
+    EXPECT_EQ(TexteTerminal(texte), controle ? "?" : platform::AnsiToUtf8(texte)) << octet;
+  }
+  EXPECT_EQ(TexteTerminal("\x1B[2J\xE9t\xE9\t\x9D"), "?[2J\xC3\xA9t\xC3\xA9??");
+}
+
+TEST(EcritLigneCsv, GuillemetsSelonLeSeparateurDuFormat) {
+  struct TCas {
+    TFormat Format;
+    std::string Attendu;
+  };
+  const TCas cas[] = {
+      {TFormat::Csv, "a;b,\"c,d\",\"e\"\"f\",\"g\r\nh\",\xC3\xA9\r\n"},
+      {TFormat::Excel, "\"a;b\";c,d;\"e\"\"f\";\"g\r\nh\";\xC3\xA9\r\n"},
+  };
+  for (const TCas& c : cas) {
+    std::ostringstream out;
+    EcritLigneCsv(out, c.Format, {"a;b", "c,d", "e\"f", "g\r\nh", "\xE9"});
+    EXPECT_EQ(out.str(), c.Attendu);
+  }
+}
+
+// Every command that writes fails with status 1 and says so when its output cannot be written:
+// a pipe whose reader has gone must not kill the program, a full disk is not a success.
+TEST(SortieImpossible, Statut1EtUnMessage) {
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC-A [10.0.0.1] ; UTIL01\r\n");
+  TServeurSimule serveur({"--ordinateurs", "12"});
+  ASSERT_NE(serveur.Port(), 0);
+  const std::vector<std::vector<std::string>> commandes = {
+      {"liste", repertoire.Chemin()},
+      {"details", "--json", repertoire.Chemin()},
+      {"--help"},
+      {"teste", "--port", std::to_string(serveur.Port()), "127.0.0.1"},
+  };
+  for (const TSortieEnfant sortie : {TSortieEnfant::TubeFerme, TSortieEnfant::Pleine}) {
+    for (const auto& args : commandes) {
+      const TResultatProgramme r = LanceAlertes(args, sortie);
+      const std::string cas = args[0] + (sortie == TSortieEnfant::Pleine ? " /dev/full" : " tube");
+      EXPECT_TRUE(r.Termine) << cas << " : signal " << r.Statut;
+      EXPECT_EQ(r.Statut, 1) << cas;
+      EXPECT_EQ(r.Erreurs, "alertes : erreur d'écriture de la sortie\n") << cas;
+    }
+  }
+}
+
+} // namespace
