@@ -1,6 +1,13 @@
 #include "app/Sortie.h"
 
 #include "platform/Ansi.h"
+#include "trace/AnalyseLigneAlerte.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 TTamponStandard::TTamponStandard(platform::StandardStream flux) : FFlux(flux) {
   setp(FTampon.data(), FTampon.data() + FTampon.size());
@@ -122,4 +129,53 @@ void EcritLigneCsv(std::ostream& out, TFormat format,
     out << '"';
   }
   out << "\r\n";
+}
+
+std::optional<std::string> DateIso(std::string_view texte) {
+  double dateHeure = 0;
+  if (!TexteVersDateHeure(texte, dateHeure)) {
+    return std::nullopt;
+  }
+  // Whole seconds since 30/12/1899, then the civil date of the day count.
+  const std::int64_t secondes = std::llround(dateHeure * 86400.0);
+  std::int64_t jours = secondes / 86400;
+  std::int64_t reste = secondes % 86400;
+  if (reste < 0) {
+    reste += 86400;
+    --jours;
+  }
+  const std::int64_t z = jours - 25569 + 719468; // days since 01/03/0000
+  const std::int64_t ere = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t jourEre = z - ere * 146097;
+  const std::int64_t anEre = (jourEre - jourEre / 1460 + jourEre / 36524 - jourEre / 146096) / 365;
+  const std::int64_t jourAn = jourEre - (365 * anEre + anEre / 4 - anEre / 100);
+  const std::int64_t mp = (5 * jourAn + 2) / 153;
+  const std::int64_t jour = jourAn - (153 * mp + 2) / 5 + 1;
+  const std::int64_t mois = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t an = anEre + ere * 400 + (mois <= 2 ? 1 : 0);
+  char tampon[128];
+  std::snprintf(tampon, sizeof tampon, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld",
+                static_cast<long long>(an), static_cast<long long>(mois),
+                static_cast<long long>(jour), static_cast<long long>(reste / 3600),
+                static_cast<long long>(reste / 60 % 60), static_cast<long long>(reste % 60));
+  return std::string(tampon);
+}
+
+void EcritDateIsoJson(std::ostream& out, std::string_view texte) {
+  const std::optional<std::string> iso = DateIso(texte);
+  if (iso) {
+    out << '"' << *iso << '"';
+  } else {
+    out << "null";
+  }
+}
+
+std::string TexteDecimal(double valeur, TFormat format) {
+  char tampon[64];
+  const auto fin = std::to_chars(tampon, tampon + sizeof tampon, valeur).ptr;
+  std::string texte(tampon, fin);
+  if (format == TFormat::Excel) {
+    std::replace(texte.begin(), texte.end(), '.', ',');
+  }
+  return texte;
 }

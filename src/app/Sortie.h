@@ -4,6 +4,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -73,3 +74,13 @@ void EcritDebutCsv(std::ostream& out, TFormat format);
 /// each quoted when it holds the separator, a quote or a line break, then CRLF.
 void EcritLigneCsv(std::ostream& out, TFormat format,
                    std::initializer_list<std::string_view> champs);
+
+/// The date-time of a trace's date text in ISO 8601 local time ("2024-03-27T17:31:42"), or
+/// nothing when the design's date reader rejects the text.
+std::optional<std::string> DateIso(std::string_view texte);
+
+/// DateIso as a JSON value: the string, or null.
+void EcritDateIsoJson(std::ostream& out, std::string_view texte);
+
+/// A decimal number in its shortest exact form, with a comma for Excel and a dot otherwise.
+std::string TexteDecimal(double valeur, TFormat format);

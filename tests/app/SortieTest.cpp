@@ -3,6 +3,7 @@
 #include "../messaging/ServeurSimule.h"
 #include "../platform/RepertoireTemporaire.h"
 #include "ProgrammeAlertes.h"
+#include "app/RapportStations.h"
 #include "platform/Ansi.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,32 @@ TEST(EcritLigneCsv, GuillemetsSelonLeSeparateurDuFormat) {
     EcritLigneCsv(out, c.Format, {"a;b", "c,d", "e\"f", "g\r\nh", "\xE9"});
     EXPECT_EQ(out.str(), c.Attendu);
   }
+}
+
+TEST(DateIso, DateDesTracesEnHeureLocaleIso8601) {
+  const std::pair<const char*, std::optional<std::string>> cas[] = {
+      {"27/03/2024 17:31:42", "2024-03-27T17:31:42"},
+      {"5/3/24 14:30:12", "2024-03-05T14:30:12"},
+      {"29/02/2000", "2000-02-29T00:00:00"},
+      {"01/01/1900 00:00:00", "1900-01-01T00:00:00"},
+      {"31/12/3000 23:59:59", "3000-12-31T23:59:59"},
+      {"31/04/2024 10:00:00", std::nullopt},
+      {"", std::nullopt},
+      {"hier", std::nullopt},
+  };
+  for (const auto& [texte, iso] : cas) {
+    EXPECT_EQ(DateIso(texte), iso) << texte;
+  }
+}
+
+TEST(Percentile, RangLePlusProche) {
+  const std::vector<std::int64_t> dix = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  EXPECT_EQ(Percentile(dix, 50), 5);
+  EXPECT_EQ(Percentile(dix, 90), 9);
+  EXPECT_EQ(Percentile({1, 2, 3}, 50), 2);
+  EXPECT_EQ(Percentile({1, 2, 3}, 90), 3);
+  EXPECT_EQ(Percentile({7}, 90), 7);
+  EXPECT_EQ(Percentile({}, 50), std::nullopt);
 }
 
 // Every command that writes fails with status 1 and says so when its output cannot be written:
