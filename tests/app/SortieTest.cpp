@@ -89,4 +89,37 @@ TEST(SortieImpossible, Statut1EtUnMessage) {
   }
 }
 
+// The program itself: --version, and a bad argument in one line with status 2, or for the
+// monitoring plugin one UNKNOWN line on standard output with status 3.
+TEST(ProgrammeAlertes, VersionEtErreursDArguments) {
+  struct TCas {
+    std::vector<std::string> Args;
+    int Statut;
+    std::string DebutSortie;
+    std::string Erreurs;
+  };
+  const std::string voir = " ; voir \xC2\xAB alertes --help \xC2\xBB\n";
+  const TCas cas[] = {
+      {{"--version"}, 0, "alertes ", ""},
+      {{"liste", "--xml"}, 2, "", "alertes : option inconnue : --xml" + voir},
+      {{"stations", "--depuis"}, 2, "", "alertes : valeur manquante pour --depuis" + voir},
+      {{"teste", "--port", "0"},
+       2,
+       "",
+       "alertes teste : valeur invalide pour --port : \xC2\xAB 0 \xC2\xBB" + voir},
+      {{"teste", "--supervision", "-c"},
+       3,
+       "ALERTES UNKNOWN - valeur manquante pour -c" + voir,
+       ""},
+  };
+  for (const TCas& c : cas) {
+    const TResultatProgramme r = LanceAlertes(c.Args);
+    EXPECT_TRUE(r.Termine);
+    EXPECT_EQ(r.Statut, c.Statut) << c.Args.back();
+    EXPECT_TRUE(r.Sortie.starts_with(c.DebutSortie)) << r.Sortie;
+    EXPECT_EQ(r.Sortie.find('\n'), r.Sortie.empty() ? std::string::npos : r.Sortie.size() - 1);
+    EXPECT_EQ(r.Erreurs, c.Erreurs);
+  }
+}
+
 } // namespace
