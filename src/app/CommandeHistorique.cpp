@@ -1,9 +1,9 @@
 #include "app/CommandeHistorique.h"
 
 #include "Version.h"
-#include "app/ChargeGroupes.h"
 #include "app/RapportStations.h"
 #include "app/Sortie.h"
+#include "history/GroupesAlertes.h"
 #include "history/TriDetails.h"
 #include "platform/Ansi.h"
 #include "settings/Variables.h"

@@ -147,7 +147,7 @@ bool LitArguments(const std::vector<std::string>& args, TArgumentsTeste& lus, st
 // The server name of the window when none is given: the settings as decided at its start
 // without a trace directory.
 std::string NomServeurParDefaut() {
-  ChargeVariables({});
+  ChargeVariables(std::vector<std::string>{});
   return NomServeur();
 }
 

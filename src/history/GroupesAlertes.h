@@ -24,8 +24,14 @@ using TGroupesAlertes = std::vector<std::unique_ptr<GroupeAlerte>>;
 
 /// Cuts the entries of the list, ordered by TrieAlertes, into one group per run of equal DateTexte
 /// and merges each seen entry into the last sent entry of the same station and users in its group.
-/// The list is left empty: its entries now belong to the groups.
-TGroupesAlertes GroupeAlertes(TListeAlertes& liste);
+/// The list is left empty: its entries now belong to the groups. When memory runs out there is
+/// no group at all. From seuilDeuxTranches entries on, two threads share the work.
+TGroupesAlertes GroupeAlertes(TListeAlertes& liste, std::size_t seuilDeuxTranches = 200000);
 
 /// Frees the groups and their entries and empties the collection.
 void VideGroupes(TGroupesAlertes& groupes);
+
+/// The refresh without a window: loads the directory, orders the entries and groups them.
+/// message receives the loader's text (empty on success); the groups are those of the entries
+/// that were loaded, none after a problem with the directory.
+TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message);

@@ -31,7 +31,8 @@ std::string& NomServeur() {
   return nom;
 }
 
-void ChargeVariables(const std::vector<std::string>& arguments) {
+void ChargeVariables(const std::vector<std::string>& arguments,
+                     DemandeNomOrdinateur demandeNomOrdinateur) {
   std::string& repertoire = RepertoireAlertes();
   std::string& nom = NomServeur();
   repertoire.clear();
@@ -61,13 +62,13 @@ void ChargeVariables(const std::vector<std::string>& arguments) {
         repertoire[0] == platform::kPathSeparator && repertoire[1] == platform::kPathSeparator) {
       nom = ServeurDuChemin(repertoire);
     } else {
-      nom = NomOrdinateur();
+      nom = NomOrdinateur(demandeNomOrdinateur);
     }
   }
 }
 
-void ChargeVariables() {
-  ChargeVariables(platform::CommandLineArguments());
+void ChargeVariables(DemandeNomOrdinateur demandeNomOrdinateur) {
+  ChargeVariables(platform::CommandLineArguments(), demandeNomOrdinateur);
 }
 
 bool SauveNomServeur() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/Environnement.h"
+
 #include <string>
 #include <vector>
 
@@ -15,11 +17,13 @@ std::string& NomServeur();
 
 /// Decides RepertoireAlertes (first non-empty argument, else the Windows directory followed by
 /// "/Alertes") and NomServeur (per-user key, machine-wide key, the server of a network trace
-/// directory, the computer name, in that order). The arguments are in the ANSI code page.
-void ChargeVariables(const std::vector<std::string>& arguments);
+/// directory, the computer name, in that order). The arguments are in the ANSI code page. The
+/// computer name is asked for only when it is needed.
+void ChargeVariables(const std::vector<std::string>& arguments,
+                     DemandeNomOrdinateur demandeNomOrdinateur = platform::ComputerName);
 
 /// ChargeVariables on the process's own command line, as the window does at its start.
-void ChargeVariables();
+void ChargeVariables(DemandeNomOrdinateur demandeNomOrdinateur = platform::ComputerName);
 
 /// Writes NomServeur, even empty, to the per-user key, creating the key when it is missing.
 bool SauveNomServeur();

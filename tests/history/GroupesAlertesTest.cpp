@@ -1,5 +1,7 @@
 #include "history/GroupesAlertes.h"
 
+#include "../platform/RepertoireTemporaire.h"
+#include "platform/Ansi.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -123,6 +125,44 @@ TEST_P(GroupeAlertesCas, GroupeEtFusionne) {
 INSTANTIATE_TEST_SUITE_P(Cas, GroupeAlertesCas, testing::ValuesIn(kCas),
                          [](const auto& info) { return std::string(info.param.Nom); });
 
+TEST(ChargeGroupes, OrdonneLesFichiersPuisGroupe) {
+  RepertoireTemporaire repertoire;
+  // The seen line comes first in the files; the order puts it after its sent line.
+  repertoire.Ecrit("Alertes2.log", "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2 ; 05/03/2024 "
+                                   "14:40:00\r\n06/03/2024 09:00:00  PC1 [10.0.0.1] ; U1\r\n");
+  repertoire.Ecrit("Alertes1.log", "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2\r\nligne illisible\r\n"
+                                   "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n");
+  std::string message = "ancien";
+  const TGroupesAlertes groupes = ChargeGroupes(repertoire.Chemin(), message);
+  EXPECT_EQ(message, "");
+  ASSERT_EQ(groupes.size(), 2u);
+  EXPECT_EQ(Decrit(*groupes[0]),
+            "05/03/2024 14:30:12 | PC1/10.0.0.1/U1/ | PC2/10.0.0.2/U2/05/03/2024 14:40:00");
+  EXPECT_EQ(Decrit(*groupes[1]), "06/03/2024 09:00:00 | PC1/10.0.0.1/U1/");
+}
+
+TEST(ChargeGroupes, RepertoireAbsentDonneLeMessageEtAucunGroupe) {
+  RepertoireTemporaire repertoire;
+  std::string message;
+  const TGroupesAlertes groupes = ChargeGroupes(repertoire.Chemin() + "/absent", message);
+  EXPECT_TRUE(message.starts_with(platform::Ansi("Erreur en lisant le répertoire "))) << message;
+  EXPECT_TRUE(groupes.empty());
+}
+
+TEST(ChargeGroupes, LesGroupesSurviventALaListeChargee) {
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n");
+  std::string message;
+  TGroupesAlertes groupes = ChargeGroupes(repertoire.Chemin(), message);
+  // A second load must not reuse the memory that the first groups still point into.
+  TGroupesAlertes seconds = ChargeGroupes(repertoire.Chemin(), message);
+  ASSERT_EQ(groupes.size(), 1u);
+  EXPECT_EQ(Decrit(*groupes[0]), "05/03/2024 14:30:12 | PC1/10.0.0.1/U1/");
+  VideGroupes(groupes);
+  EXPECT_TRUE(groupes.empty());
+  EXPECT_EQ(Decrit(*seconds[0]), "05/03/2024 14:30:12 | PC1/10.0.0.1/U1/");
+}
+
 // The grouping as the design states it, one entry at a time with the full backward search: the
 // reference that the fast grouping of a large load must match.
 std::vector<std::vector<const TUneAlerte*>>
@@ -152,19 +192,19 @@ GroupesDeReference(const std::vector<TUneAlerte*>& ordre) {
   return groupes;
 }
 
-TEST(GroupeAlertes, UnGrandChargementDonneLesGroupesDeLaRegle) {
-  // Enough entries for the grouping to split the work, in runs laid so that the middle of the
-  // array falls inside a run. Per station: sent lines, seen lines that match, seen lines
-  // of other users, and seen lines without any sent line.
+TEST(GroupeAlertes, UnChargementEnDeuxTranchesDonneLesGroupesDeLaRegle) {
+  // Entries enough for the grouping to split the work when told to from a thousand on, in runs
+  // laid so that the middle of the array falls inside a run. Per station: sent lines, seen lines
+  // that match, seen lines of other users, and seen lines without any sent line.
   std::vector<std::string> textes;
   textes.reserve(2000);
   auto texte = [&](std::string t) -> std::string_view { return textes.emplace_back(std::move(t)); };
   std::vector<std::string_view> dates, stations, utilisateurs;
-  for (int d = 0; d < 1001; ++d) {
+  for (int d = 0; d < 101; ++d) {
     dates.push_back(texte(std::to_string(10 + d % 18) + "/0" + std::to_string(1 + d / 100) +
                           "/2024 10:00:" + std::to_string(10 + d % 50)));
   }
-  for (int s = 0; s < 101; ++s) {
+  for (int s = 0; s < 21; ++s) {
     stations.push_back(texte("PC" + std::to_string(1000 + s)));
   }
   utilisateurs = {texte("U1"), texte("U2")};
@@ -197,10 +237,10 @@ TEST(GroupeAlertes, UnGrandChargementDonneLesGroupesDeLaRegle) {
       }
     }
   }
-  ASSERT_GT(liste.size(), 200000u);
+  ASSERT_GT(liste.size(), 2000u);
   const auto reference = GroupesDeReference(liste.Entrees());
 
-  const TGroupesAlertes groupes = GroupeAlertes(liste);
+  const TGroupesAlertes groupes = GroupeAlertes(liste, 1000);
   ASSERT_EQ(groupes.size(), reference.size());
   for (std::size_t g = 0; g < groupes.size(); ++g) {
     ASSERT_TRUE(std::equal(groupes[g]->Entrees.begin(), groupes[g]->Entrees.end(),

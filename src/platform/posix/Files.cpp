@@ -13,43 +13,6 @@
 
 namespace platform {
 
-void FileBuffer::resize(std::size_t size) {
-  if (size > FCapacity) {
-    // Grow by half again at least, so that a file that grows while read costs few copies.
-    std::size_t capacite = FCapacity + FCapacity / 2;
-    if (capacite < size) {
-      capacite = size;
-    }
-    std::unique_ptr<char[]> petit;
-    LargeMemory grand;
-    char* octets = nullptr;
-    if (capacite >= kLargeMemoryThreshold) {
-      grand = AllocateLarge(capacite);
-      capacite = grand.get_deleter().Size;
-      octets = grand.get();
-    } else {
-      petit = std::make_unique_for_overwrite<char[]>(capacite);
-      octets = petit.get();
-    }
-    if (FSize > 0) {
-      std::copy(FBytes, FBytes + FSize, octets);
-    }
-    FSmall = std::move(petit);
-    FLarge = std::move(grand);
-    FBytes = octets;
-    FCapacity = capacite;
-  }
-  FSize = size;
-}
-
-void FileBuffer::release() {
-  FSmall.reset();
-  FLarge.reset();
-  FBytes = nullptr;
-  FSize = 0;
-  FCapacity = 0;
-}
-
 namespace {
 
 std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
@@ -60,10 +23,18 @@ std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
 
 } // namespace
 
+std::string SystemPath(std::string_view ansiPath) {
+  return AnsiToUtf8(ansiPath);
+}
+
 std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
   buffer.clear();
+  // A name cut by a NUL would open another file.
+  if (path.find('\0') != std::string::npos) {
+    return Echec(kErrorInvalidName, buffer);
+  }
   // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-  Descripteur fd(::open(AnsiToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Descripteur fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     return Echec(ErrorFromErrno(errno), buffer);
   }
