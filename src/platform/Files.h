@@ -55,4 +55,10 @@ std::string SystemPath(std::string_view ansiPath);
 /// it is read as it stands.
 std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer);
 
+/// Replaces the file (path in the ANSI code page) with the bytes so that a reader sees the old
+/// content or the new one, never a part: a temporary file in the same directory, flushed to the
+/// disk, then renamed over it. Returns 0 or the Windows code of the failure, with the old file
+/// left as it was and no temporary file left behind.
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes);
+
 } // namespace platform
