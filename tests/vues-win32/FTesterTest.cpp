@@ -168,9 +168,11 @@ TEST_F(DialogueTester, PendantLEnvoiLaSaisieEstJeteeLaPeintureContinueLaFermetur
   ::PostMessageW(dialogue.EditNomServeur, WM_CHAR, L'x', 1);
   ::InvalidateRect(dialogue.Memo1, nullptr, TRUE);
   ::SendMessageW(dialogue.ButtonTester, BM_CLICK, 0, 0);
+  EXPECT_FALSE(::GetUpdateRect(dialogue.Memo1, nullptr, FALSE));
+  // Had they been kept, the click and the key would reach the controls now.
+  ecran::Pompe();
   EXPECT_FALSE(dialogue.Fermee());
   EXPECT_EQ(ecran::Texte(dialogue.EditNomServeur), "127.0.0.1");
-  EXPECT_FALSE(::GetUpdateRect(dialogue.Memo1, nullptr, FALSE));
   ASSERT_EQ(FBoites.Liste().size(), 1u);
   EXPECT_EQ(FBoites.Liste()[0].Texte.rfind("Erreur en contactant le serveur.\n", 0), 0u);
 

@@ -31,6 +31,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int commandeAffichage) {
 
   TFormListeClientsAlerte fenetre(platform::CommandLineArguments(),
                                   TReglagesTest{PortServeur, DelaiLectureTest});
+  fenetre.TermineLeProgrammeALaFermeture();
   fenetre.Montre(commandeAffichage);
   return platform::RunMessageLoop();
 }

@@ -119,7 +119,6 @@ TFormListeClientsAlerte::~TFormListeClientsAlerte() {
 }
 
 void TFormListeClientsAlerte::Montre(int commandeAffichage) {
-  FProgrammePrincipal = true;
   ::ShowWindow(Handle, commandeAffichage);
   ::UpdateWindow(Handle);
   ::SetFocus(ListBoxDateAlertes);
@@ -290,6 +289,14 @@ void TFormListeClientsAlerte::Commande(int identifiant, int notification, HWND c
     return;
   }
   if (notification != BN_CLICKED) {
+    return;
+  }
+  // Enter presses the button that has the focus; elsewhere it does nothing (no default button).
+  if (identifiant == IDOK) {
+    const HWND focus = ::GetFocus();
+    if (focus == ButtonActualiser || focus == ButtonTest || focus == ButtonFermer) {
+      ::SendMessageW(focus, BM_CLICK, 0, 0);
+    }
     return;
   }
   switch (identifiant) {

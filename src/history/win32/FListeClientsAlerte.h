@@ -20,8 +20,10 @@ public:
   TFormListeClientsAlerte(const TFormListeClientsAlerte&) = delete;
   TFormListeClientsAlerte& operator=(const TFormListeClientsAlerte&) = delete;
 
-  /// Shows the window; closing it then ends the program's message loop.
+  /// Shows the window.
   void Montre(int commandeAffichage = SW_SHOWNORMAL);
+  /// Makes the window the program's: closing it ends the message loop.
+  void TermineLeProgrammeALaFermeture() { FProgrammePrincipal = true; }
   /// Whether the window is still there (closing destroys it).
   bool Ouverte() const { return ::IsWindow(Handle) != FALSE; }
 

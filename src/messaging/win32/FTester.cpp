@@ -127,8 +127,14 @@ LRESULT TFormTester::Traite(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return ::DefWindowProcW(Handle, message, wParam, lParam);
   case WM_COMMAND:
-    // No default or cancel button: Enter and Escape (IDOK, IDCANCEL) do nothing.
-    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kIdTester) {
+    // No default or cancel button: Escape (IDCANCEL) does nothing, and Enter (IDOK) only
+    // presses the button that has the focus.
+    if (LOWORD(wParam) == IDOK) {
+      const HWND focus = ::GetFocus();
+      if (focus == ButtonTester || focus == ButtonFermer) {
+        ::SendMessageW(focus, BM_CLICK, 0, 0);
+      }
+    } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kIdTester) {
       const std::string saisie = platform::AnsiFromWide(platform::WindowTextWide(EditNomServeur));
       platform::RunHandler(Handle, [&] { FPresentation.ButtonTesterClick(saisie); });
     } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kIdFermer) {
