@@ -154,12 +154,12 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
   }
 }
 
+} // namespace
+
 std::string MessageRepertoire(const std::string& repertoire, std::int32_t code) {
   return platform::Ansi("Erreur en lisant le répertoire ") + repertoire + "\n" +
          platform::SystemMessage(code);
 }
-
-} // namespace
 
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
                               std::string& message, const TReglagesChargement& reglages) {

@@ -1,8 +1,8 @@
 #include "history/gui/FListeClientsAlerte.h"
 
-#include "history/gui/FModelesHistorique.h"
 #include "history/GroupesAlertes.h"
 #include "history/TriDetails.h"
+#include "history/gui/FModelesHistorique.h"
 #include "messaging/gui/FTester.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
@@ -262,14 +262,12 @@ void TFormListeClientsAlerte::VideGroupes() {
 
 void TFormListeClientsAlerte::Actualise() {
   VideGroupes();
-  TListeAlertes liste;
   std::string message;
-  LitTracesAlertes(RepertoireAlertes(), liste, message);
+  TGroupesAlertes groupes = FHistorique.Rafraichit(RepertoireAlertes(), message);
   if (!message.empty()) {
     platform::ShowMessage(isVisible() ? this : nullptr, platform::QStringFromAnsi(message));
   }
-  TrieAlertes(&liste);
-  FModeleDates->Remplace(GroupeAlertes(liste));
+  FModeleDates->Remplace(std::move(groupes));
 
   const int dernier = FModeleDates->rowCount() - 1;
   FSelectionParProgramme = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/HistoriqueAlertes.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
@@ -71,6 +73,7 @@ private:
 
   TModeleDates* FModeleDates = nullptr;
   TModeleDetails* FModeleDetails = nullptr;
+  THistoriqueAlertes FHistorique; // kept between refreshes: each reads only what changed
   // Set while the program itself moves the date list's selection, which is no user's pick.
   bool FSelectionParProgramme = false;
   // Whether the current mouse press already showed its item, and whether its click must.
