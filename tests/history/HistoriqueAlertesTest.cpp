@@ -1,11 +1,14 @@
 #include "history/HistoriqueAlertes.h"
 
 #include "../platform/RepertoireTemporaire.h"
+#include "history/SuiviAlertes.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,7 +183,8 @@ private:
 };
 
 // Whatever happens to the files, each refresh gives what a full load of the same state gives:
-// the same groups, rows and counts, and the same message.
+// the same groups, rows and counts, and the same message. Following them reports every alert
+// and every confirmation present (a line still being written excepted) once, never twice.
 TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
   for (unsigned graine = 1; graine <= 12; ++graine) {
     SCOPED_TRACE(graine);
@@ -192,6 +196,10 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
     THistoriqueAlertes historique(graine % 2 == 0 ? TReglagesChargement{0, 3}
                                                   : TReglagesChargement{},
                                   graine % 2 == 0 ? 4 : kSeuilDeuxTranches);
+    // What following the traces reports: each confirmation once, none lost.
+    TSuiviAlertes suivi(true);
+    std::map<std::string, std::size_t> signalees, plusPresentes;
+    std::set<std::string> alertesSignalees;
     std::string changements;
     for (int pas = 0; pas < 120; ++pas) {
       changements += ecrivain.Change() + "\n";
@@ -205,6 +213,37 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
       ASSERT_EQ(message, attendu) << changements;
       ASSERT_EQ(Decrit(groupes), Decrit(complets)) << changements;
       ASSERT_EQ(Decrit(historique.Groupes()), Decrit(complets));
+      if (!message.empty()) {
+        continue;
+      }
+      for (const TEvenementAlerte& e : suivi.Evenements(historique)) {
+        if (e.Vue) {
+          ++signalees[e.DateTexte + "|" + e.Station + "/" + e.AdresseIP + "/" + e.Utilisateurs +
+                      "/" + e.DateVue];
+        } else {
+          ASSERT_TRUE(alertesSignalees.insert(e.DateTexte).second) << changements;
+        }
+      }
+      std::map<std::string, std::size_t> presentes;
+      const auto& provisoires = historique.Provisoires();
+      for (const auto& g : historique.Groupes()) {
+        EXPECT_TRUE(alertesSignalees.contains(std::string(g->DateTexte)));
+        for (const TUneAlerte* e : g->Entrees) {
+          if (!e->DateVue.empty() &&
+              std::find(provisoires.begin(), provisoires.end(), e) == provisoires.end()) {
+            ++presentes[std::string(g->DateTexte) + "|" + std::string(e->Station) + "/" +
+                        std::string(e->AdresseIP) + "/" + std::string(e->Utilisateurs) + "/" +
+                        std::string(e->DateVue)];
+          }
+        }
+      }
+      for (const auto& [cle, nombre] : presentes) {
+        plusPresentes[cle] = std::max(plusPresentes[cle], nombre);
+        ASSERT_GE(signalees[cle], nombre) << cle << "\n" << changements;
+      }
+      for (const auto& [cle, nombre] : signalees) {
+        ASSERT_LE(nombre, plusPresentes[cle]) << cle << "\n" << changements;
+      }
     }
   }
 }
