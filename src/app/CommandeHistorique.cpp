@@ -233,6 +233,7 @@ std::string UsageAlertes() {
   return R"(Usage :
   alertes liste [--csv | --json] [RÉPERTOIRE]
   alertes details [--date "JJ/MM/AAAA HH:MM:SS"] [--csv | --json] [RÉPERTOIRE]
+  alertes suivre [options] [RÉPERTOIRE]   (alertes suivre --help pour le détail)
   alertes teste [options]     (alertes teste --help pour le détail)
   alertes --help
 

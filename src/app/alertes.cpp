@@ -1,4 +1,5 @@
 #include "app/CommandeHistorique.h"
+#include "app/CommandeSuivre.h"
 #include "app/CommandeTeste.h"
 #include "platform/Environment.h"
 
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args.front() == "suivre") {
+    return CommandeSuivre({args.begin() + 1, args.end()}, std::cout, std::cerr);
+  }
   if (!args.empty() && args.front() == "teste") {
     return CommandeTeste({args.begin() + 1, args.end()}, std::cout, std::cerr);
   }

@@ -10,10 +10,26 @@ THistoriqueAlertes::THistoriqueAlertes(TReglagesChargement reglages, std::size_t
 
 TGroupesAlertes THistoriqueAlertes::Rafraichit(const std::string& repertoire,
                                                std::string& message) {
+  MetAJour(repertoire, message);
+  TGroupesAlertes copies;
+  try {
+    copies.reserve(FGroupes.size());
+    for (const auto& g : FGroupes) {
+      copies.push_back(std::make_unique<GroupeAlerte>(*g));
+    }
+  } catch (const std::bad_alloc&) {
+    copies.clear();
+    if (message.empty() && !FGroupes.empty()) {
+      message = platform::SystemMessage(platform::kErrorNotEnoughMemory);
+    }
+  }
+  return copies;
+}
+
+void THistoriqueAlertes::MetAJour(const std::string& repertoire, std::string& message) {
   FChargeur.Rafraichit(repertoire, message);
   const std::vector<TUneAlerte*>& ordre = FChargeur.Ordre();
   const auto stock = FChargeur.Stock();
-  TGroupesAlertes copies;
   try {
     const std::size_t change = FChargeur.PremierChange();
     if (change < ordre.size() || ordre.size() != FTaille) {
@@ -43,20 +59,16 @@ TGroupesAlertes THistoriqueAlertes::Rafraichit(const std::string& repertoire,
       FPremierGroupeChange = FGroupes.size();
     }
     // Every group holds this refresh's storage, so that the files gone can be let go.
-    copies.reserve(FGroupes.size());
     for (auto& g : FGroupes) {
       g->Stock = stock;
-      copies.push_back(std::make_unique<GroupeAlerte>(*g));
     }
   } catch (const std::bad_alloc&) {
     FGroupes.clear();
     FOrigines.clear();
     FTaille = 0;
     FPremierGroupeChange = 0;
-    copies.clear();
     if (message.empty() && !ordre.empty()) {
       message = platform::SystemMessage(platform::kErrorNotEnoughMemory);
     }
   }
-  return copies;
 }

@@ -21,6 +21,9 @@ public:
   /// there is no group.
   TGroupesAlertes Rafraichit(const std::string& repertoire, std::string& message);
 
+  /// The same, for a holder that reads Groupes() instead of taking a collection of its own.
+  void MetAJour(const std::string& repertoire, std::string& message);
+
   /// The groups of the last refresh.
   const TGroupesAlertes& Groupes() const { return FGroupes; }
 

@@ -34,20 +34,20 @@ std::vector<TEvenementAlerte> TSuiviAlertes::Evenements(const THistoriqueAlertes
     const std::string date(groupe.DateTexte);
     auto [place, nouvelle] = FAlertes.try_emplace(date);
     TAlerteSuivie& suivie = place->second;
-    if (nouvelle && signale) {
-      TEvenementAlerte envoi;
-      envoi.DateTexte = date;
-      envoi.Vues = 0;
-      envoi.Stations = groupe.Entrees.size();
-      evenements.push_back(std::move(envoi));
-    }
     // The confirmations of this group beyond those already reported, in the group's order.
     presentes.clear();
     std::size_t vues = 0;
+    // The rows: a sent line still being written is left out; a seen one stands in the place
+    // of its sent line, which counts.
+    std::size_t lignes = 0;
     std::vector<const TUneAlerte*> nouvelles;
     for (const TUneAlerte* e : groupe.Entrees) {
-      if (e->DateVue.empty() ||
-          std::find(provisoires.begin(), provisoires.end(), e) != provisoires.end()) {
+      if (std::find(provisoires.begin(), provisoires.end(), e) != provisoires.end()) {
+        lignes += e->DateVue.empty() ? 0 : 1;
+        continue;
+      }
+      ++lignes;
+      if (e->DateVue.empty()) {
         continue;
       }
       ++vues;
@@ -59,8 +59,19 @@ std::vector<TEvenementAlerte> TSuiviAlertes::Evenements(const THistoriqueAlertes
         nouvelles.push_back(e);
       }
     }
+    if (nouvelle && lignes == 0) {
+      // Only a line still being written: the alert appears once it is complete.
+      FAlertes.erase(place);
+      continue;
+    }
     if (!signale) {
       continue;
+    }
+    if (nouvelle) {
+      TEvenementAlerte envoi;
+      envoi.DateTexte = date;
+      envoi.Stations = lignes;
+      evenements.push_back(std::move(envoi));
     }
     std::size_t compte = vues - nouvelles.size();
     for (const TUneAlerte* e : nouvelles) {
@@ -72,7 +83,7 @@ std::vector<TEvenementAlerte> TSuiviAlertes::Evenements(const THistoriqueAlertes
       vue.Utilisateurs = e->Utilisateurs;
       vue.DateVue = e->DateVue;
       vue.Vues = ++compte;
-      vue.Stations = groupe.Entrees.size();
+      vue.Stations = lignes;
       evenements.push_back(std::move(vue));
     }
   }

@@ -227,7 +227,12 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
       std::map<std::string, std::size_t> presentes;
       const auto& provisoires = historique.Provisoires();
       for (const auto& g : historique.Groupes()) {
-        EXPECT_TRUE(alertesSignalees.contains(std::string(g->DateTexte)));
+        // An alert is known once one of its lines is complete.
+        if (std::any_of(g->Entrees.begin(), g->Entrees.end(), [&](const TUneAlerte* e) {
+              return std::find(provisoires.begin(), provisoires.end(), e) == provisoires.end();
+            })) {
+          EXPECT_TRUE(alertesSignalees.contains(std::string(g->DateTexte)));
+        }
         for (const TUneAlerte* e : g->Entrees) {
           if (!e->DateVue.empty() &&
               std::find(provisoires.begin(), provisoires.end(), e) == provisoires.end()) {
