@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   }
 
   ArgumentsDe(grand.Chemin());
-  TFormListeClientsAlerte fenetre;
+  TFormListeClientsAlerte fenetre(TReglagesTest{});
   fenetre.show();
   Peint(fenetre);
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   ArgumentsDe(petit.Chemin());
-  TFormListeClientsAlerte details;
+  TFormListeClientsAlerte details(TReglagesTest{});
   details.show();
   Peint(details);
   const int derniere = details.ListBoxDateAlertes->model()->rowCount() - 1;

@@ -4,6 +4,8 @@
 #include "trace/ChargeurTraces.h"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,3 +43,13 @@ private:
   std::size_t FTaille = 0;            // entries in the order when the groups were made
   std::size_t FPremierGroupeChange = 0;
 };
+
+/// A refresh as a function, over a history of its own that lives as long as the function: each
+/// call gives what ChargeGroupes gives, reading only what changed since the last call.
+inline std::function<TGroupesAlertes(const std::string&, std::string&)>
+RafraichissementIncremental() {
+  return [historique = std::make_shared<THistoriqueAlertes>()](const std::string& repertoire,
+                                                               std::string& message) {
+    return historique->Rafraichit(repertoire, message);
+  };
+}

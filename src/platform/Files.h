@@ -42,6 +42,10 @@ private:
   std::size_t FSize = 0;
 };
 
+/// The path (in the ANSI code page) as the system names it, for ReadWholeFile. Where the system
+/// names files in another encoding than the ANSI code page, the path is converted.
+std::string SystemPath(std::string_view ansiPath);
+
 /// What tells a file apart and says whether it changed: its identity on its volume (device and
 /// inode, or volume serial and file index), its size and its last write time.
 struct FileState {
@@ -55,17 +59,18 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 
-/// The state of the file (path in the ANSI code page) without opening it. Returns 0 or the
-/// Windows code of the failure.
+/// The state of the file (path as the system names it, as for ReadWholeFile) without opening it.
+/// Returns 0 or the Windows code of the failure.
 std::int32_t GetFileState(const std::string& path, FileState& state);
 
-/// Reads the file from the byte at `offset` to its end into the buffer, replacing what it held,
-/// and gives the state of the file that was read (from the same opening). Past the end, the
-/// buffer is empty. Failures as for ReadWholeFile.
+/// Reads the file (path as for ReadWholeFile) from the byte at `offset` to its end into the buffer,
+/// replacing what it held, and gives the state of the file that was read (from the same opening).
+/// Past the end, the buffer is empty. Failures as for ReadWholeFile.
 std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
                           FileState& state);
 
-/// Reads the whole file (path in the ANSI code page) into the buffer, replacing what it held.
+/// Reads the whole file (path as the system names it: SystemPath, or a directory's SystemPath
+/// joined with an item's SystemName, see FindData) into the buffer, replacing what it held.
 /// Returns 0, or the Windows code of the failure with the buffer emptied: the file cannot be
 /// opened, is not a plain file (kErrorAccessDenied, as for a directory), cannot be read, or
 /// does not fit in memory (kErrorNotEnoughMemory). Other processes may go on writing the file:

@@ -23,7 +23,7 @@ constexpr std::uint64_t kOctetsEmpreinte = 64;
 
 // What the loader knows of one file between two refreshes.
 struct TChargeurTraces::TFichierSuivi {
-  std::string Nom;
+  std::string Nom;                        // as the system gives it
   std::uint32_t Numero = 0;               // the Fichier of its entries
   platform::FileState Etat;               // as read, Size being the bytes read
   std::uint64_t Reprise = 0;              // where its last line without a break starts (or the end)
@@ -200,10 +200,11 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
         platform::kErrorInvalidAccess,
         platform::Ansi("Il manque le nom du répertoire contenant les fichiers Alertes.log"));
   }
-  FRepertoireCourant = repertoire + platform::kPathSeparator;
+  const std::string prefixe = repertoire + platform::kPathSeparator;
+  // The files are opened by the names' own bytes, in the directory as the system names it.
+  FRepertoireCourant = platform::SystemPath(prefixe);
   platform::FindData trouve;
-  platform::SearchHandle recherche =
-      platform::FindFirst(FRepertoireCourant + "Alertes*.log", trouve);
+  platform::SearchHandle recherche = platform::FindFirst(prefixe + "Alertes*.log", trouve);
   if (!recherche) {
     const std::int32_t code = platform::LastError();
     return echec(code, MessageRepertoire(repertoire, code));
@@ -211,7 +212,7 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
   std::vector<std::string> noms;
   do {
     if ((trouve.Attributes & platform::kFileAttributeDirectory) == 0) {
-      noms.push_back(trouve.FileName);
+      noms.push_back(trouve.SystemName);
     }
   } while (platform::FindNext(recherche, trouve));
   platform::FindClose(recherche);

@@ -173,6 +173,8 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
   std::uintmax_t octets = 0;
   try {
     const std::string prefixe = repertoire + platform::kPathSeparator;
+    // Files are opened by the names that the system gave, never by their ANSI copies.
+    const std::string prefixeSysteme = platform::SystemPath(prefixe);
     platform::FindData fichier;
     platform::SearchHandle recherche = platform::FindFirst(prefixe + "Alertes*.log", fichier);
     if (!recherche) {
@@ -187,7 +189,7 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
           continue;
         }
         TLectureFichier lecture;
-        lecture.Chemin = prefixe + fichier.FileName;
+        lecture.Chemin = prefixeSysteme + fichier.SystemName;
         std::error_code erreur;
         const std::uintmax_t taille = std::filesystem::file_size(lecture.Chemin, erreur);
         if (!erreur) {

@@ -4,14 +4,15 @@
 #include "history/TriDetails.h"
 #include "history/gui/FModelesHistorique.h"
 #include "messaging/gui/FTester.h"
+#include "platform/SystemError.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
+#include "platform/qt/WindowLayout.h"
 #include "settings/Variables.h"
 #include "trace/TracesAlertes.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -36,38 +37,29 @@ constexpr int kHautBoutons = 9;
 constexpr int kEcartBoutons = 12;
 constexpr std::array<int, 4> kLargeursColonnes = {120, 80, 200, 120};
 
-// The date list draws its items 13 pixels high.
+// The date list draws its items one designed line high.
 class TDelegueDates : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  TDelegueDates(int hauteur, QObject* parent) : QStyledItemDelegate(parent), FHauteur(hauteur) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), kHauteurElementDate};
+    return {QStyledItemDelegate::sizeHint(option, index).width(), FHauteur};
   }
+
+private:
+  int FHauteur;
 };
 
-// "Tahoma" at 8 points where it is installed; elsewhere the sans-serif face at its pixel
-// height of 11.
-QFont PoliceFenetre() {
-  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
-    QFont police(QStringLiteral("Tahoma"));
-    police.setPointSize(8);
-    return police;
-  }
-  QFont police = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  police.setStyleHint(QFont::SansSerif);
-  police.setPixelSize(11);
-  return police;
-}
-
 // A label at the top of a panel with margins 3, 6, 3, 6, its text centred.
-QLabel* LibelleHaut(QWidget* panel, QVBoxLayout* disposition, const QString& texte) {
+QLabel* LibelleHaut(QWidget* panel, QVBoxLayout* disposition, const QString& texte,
+                    const platform::LayoutScale& echelle) {
   auto* libelle = new QLabel(texte, panel);
   libelle->setTextFormat(Qt::PlainText);
   libelle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  libelle->setFixedHeight(kHauteurLibelle);
+  libelle->setFixedHeight(echelle.Height(kHauteurLibelle));
   libelle->setMinimumWidth(0);
   auto* marges = new QVBoxLayout();
-  marges->setContentsMargins(3, 6, 3, 6);
+  marges->setContentsMargins(echelle.Width(3), echelle.Height(6), echelle.Width(3),
+                             echelle.Height(6));
   marges->addWidget(libelle);
   disposition->addLayout(marges);
   return libelle;
@@ -78,13 +70,6 @@ QVBoxLayout* DispositionPleine(QWidget* panel) {
   disposition->setContentsMargins(0, 0, 0, 0);
   disposition->setSpacing(0);
   return disposition;
-}
-
-QPushButton* Bouton(QWidget* panel, const QString& texte, int gauche) {
-  auto* bouton = new QPushButton(texte, panel);
-  bouton->setGeometry(gauche, kHautBoutons, 75, 25);
-  bouton->setAutoDefault(false);
-  return bouton;
 }
 
 } // namespace
@@ -107,9 +92,12 @@ QImage ImageTriangle(int index) {
   return image;
 }
 
-TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(parent) {
+TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
+                                                 TChargeGroupes chargeGroupes, QWidget* parent)
+    : QWidget(parent), FReglagesTest(reglagesTest), FChargeGroupes(std::move(chargeGroupes)) {
   setWindowTitle(QString::fromUtf8("Historique des alertes envoyées"));
-  setFont(PoliceFenetre());
+  setFont(platform::WindowFont());
+  const platform::LayoutScale echelle = platform::ScaleForFont(font());
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
   for (int i = 0; i < 3; ++i) {
@@ -130,18 +118,21 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
 
   PanelHautGauche = new QWidget(PanelHaut);
   auto* gauche = DispositionPleine(PanelHautGauche);
-  Label1 = LibelleHaut(PanelHautGauche, gauche, QString::fromUtf8("Date d'envoi de l'alerte"));
+  Label1 =
+      LibelleHaut(PanelHautGauche, gauche, QString::fromUtf8("Date d'envoi de l'alerte"), echelle);
   ListBoxDateAlertes = new QListView(PanelHautGauche);
   ListBoxDateAlertes->setUniformItemSizes(true);
   ListBoxDateAlertes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListBoxDateAlertes->setItemDelegate(new TDelegueDates(ListBoxDateAlertes));
+  ListBoxDateAlertes->setItemDelegate(
+      new TDelegueDates(echelle.Height(kHauteurElementDate), ListBoxDateAlertes));
   FModeleDates = new TModeleDates(this);
   ListBoxDateAlertes->setModel(FModeleDates);
   gauche->addWidget(ListBoxDateAlertes, 1);
 
   PanelHautDroit = new QWidget(PanelHaut);
   auto* droite = DispositionPleine(PanelHautDroit);
-  LabelDetails = LibelleHaut(PanelHautDroit, droite, QString::fromUtf8("Détails de l'alerte"));
+  LabelDetails =
+      LibelleHaut(PanelHautDroit, droite, QString::fromUtf8("Détails de l'alerte"), echelle);
   ListViewClientsAlerte = new QTreeView(PanelHautDroit);
   ListViewClientsAlerte->setRootIsDecorated(false);
   ListViewClientsAlerte->setItemsExpandable(false);
@@ -158,7 +149,7 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
   entete->setStretchLastSection(false);
   entete->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int i = 0; i < 4; ++i) {
-    entete->resizeSection(i, kLargeursColonnes[i]);
+    entete->resizeSection(i, echelle.Width(kLargeursColonnes[i]));
   }
   droite->addWidget(ListViewClientsAlerte, 1);
 
@@ -166,15 +157,19 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
   PanelHaut->addWidget(PanelHautDroit);
   PanelHaut->setStretchFactor(0, 0);
   PanelHaut->setStretchFactor(1, 1);
+  const int largeurGauche = echelle.Width(kLargeurPanelHautGauche);
   PanelHaut->setSizes(
-      {kLargeurPanelHautGauche, kLargeurClient - kLargeurPanelHautGauche - kEpaisseurSplitter});
+      {largeurGauche, echelle.Width(kLargeurClient) - largeurGauche - kEpaisseurSplitter});
   Splitter1 = PanelHaut->handle(1);
 
   PanelBas = new QWidget(this);
-  PanelBas->setFixedHeight(kHauteurPanelBas);
-  ButtonActualiser = Bouton(PanelBas, QStringLiteral("Actualiser"), 239);
-  ButtonTest = Bouton(PanelBas, QStringLiteral("Tester..."), 332);
-  ButtonFermer = Bouton(PanelBas, QStringLiteral("Fermer"), 435);
+  PanelBas->setFixedHeight(echelle.Height(kHauteurPanelBas));
+  ButtonActualiser = platform::MakeButton(PanelBas, QStringLiteral("Actualiser"),
+                                          echelle.Rect(239, kHautBoutons, 75, 25));
+  ButtonTest = platform::MakeButton(PanelBas, QStringLiteral("Tester..."),
+                                    echelle.Rect(332, kHautBoutons, 75, 25));
+  ButtonFermer = platform::MakeButton(PanelBas, QStringLiteral("Fermer"),
+                                      echelle.Rect(435, kHautBoutons, 75, 25));
 
   fenetre->addWidget(Splitter2);
   fenetre->addWidget(PanelHaut, 1);
@@ -196,32 +191,38 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
   connect(entete, &QHeaderView::sectionClicked, this,
           &TFormListeClientsAlerte::ListViewClientsAlerteColumnClick);
   // The list box's click comes with a pick by keyboard, and with every click of the mouse,
-  // also on the item already selected; a press that changed the item has shown it already.
+  // also on the item already selected. A press, or a drag, that changed the item has shown it
+  // already; the click that ends it shows nothing more. Each press starts afresh.
+  ListBoxDateAlertes->viewport()->installEventFilter(this);
   connect(ListBoxDateAlertes->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] {
             if (FSelectionParProgramme) {
               return;
             }
-            FMontreParLaSouris = QApplication::mouseButtons() != Qt::NoButton;
+            FChangeParLAppui = true;
             ListBoxDateAlertesClick();
           });
-  connect(ListBoxDateAlertes, &QListView::pressed, this, [this] {
-    FClicAttendu = !FMontreParLaSouris;
-    FMontreParLaSouris = false;
-  });
   connect(ListBoxDateAlertes, &QListView::clicked, this, [this] {
-    if (FClicAttendu) {
-      FClicAttendu = false;
+    if (!FChangeParLAppui) {
       ListBoxDateAlertesClick();
     }
   });
 
-  resize(kLargeurClient, kHauteurClient);
+  resize(echelle.Width(kLargeurClient), echelle.Height(kHauteurClient));
   FormResize();
   FormCreate();
 }
 
 TFormListeClientsAlerte::~TFormListeClientsAlerte() = default;
+
+bool TFormListeClientsAlerte::eventFilter(QObject* objet, QEvent* evenement) {
+  if (objet == ListBoxDateAlertes->viewport() &&
+      (evenement->type() == QEvent::MouseButtonPress ||
+       evenement->type() == QEvent::MouseButtonDblClick)) {
+    FChangeParLAppui = false;
+  }
+  return QWidget::eventFilter(objet, evenement);
+}
 
 void TFormListeClientsAlerte::FormCreate() {
   ChargeVariables();
@@ -262,10 +263,18 @@ void TFormListeClientsAlerte::VideGroupes() {
 
 void TFormListeClientsAlerte::Actualise() {
   VideGroupes();
+  QWidget* parent = isVisible() ? this : nullptr;
   std::string message;
-  TGroupesAlertes groupes = FHistorique.Rafraichit(RepertoireAlertes(), message);
+  TGroupesAlertes groupes;
+  // Out of memory leaves the window with what could be loaded, an empty list at worst.
+  try {
+    groupes = FChargeGroupes(RepertoireAlertes(), message);
+  } catch (const std::bad_alloc&) {
+    platform::ShowErrorBox(parent, platform::QStringFromAnsi(
+                                       platform::SystemMessage(platform::kErrorNotEnoughMemory)));
+  }
   if (!message.empty()) {
-    platform::ShowMessage(isVisible() ? this : nullptr, platform::QStringFromAnsi(message));
+    platform::ShowMessage(parent, platform::QStringFromAnsi(message));
   }
   FModeleDates->Remplace(std::move(groupes));
 
@@ -313,7 +322,7 @@ void TFormListeClientsAlerte::ButtonActualiserClick() {
 
 void TFormListeClientsAlerte::ButtonTestClick() {
   {
-    TFormTester dialogue;
+    TFormTester dialogue(FReglagesTest);
     dialogue.exec();
   }
   Actualise();

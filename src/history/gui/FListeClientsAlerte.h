@@ -1,13 +1,16 @@
 #pragma once
 
+#include "history/GroupesAlertes.h"
 #include "history/HistoriqueAlertes.h"
+#include "messaging/TestConnexion.h"
 
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <string>
 
-struct GroupeAlerte;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -26,8 +29,16 @@ class TFormListeClientsAlerte : public QWidget {
   Q_OBJECT
 
 public:
-  /// Creates the window, loads the settings and refreshes the history.
-  explicit TFormListeClientsAlerte(QWidget* parent = nullptr);
+  /// What a refresh reads: the groups of a trace directory and the loader's message.
+  using TChargeGroupes =
+      std::function<TGroupesAlertes(const std::string& repertoire, std::string& message)>;
+
+  /// Creates the window, loads the settings and refreshes the history. The test dialog that
+  /// "Tester..." opens uses reglagesTest; a refresh reads through chargeGroupes, by default a
+  /// history of the window's own that reads only what changed since the last refresh.
+  explicit TFormListeClientsAlerte(TReglagesTest reglagesTest,
+                                   TChargeGroupes chargeGroupes = RafraichissementIncremental(),
+                                   QWidget* parent = nullptr);
   ~TFormListeClientsAlerte() override;
 
   void Actualise();
@@ -63,6 +74,7 @@ public slots:
   void ListViewClientsAlerteColumnClick(int colonne);
 
 protected:
+  bool eventFilter(QObject* objet, QEvent* evenement) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -73,10 +85,10 @@ private:
 
   TModeleDates* FModeleDates = nullptr;
   TModeleDetails* FModeleDetails = nullptr;
-  THistoriqueAlertes FHistorique; // kept between refreshes: each reads only what changed
   // Set while the program itself moves the date list's selection, which is no user's pick.
   bool FSelectionParProgramme = false;
-  // Whether the current mouse press already showed its item, and whether its click must.
-  bool FMontreParLaSouris = false;
-  bool FClicAttendu = false;
+  // Whether the current mouse press, or its drag, changed the item and so has shown it.
+  bool FChangeParLAppui = false;
+  TReglagesTest FReglagesTest;
+  TChargeGroupes FChargeGroupes;
 };

@@ -18,7 +18,9 @@ class TFormTester : public QDialog {
   Q_OBJECT
 
 public:
-  explicit TFormTester(QWidget* parent = nullptr);
+  /// The tests of this dialog go where reglages says: the product gives the alert server's
+  /// port and the 15000 ms read time-out.
+  explicit TFormTester(TReglagesTest reglages, QWidget* parent = nullptr);
   ~TFormTester() override;
 
   QPlainTextEdit* Memo1;
@@ -37,9 +39,6 @@ public:
   /// The request client of the dialog, none before the first test.
   TClientIndySimple* ClientTest() const { return FClientTest.get(); }
   bool TestEnCours() const { return FTestEnCours; }
-
-  /// Port and read time-out that new dialogs use; only tests change them.
-  static TReglagesTest& ReglagesTest();
 
   /// Closes the dialog, unless a test is running: the close then waits for its end.
   void done(int resultat) override;

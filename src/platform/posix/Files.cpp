@@ -33,9 +33,17 @@ FileState EtatDe(const struct stat& etat) {
 
 } // namespace
 
+std::string SystemPath(std::string_view ansiPath) {
+  return AnsiToUtf8(ansiPath);
+}
+
 std::int32_t GetFileState(const std::string& path, FileState& state) {
   struct stat etat {};
-  if (::stat(AnsiToUtf8(path).c_str(), &etat) != 0) {
+  if (path.find('\0') != std::string::npos) {
+    SetLastError(kErrorInvalidName);
+    return kErrorInvalidName;
+  }
+  if (::stat(path.c_str(), &etat) != 0) {
     const std::int32_t code = ErrorFromErrno(errno);
     SetLastError(code);
     return code;
@@ -51,8 +59,12 @@ std::int32_t GetFileState(const std::string& path, FileState& state) {
 std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
                           FileState& state) {
   buffer.clear();
+  // A name cut by a NUL would open another file.
+  if (path.find('\0') != std::string::npos) {
+    return Echec(kErrorInvalidName, buffer);
+  }
   // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-  Descripteur fd(::open(AnsiToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Descripteur fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     return Echec(ErrorFromErrno(errno), buffer);
   }

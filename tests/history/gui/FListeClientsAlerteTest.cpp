@@ -1,10 +1,12 @@
 #include "history/gui/FListeClientsAlerte.h"
 
+#include "../../platform/PoliceTahoma.h"
 #include "../../platform/RegistreTemporaire.h"
 #include "history/gui/FModelesHistorique.h"
 #include "platform/Ansi.h"
 #include "platform/Environment.h"
 #include "platform/qt/MessageBox.h"
+#include "platform/qt/WindowLayout.h"
 #include "settings/Variables.h"
 
 #include <QApplication>
@@ -56,6 +58,7 @@ class FListeClientsAlerteTest : public QObject {
   std::unique_ptr<RegistreTemporaire> FRegistre;
   std::filesystem::path FTraces;
   QStringList FMessages;
+  TFormListeClientsAlerte::TChargeGroupes FChargeGroupes;
   platform::MessageBoxFunction FAncienneBoite;
 
   // A window on the trace directory, as started with that directory as argument.
@@ -65,7 +68,7 @@ class FListeClientsAlerteTest : public QObject {
     std::string argument = repertoire.string();
     char* argv[] = {programme.data(), argument.data(), nullptr};
     platform::SetCommandLine(2, argv);
-    auto fenetre = std::make_unique<TFormListeClientsAlerte>();
+    auto fenetre = std::make_unique<TFormListeClientsAlerte>(TReglagesTest{}, FChargeGroupes);
     if (montre) {
       fenetre->show();
       [&] { QVERIFY(QTest::qWaitForWindowExposed(fenetre.get())); }();
@@ -92,10 +95,12 @@ private slots:
     std::filesystem::create_directories(FTraces);
     std::ofstream(FTraces / "Alertes.log", std::ios::binary) << kTraces;
     FMessages.clear();
+    FChargeGroupes = ChargeGroupes;
     FAncienneBoite = platform::InstallMessageBox(
-        [this](QWidget* parent, platform::MessageBoxKind, const QString& texte) {
+        [this](QWidget* parent, platform::MessageBoxKind genre, const QString& texte) {
           // Where a box appears at start, the window is not shown yet.
-          FMessages << texte + (parent && parent->isVisible() ? "@fenetre" : "");
+          FMessages << (genre == platform::MessageBoxKind::Error ? "erreur: " : "") + texte +
+                           (parent && parent->isVisible() ? "@fenetre" : "");
         });
   }
 
@@ -104,8 +109,14 @@ private slots:
     FRegistre.reset();
   }
 
+  // With Tahoma's metrics the window has its designed geometry.
   void dispositionEtTitres() {
+    PoliceTahoma tahoma;
+    if (!tahoma.Loaded()) {
+      QSKIP("Tahoma's metrics come from /usr/share/wine/fonts/tahoma.ttf (package fonts-wine)");
+    }
     auto fenetre = Cree(FTraces);
+    QCOMPARE(fenetre->font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(fenetre->windowTitle(), QString::fromUtf8("Historique des alertes envoyées"));
     QCOMPARE(fenetre->size(), QSize(737, 355));
     QCOMPARE(fenetre->Splitter2->geometry(), QRect(0, 0, 737, 3));
@@ -128,7 +139,7 @@ private slots:
     QCOMPARE(fenetre->ButtonActualiser->text(), QStringLiteral("Actualiser"));
     QCOMPARE(fenetre->ButtonTest->text(), QStringLiteral("Tester..."));
     QCOMPARE(fenetre->ButtonFermer->text(), QStringLiteral("Fermer"));
-    QCOMPARE(fenetre->font().pixelSize() == 11 || fenetre->font().pointSize() == 8, true);
+    QCOMPARE(fenetre->font().pointSize(), 8);
 
     const QStringList titres = {"Stations", "IP", "Utilisateurs", "Date alerte vue"};
     const int largeurs[] = {120, 80, 200, 120};
@@ -152,6 +163,53 @@ private slots:
     }
   }
 
+  // In the face that stands in for Tahoma (wider on a Linux machine) the window grows with it:
+  // no text is cut, neither a caption nor a cell, and the buttons stay centred.
+  void lisibleSansTahoma() {
+    std::ofstream(FTraces / "Alertes.log", std::ios::binary | std::ios::app)
+        << "10/03/2024 10:10:00  PC-ACCUEIL-12 [10.100.10.120] ; alice\r\n"
+           "10/03/2024 10:10:00  PC-ACCUEIL-12 [10.100.10.120] ; alice ; 10/03/2024 10:10:10\r\n";
+    auto fenetre = Cree(FTraces);
+    const QFontMetrics metriques(fenetre->font());
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 10/03/2024 10:10:00"));
+    for (const QLabel* libelle : {fenetre->Label1, fenetre->LabelDetails}) {
+      QVERIFY2(metriques.horizontalAdvance(libelle->text()) <= libelle->width(),
+               qPrintable(libelle->text()));
+      QVERIFY(metriques.height() <= libelle->height());
+    }
+    for (const QPushButton* bouton :
+         {fenetre->ButtonActualiser, fenetre->ButtonTest, fenetre->ButtonFermer}) {
+      QVERIFY2(metriques.horizontalAdvance(bouton->text()) + 8 <= bouton->width(),
+               qPrintable(bouton->text()));
+      QVERIFY(metriques.height() + 4 <= bouton->height());
+    }
+    QAbstractItemView* dates = fenetre->ListBoxDateAlertes;
+    QVERIFY(dates->sizeHintForColumn(0) <= dates->viewport()->width());
+    QVERIFY(metriques.height() <= dates->sizeHintForRow(0));
+    QAbstractItemView* details = fenetre->ListViewClientsAlerte;
+    QHeaderView* entete = fenetre->ListViewClientsAlerte->header();
+    for (int i = 0; i < 4; ++i) {
+      QVERIFY2(details->sizeHintForColumn(i) <= entete->sectionSize(i),
+               qPrintable(QString("%1: %2 > %3")
+                              .arg(i)
+                              .arg(details->sizeHintForColumn(i))
+                              .arg(entete->sectionSize(i))));
+      QVERIFY2(entete->sectionSizeHint(i) <= entete->sectionSize(i),
+               qPrintable(QString::number(i)));
+    }
+    // The geometry grows by the font's factor, never shrinks; the buttons keep their gaps.
+    const platform::LayoutScale echelle = platform::ScaleForFont(fenetre->font());
+    QCOMPARE(fenetre->size(), QSize(echelle.Width(737), echelle.Height(355)));
+    const int gauche = fenetre->ButtonActualiser->x();
+    QCOMPARE(fenetre->ButtonFermer->x() + fenetre->ButtonFermer->width() + gauche <=
+                 fenetre->width() + 1,
+             true);
+    QVERIFY(std::abs(fenetre->width() - (fenetre->ButtonFermer->geometry().right() + 1) - gauche) <=
+            1);
+    QCOMPARE(fenetre->ButtonTest->x(), gauche + fenetre->ButtonActualiser->width() + 12);
+  }
+
   void boutonsCentres_data() {
     QTest::addColumn<int>("largeur");
     QTest::addColumn<int>("gauche");
@@ -166,7 +224,11 @@ private slots:
   void boutonsCentres() {
     QFETCH(int, largeur);
     QFETCH(int, gauche);
+    PoliceTahoma tahoma;
     auto fenetre = Cree(FTraces);
+    if (fenetre->font().family() != QStringLiteral("Tahoma")) {
+      QSKIP("Tahoma's metrics come from /usr/share/wine/fonts/tahoma.ttf (package fonts-wine)");
+    }
     fenetre->resize(largeur, 355);
     QCOMPARE(fenetre->width(), largeur);
     QCOMPARE(fenetre->ButtonActualiser->x(), gauche);
@@ -240,6 +302,49 @@ private slots:
     QCOMPARE(fenetre->LabelDetails->text(),
              QString::fromUtf8("Détails de l'alerte du 07/03/2024 10:00:00"));
     QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0), QStringList({"PC9"}));
+  }
+
+  // Pressed on one date, dragged to the next and released there: the next click on that date is
+  // a click like any other, which shows it again in the group's order.
+  void clicApresUnGlisserSurLaDate() {
+    auto fenetre = Cree(FTraces);
+    QListView* liste = fenetre->ListBoxDateAlertes;
+    const QPoint premiere = liste->visualRect(fenetre->ModeleDates()->index(0)).center();
+    const QPoint seconde = liste->visualRect(fenetre->ModeleDates()->index(1)).center();
+    QTest::mousePress(liste->viewport(), Qt::LeftButton, {}, premiere);
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 05/03/2024 14:30:12"));
+    QTest::mouseMove(liste->viewport(), seconde);
+    QTest::mouseRelease(liste->viewport(), Qt::LeftButton, {}, seconde);
+    QCOMPARE(liste->currentIndex().row(), 1);
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 06/03/2024 09:00:00"));
+
+    CliqueEntete(*fenetre, 2);
+    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("0010"));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0),
+             QStringList({"PC1", QString::fromUtf8("PC-été")}));
+    CliqueDate(*fenetre, 1);
+    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("1000"));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0),
+             QStringList({QString::fromUtf8("PC-été"), "PC1"}));
+  }
+
+  // Memory that runs out while the history is read at start-up: the error box says so before
+  // the window is shown, which then opens empty and works.
+  void manqueDeMemoireAuDemarrage() {
+    FChargeGroupes = [](const std::string&, std::string&) -> TGroupesAlertes {
+      throw std::bad_alloc();
+    };
+    auto fenetre = Cree(FTraces, false);
+    QCOMPARE(FMessages, QStringList({QString::fromUtf8(
+                            "erreur: Mémoire insuffisante pour traiter cette commande")}));
+    QCOMPARE(fenetre->ModeleDates()->rowCount(), 0);
+    QCOMPARE(fenetre->ModeleDetails()->rowCount(), 0);
+    QCOMPARE(fenetre->LabelDetails->text(), QString::fromUtf8("Détails de l'alerte"));
+    fenetre->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
+    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("----"));
   }
 
   void triParColonne_data() {

@@ -1,5 +1,6 @@
 #include "messaging/gui/FTester.h"
 
+#include "../../platform/PoliceTahoma.h"
 #include "../ServeurSimule.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemError.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -52,8 +54,7 @@ private:
 
   // A dialog shown as the main window shows it, aimed at the given port.
   std::unique_ptr<TFormTester> Dialogue(std::uint16_t port, std::int32_t delai = 2000) {
-    TFormTester::ReglagesTest() = {port, delai};
-    auto dialogue = std::make_unique<TFormTester>();
+    auto dialogue = std::make_unique<TFormTester>(TReglagesTest{port, delai});
     dialogue->show();
     if (!QTest::qWaitForWindowExposed(dialogue.get()))
       return nullptr;
@@ -78,9 +79,14 @@ private slots:
   }
   void cleanup() { platform::InstallMessagePump({}); }
 
+  // With Tahoma's metrics the dialog has its designed geometry.
   void presentation() {
+    PoliceTahoma tahoma;
+    if (!tahoma.Loaded())
+      QSKIP("Tahoma's metrics come from /usr/share/wine/fonts/tahoma.ttf (package fonts-wine)");
     auto dialogue = Dialogue(PortServeur);
     QVERIFY(dialogue);
+    QCOMPARE(dialogue->font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(dialogue->windowTitle(),
              QStringLiteral("Teste la communication avec les \"Sentivo\""));
     QCOMPARE(dialogue->size(), QSize(484, 100));
@@ -97,11 +103,13 @@ private slots:
     QCOMPARE(dialogue->Memo1->geometry(), QRect(0, 0, 484, 59));
     QCOMPARE(dialogue->PanelBas->geometry(), QRect(0, 59, 484, 41));
     QCOMPARE(dialogue->Label1->text(), QStringLiteral("Nom serveur"));
-    // 23, 14, 61 x 13 as designed, or wider to the left when the face is wider than Tahoma's.
+    // 23, 14, 61 x 13 as designed, or wider to the left where the face measures the caption
+    // wider than the designed width (62 pixels in Tahoma here).
     const QRect label = dialogue->Label1->geometry();
     QCOMPARE(label.x() + label.width(), 84);
     QCOMPARE(label.width(), std::max(61, dialogue->Label1->sizeHint().width()));
     QCOMPARE(label.y(), 14);
+    QCOMPARE(label.height(), 13);
     QCOMPARE(dialogue->EditNomServeur->geometry(), QRect(90, 11, 182, 21));
     QCOMPARE(dialogue->ButtonTester->geometry(), QRect(291, 9, 75, 25));
     QCOMPARE(dialogue->ButtonFermer->geometry(), QRect(387, 9, 75, 25));
@@ -124,6 +132,22 @@ private slots:
     QVERIFY(dialogue->isVisible());
     QVERIFY(FBoites.empty());
     QCOMPARE(dialogue->ClientTest(), nullptr);
+  }
+
+  // In the face that stands in for Tahoma the dialog grows with it: the explanation is read
+  // whole without a scroll bar, and no caption is cut.
+  void lisibleSansTahoma() {
+    auto dialogue = Dialogue(PortServeur);
+    QVERIFY(dialogue);
+    QCOMPARE(dialogue->Memo1->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(dialogue->Memo1->horizontalScrollBar()->maximum(), 0);
+    const QFontMetrics metriques(dialogue->font());
+    QVERIFY(metriques.horizontalAdvance(dialogue->Label1->text()) <= dialogue->Label1->width());
+    QVERIFY(dialogue->Label1->geometry().right() < dialogue->EditNomServeur->x());
+    for (const QPushButton* bouton : {dialogue->ButtonTester, dialogue->ButtonFermer})
+      QVERIFY(metriques.horizontalAdvance(bouton->text()) + 8 <= bouton->width());
+    QVERIFY(metriques.height() + 4 <= dialogue->EditNomServeur->height());
+    QVERIFY(dialogue->ButtonFermer->geometry().right() < dialogue->width());
   }
 
   void test_data() {
