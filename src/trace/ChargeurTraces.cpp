@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <unordered_map>
 
@@ -24,7 +25,7 @@ constexpr std::uint64_t kOctetsEmpreinte = 64;
 // What the loader knows of one file between two refreshes.
 struct TChargeurTraces::TFichierSuivi {
   std::string Nom;                        // as the system gives it
-  std::uint32_t Numero = 0;               // the Fichier of its entries
+  std::uint32_t Numero = 0;               // never given to another file
   platform::FileState Etat;               // as read, Size being the bytes read
   std::uint64_t Reprise = 0;              // where its last line without a break starts (or the end)
   bool Fini = false;                      // a NUL byte ended its text: nothing after it counts
@@ -61,7 +62,6 @@ void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
     derniere = nullptr;
     TUneAlerte* alerte = stock.Courante();
     if (AnalyseLigneAlerte(*alerte, ligne, *precedente)) {
-      alerte->Fichier = f.Numero;
       entrees.push_back(alerte);
       stock.Garde();
       precedente = alerte;
@@ -90,6 +90,7 @@ TChargeurTraces::~TChargeurTraces() = default;
 
 void TChargeurTraces::Vide() {
   FFichiers.clear();
+  FPlages.clear();
   FOrdre.clear();
   FProvisoires.clear();
   FInstantane.reset();
@@ -102,7 +103,30 @@ bool TChargeurTraces::Avant(const TUneAlerte* a, const TUneAlerte* b) const {
     return ordre < 0;
   }
   // Ties keep the load order: the file order, then (merging being stable) the line order.
-  return FRangs[a->Fichier] < FRangs[b->Fichier];
+  return FRangs[NumeroDe(FPlages, a)] < FRangs[NumeroDe(FPlages, b)];
+}
+
+std::vector<TChargeurTraces::TPlage> TChargeurTraces::Plages() const {
+  std::vector<TPlage> plages;
+  for (const auto& f : FFichiers) {
+    if (f && f->Stock) {
+      f->Stock->PourChaqueBloc([&](const TUneAlerte* debut, const TUneAlerte* fin) {
+        plages.push_back({debut, fin, f->Numero});
+      });
+    }
+  }
+  std::sort(plages.begin(), plages.end(), [](const TPlage& a, const TPlage& b) {
+    return std::less<const TUneAlerte*>()(a.Debut, b.Debut);
+  });
+  return plages;
+}
+
+std::uint32_t TChargeurTraces::NumeroDe(const std::vector<TPlage>& plages, const TUneAlerte* e) {
+  auto place =
+      std::upper_bound(plages.begin(), plages.end(), e, [](const TUneAlerte* x, const TPlage& p) {
+        return std::less<const TUneAlerte*>()(x, p.Debut);
+      });
+  return place == plages.begin() ? 0 : (place - 1)->Numero;
 }
 
 // Reads the file whole into a new storage; an unreadable file gives nothing and is tried whole
@@ -238,6 +262,8 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     }
   }
 
+  // Where the entries of the last refresh lie: their storages live until its end.
+  const std::vector<TPlage> plagesAvant = Plages();
   std::vector<bool> retires(FNumeroSuivant, false);
   bool retraits = false;
   std::vector<TUneAlerte*> provisoiresRetirees;
@@ -306,10 +332,12 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     }
   });
 
+  FPlages = Plages();
+
   // Entries that go: those of the files gone or read again, and the last lines read again.
   if (retraits) {
     const auto sort = [&](const TUneAlerte* e) {
-      return retires[e->Fichier] ||
+      return retires[NumeroDe(plagesAvant, e)] ||
              std::find(provisoiresRetirees.begin(), provisoiresRetirees.end(), e) !=
                  provisoiresRetirees.end();
     };

@@ -48,6 +48,14 @@ public:
 
 private:
   struct TFichierSuivi;
+  // The entries of one file lie in the blocks of its own storage.
+  struct TPlage {
+    const TUneAlerte* Debut;
+    const TUneAlerte* Fin;
+    std::uint32_t Numero;
+  };
+  std::vector<TPlage> Plages() const;
+  static std::uint32_t NumeroDe(const std::vector<TPlage>& plages, const TUneAlerte* e);
   enum class TSuite { Inchangee, Lue, Entier };
 
   bool Avant(const TUneAlerte* a, const TUneAlerte* b) const;
@@ -59,6 +67,7 @@ private:
   std::string FRepertoireCourant;                        // the directory and its separator
   std::vector<std::unique_ptr<TFichierSuivi>> FFichiers; // in the enumeration's order
   std::vector<std::uint32_t> FRangs;                     // by file number: place in FFichiers
+  std::vector<TPlage> FPlages;                           // of the files read, by address
   std::uint32_t FNumeroSuivant = 0;
   std::vector<TUneAlerte*> FOrdre;
   std::size_t FPremierChange = 0;

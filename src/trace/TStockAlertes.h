@@ -48,6 +48,15 @@ public:
     return *FAnnexes[i];
   }
 
+  /// Calls action(first, last) for each block of entries, so that a caller can tell from an
+  /// entry's address which storage holds it.
+  template <typename Action> void PourChaqueBloc(Action&& action) const {
+    for (const TBloc& bloc : FBlocs) {
+      action(static_cast<const TUneAlerte*>(bloc.Entrees),
+             static_cast<const TUneAlerte*>(bloc.Entrees + bloc.Capacite));
+    }
+  }
+
   /// Keeps another storage alive as long as this one lives.
   void Tient(std::shared_ptr<const TStockAlertes> autre) { FTenus.push_back(std::move(autre)); }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 // One line of a trace file: an alert sent to a computer, or a user's confirmation that it was
@@ -13,5 +12,4 @@ struct TUneAlerte {
   std::string_view DateTexte;    ///< first 19 characters: the send date, as written
   double DateEnvoi = 0;          ///< DateTexte as a day count since 30/12/1899
   std::string_view DateVue;      ///< date the alert was seen; empty on the sent line
-  std::uint32_t Fichier = 0;     ///< the number that a refreshed load gives to its file
 };
