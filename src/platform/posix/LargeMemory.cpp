@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kGrandePage = std::size_t{1} << 21;
+constexpr std::size_t kPetitePage = 4096;
 
 char* Projette(std::size_t taille) {
   // Whole large pages on a large-page boundary: one more is mapped, and the ends cut off.
@@ -47,7 +48,9 @@ LargeMemory AllocateLarge(std::size_t size) {
   if (size == 0 || size > (std::size_t{1} << 46)) {
     throw std::bad_alloc();
   }
-  const std::size_t taille = (size + kGrandePage - 1) / kGrandePage * kGrandePage;
+  // The block starts on a large page, and its end is not rounded up to one: the whole large
+  // pages in it get large pages, the last part small ones, and no unused large page is filled.
+  const std::size_t taille = (size + kPetitePage - 1) / kPetitePage * kPetitePage;
   return LargeMemory(Projette(taille), LargeMemoryRelease{taille});
 }
 
