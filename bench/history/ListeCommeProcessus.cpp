@@ -1,5 +1,6 @@
 // Times "alertes liste" on a million generated trace lines as a whole process, against
-// "LC_ALL=C sort" of the same files, and reports the command's peak resident memory.
+// "LC_ALL=C sort" of the same files, and reports the command's peak resident memory; then the
+// stations report on the same files against "alertes liste".
 #include "../Chronometre.h"
 #include "Generation.h"
 

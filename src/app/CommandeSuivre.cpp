@@ -1,9 +1,9 @@
 #include "app/CommandeSuivre.h"
 
+#include "app/Sortie.h"
 #include "history/HistoriqueAlertes.h"
 #include "history/SuiviAlertes.h"
 #include "platform/Ansi.h"
-#include "platform/Environment.h"
 #include "platform/Interrupt.h"
 #include "settings/Variables.h"
 
@@ -70,30 +70,6 @@ bool LitArguments(const std::vector<std::string>& args, TArgumentsSuivi& lus, st
   return true;
 }
 
-// The trace directory of the window when none is given.
-std::string RepertoireParDefaut() {
-  platform::SetCommandLine(0, nullptr);
-  ChargeVariables();
-  return RepertoireAlertes();
-}
-
-// A JSON string of the Windows-1252 text, every control character escaped.
-void EcritChaineJson(std::ostream& out, std::string_view ansi) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out << '"';
-  for (char c : ansi) {
-    const auto octet = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out << '\\' << c;
-    } else if (platform::IsAnsiControl(octet)) {
-      out << "\\u00" << kHex[octet >> 4] << kHex[octet & 0xF];
-    } else {
-      out << platform::AnsiToUtf8(std::string_view(&c, 1));
-    }
-  }
-  out << '"';
-}
-
 void EcritEvenement(const TEvenementAlerte& e, bool json, std::ostream& out) {
   if (json) {
     out << "{\"evenement\":" << (e.Vue ? "\"vue\"" : "\"envoi\"") << ",\"date\":";
@@ -112,7 +88,7 @@ void EcritEvenement(const TEvenementAlerte& e, bool json, std::ostream& out) {
     out << ",\"stations\":" << e.Stations << "}\n";
     return;
   }
-  const auto texte = [](std::string_view ansi) { return platform::AnsiToTerminalUtf8(ansi); };
+  const auto texte = [](std::string_view ansi) { return TexteTerminal(ansi); };
   out << texte(e.DateTexte);
   if (e.Vue) {
     out << "  vue " << e.Vues << '/' << e.Stations << "  " << texte(e.Station) << " ["
@@ -162,10 +138,12 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (lus.Aide) {
     out << UsageSuivre();
-    out.flush();
-    return out.good() ? 0 : 1;
+    return FinSortie(0, out, err);
   }
-  const std::string repertoire = lus.Repertoire ? *lus.Repertoire : RepertoireParDefaut();
+  // Without a directory, the one that the window takes when started without one.
+  ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
+                                 : std::vector<std::string>{});
+  const std::string repertoire = RepertoireAlertes();
   const auto periode = static_cast<std::int32_t>(std::lround(lus.Intervalle * 1000));
   THistoriqueAlertes historique;
   TSuiviAlertes suivi(lus.DepuisDebut);
@@ -176,7 +154,7 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
     if (!message.empty()) {
       // Said once, until the directory comes back or the problem changes.
       if (message != dernierMessage) {
-        err << platform::AnsiToUtf8(message) << '\n';
+        err << Utf8(message) << '\n';
         err.flush();
         dernierMessage = message;
       }
@@ -188,8 +166,7 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
     }
     out.flush();
     if (!out.good()) {
-      err << "alertes : erreur d'écriture de la sortie\n";
-      return 1;
+      return FinSortie(0, out, err);
     }
   } while (!attente(periode));
   return 0;

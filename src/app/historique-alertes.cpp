@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   platform::InstallQtMessagePump();
   // Taken after the toolkit has removed its own options, so that none becomes the directory.
   platform::SetCommandLine(argc, argv);
-  TFormListeClientsAlerte fenetre(TReglagesTest{PortServeur, DelaiLectureTest});
+  TFormListeClientsAlerte fenetre(platform::CommandLineArguments(),
+                                  TReglagesTest{PortServeur, DelaiLectureTest});
   fenetre.show();
   return application.exec();
 }

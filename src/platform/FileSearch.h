@@ -15,7 +15,8 @@ namespace platform {
 // A name in the ANSI code page is for display and matching only: a name that the system does
 // not hold in that code page (or holds in no valid encoding at all) has its characters replaced
 // there. The item therefore also carries the system's own bytes for the name, by which the file
-// is opened (SystemPath of the directory, a separator, then SystemName).
+// is opened (SystemPath of the directory, a separator, then SystemName). Where the system gives
+// names in the ANSI code page, as the Win32 "A" entry points do, both are the same bytes.
 
 inline constexpr std::uint32_t kFileAttributeDirectory = 0x10; // FILE_ATTRIBUTE_DIRECTORY
 inline constexpr std::uint32_t kFileAttributeNormal = 0x80;    // FILE_ATTRIBUTE_NORMAL

@@ -43,7 +43,8 @@ private:
 };
 
 /// The path (in the ANSI code page) as the system names it, for ReadWholeFile. Where the system
-/// names files in another encoding than the ANSI code page, the path is converted.
+/// names files in another encoding than the ANSI code page (UTF-8 on POSIX), the path is
+/// converted; elsewhere it is returned as it is.
 std::string SystemPath(std::string_view ansiPath);
 
 /// What tells a file apart and says whether it changed: its identity on its volume (device and
@@ -76,5 +77,11 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
 /// does not fit in memory (kErrorNotEnoughMemory). Other processes may go on writing the file:
 /// it is read as it stands.
 std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer);
+
+/// Replaces the file (path in the ANSI code page) with the bytes so that a reader sees the old
+/// content or the new one, never a part: a temporary file in the same directory, flushed to the
+/// disk, then renamed over it. Returns 0 or the Windows code of the failure, with the old file
+/// left as it was and no temporary file left behind.
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace platform

@@ -1,17 +1,11 @@
 #include "history/gui/FListeClientsAlerte.h"
 
-#include "history/GroupesAlertes.h"
-#include "history/TriDetails.h"
 #include "history/gui/FModelesHistorique.h"
 #include "messaging/gui/FTester.h"
-#include "platform/SystemError.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/WindowLayout.h"
-#include "settings/Variables.h"
-#include "trace/TracesAlertes.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,7 +28,6 @@ constexpr int kEpaisseurSplitter = 3;
 constexpr int kHauteurLibelle = 13;
 constexpr int kHauteurElementDate = 13;
 constexpr int kHautBoutons = 9;
-constexpr int kEcartBoutons = 12;
 constexpr std::array<int, 4> kLargeursColonnes = {120, 80, 200, 120};
 
 // The date list draws its items one designed line high.
@@ -92,9 +85,12 @@ QImage ImageTriangle(int index) {
   return image;
 }
 
-TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
-                                                 TChargeGroupes chargeGroupes, QWidget* parent)
-    : QWidget(parent), FReglagesTest(reglagesTest), FChargeGroupes(std::move(chargeGroupes)) {
+TFormListeClientsAlerte::TFormListeClientsAlerte(std::vector<std::string> arguments,
+                                                 TReglagesTest reglagesTest,
+                                                 TListeClientsAlerte::TChargeGroupes chargeGroupes,
+                                                 QWidget* parent)
+    : QWidget(parent),
+      FPresentation(*this, std::move(arguments), reglagesTest, std::move(chargeGroupes)) {
   setWindowTitle(QString::fromUtf8("Historique des alertes envoyées"));
   setFont(platform::WindowFont());
   const platform::LayoutScale echelle = platform::ScaleForFont(font());
@@ -125,7 +121,7 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
   ListBoxDateAlertes->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListBoxDateAlertes->setItemDelegate(
       new TDelegueDates(echelle.Height(kHauteurElementDate), ListBoxDateAlertes));
-  FModeleDates = new TModeleDates(this);
+  FModeleDates = new TModeleDates(FPresentation, this);
   ListBoxDateAlertes->setModel(FModeleDates);
   gauche->addWidget(ListBoxDateAlertes, 1);
 
@@ -141,7 +137,7 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
   ListViewClientsAlerte->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListViewClientsAlerte->setSortingEnabled(false);
   ListViewClientsAlerte->setIconSize(QSize(16, 16));
-  FModeleDetails = new TModeleDetails(ImageListTriangles, this);
+  FModeleDetails = new TModeleDetails(FPresentation, ImageListTriangles, this);
   ListViewClientsAlerte->setModel(FModeleDetails);
   QHeaderView* entete = ListViewClientsAlerte->header();
   entete->setSectionsClickable(true);
@@ -182,14 +178,14 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
   ListBoxDateAlertes->setFocus();
 
   connect(ButtonActualiser, &QPushButton::clicked, this,
-          &TFormListeClientsAlerte::ButtonActualiserClick);
-  connect(ButtonTest, &QPushButton::clicked, this, &TFormListeClientsAlerte::ButtonTestClick);
-  connect(ButtonFermer, &QPushButton::clicked, this, &TFormListeClientsAlerte::ButtonFermerClick);
+          [this] { FPresentation.ButtonActualiserClick(); });
+  connect(ButtonTest, &QPushButton::clicked, this, [this] { FPresentation.ButtonTestClick(); });
+  connect(ButtonFermer, &QPushButton::clicked, this, [this] { FPresentation.ButtonFermerClick(); });
   // Escape presses "Fermer", as the cancel button of the window.
   auto* echappe = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(echappe, &QShortcut::activated, ButtonFermer, &QPushButton::click);
   connect(entete, &QHeaderView::sectionClicked, this,
-          &TFormListeClientsAlerte::ListViewClientsAlerteColumnClick);
+          [this](int colonne) { FPresentation.ListViewClientsAlerteColumnClick(colonne); });
   // The list box's click comes with a pick by keyboard, and with every click of the mouse,
   // also on the item already selected. A press, or a drag, that changed the item has shown it
   // already; the click that ends it shows nothing more. Each press starts afresh.
@@ -210,10 +206,14 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
 
   resize(echelle.Width(kLargeurClient), echelle.Height(kHauteurClient));
   FormResize();
-  FormCreate();
+  FPresentation.FormCreate();
 }
 
-TFormListeClientsAlerte::~TFormListeClientsAlerte() = default;
+TFormListeClientsAlerte::~TFormListeClientsAlerte() {
+  // The lists read the behaviour, which goes before the widgets: they go first.
+  ListBoxDateAlertes->viewport()->removeEventFilter(this);
+  delete PanelHaut;
+}
 
 bool TFormListeClientsAlerte::eventFilter(QObject* objet, QEvent* evenement) {
   if (objet == ListBoxDateAlertes->viewport() &&
@@ -224,18 +224,12 @@ bool TFormListeClientsAlerte::eventFilter(QObject* objet, QEvent* evenement) {
   return QWidget::eventFilter(objet, evenement);
 }
 
-void TFormListeClientsAlerte::FormCreate() {
-  ChargeVariables();
-  Actualise();
-}
-
-void TFormListeClientsAlerte::FormCloseQuery() {
-  SauveNomServeur();
-}
-
 void TFormListeClientsAlerte::closeEvent(QCloseEvent* event) {
-  FormCloseQuery();
-  event->accept();
+  if (FPresentation.FormCloseQuery()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 void TFormListeClientsAlerte::resizeEvent(QResizeEvent* event) {
@@ -244,104 +238,55 @@ void TFormListeClientsAlerte::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormListeClientsAlerte::FormResize() {
-  const int largeur = width();
-  int x = (largeur - ButtonActualiser->width() - ButtonTest->width() - ButtonFermer->width() -
-           2 * kEcartBoutons) /
-          2;
-  if (x < 0) {
-    x = 0;
-  }
-  ButtonActualiser->move(x, ButtonActualiser->y());
-  ButtonTest->move(ButtonActualiser->x() + ButtonActualiser->width() + kEcartBoutons,
-                   ButtonTest->y());
-  ButtonFermer->move(ButtonTest->x() + ButtonTest->width() + kEcartBoutons, ButtonFermer->y());
+  const std::array<int, 3> gauches = TListeClientsAlerte::PositionsBoutons(
+      width(), {ButtonActualiser->width(), ButtonTest->width(), ButtonFermer->width()});
+  ButtonActualiser->move(gauches[0], ButtonActualiser->y());
+  ButtonTest->move(gauches[1], ButtonTest->y());
+  ButtonFermer->move(gauches[2], ButtonFermer->y());
 }
 
-void TFormListeClientsAlerte::VideGroupes() {
-  FModeleDates->Remplace({});
+void TFormListeClientsAlerte::ListBoxDateAlertesClick() {
+  const QModelIndex courant = ListBoxDateAlertes->currentIndex();
+  FPresentation.ListBoxDateAlertesClick(courant.isValid() ? courant.row() : -1);
 }
 
-void TFormListeClientsAlerte::Actualise() {
-  VideGroupes();
-  QWidget* parent = isVisible() ? this : nullptr;
-  std::string message;
-  TGroupesAlertes groupes;
-  // Out of memory leaves the window with what could be loaded, an empty list at worst.
-  try {
-    groupes = FChargeGroupes(RepertoireAlertes(), message);
-  } catch (const std::bad_alloc&) {
-    platform::ShowErrorBox(parent, platform::QStringFromAnsi(
-                                       platform::SystemMessage(platform::kErrorNotEnoughMemory)));
-  }
-  if (!message.empty()) {
-    platform::ShowMessage(parent, platform::QStringFromAnsi(message));
-  }
-  FModeleDates->Remplace(std::move(groupes));
-
-  const int dernier = FModeleDates->rowCount() - 1;
+void TFormListeClientsAlerte::DatesChangees() {
   FSelectionParProgramme = true;
-  if (dernier >= 0) {
-    const QModelIndex index = FModeleDates->index(dernier);
+  FModeleDates->Recharge();
+  const int choisie = FPresentation.DateChoisie();
+  if (choisie >= 0) {
+    const QModelIndex index = FModeleDates->index(choisie);
     ListBoxDateAlertes->setCurrentIndex(index);
     ListBoxDateAlertes->scrollTo(index);
   } else {
     ListBoxDateAlertes->setCurrentIndex({});
   }
   FSelectionParProgramme = false;
-  ListBoxDateAlertesClick();
 }
 
-void TFormListeClientsAlerte::AfficheGroupe(int index) {
-  const auto& groupes = FModeleDates->Groupes();
-  if (index >= 0 && index < static_cast<int>(groupes.size())) {
-    const GroupeAlerte& groupe = *groupes[index];
-    LabelDetails->setText(QString::fromUtf8("Détails de l'alerte du ") +
-                          TexteAffiche(groupe.DateTexte));
-    RemplitDetails(groupe);
-  } else {
-    FModeleDetails->Remplit({});
-    LabelDetails->setText(QString::fromUtf8("Détails de l'alerte"));
-  }
+void TFormListeClientsAlerte::DetailsChanges() {
+  LabelDetails->setText(TexteAffiche(FPresentation.LibelleDetails()));
+  FModeleDetails->Recharge();
 }
 
-void TFormListeClientsAlerte::RemplitDetails(const GroupeAlerte& groupe) {
-  FModeleDetails->Remplit({});
-  MarqueColonneTriee(0, true);
-  FModeleDetails->Remplit(LignesDetails(groupe));
+void TFormListeClientsAlerte::LignesTriees(const std::vector<std::size_t>& nouvellePlace) {
+  FModeleDetails->Reordonne(nouvellePlace);
 }
 
-void TFormListeClientsAlerte::MarqueColonneTriee(int colonne, bool ascendant) {
-  for (int i = 0; i < 4; ++i) {
-    FModeleDetails->FixeImageColonne(i, i != colonne ? 0 : ascendant ? 1 : 2);
-  }
+void TFormListeClientsAlerte::MarquesChangees() {
+  FModeleDetails->MarquesChangees();
 }
 
-void TFormListeClientsAlerte::ButtonActualiserClick() {
-  Actualise();
+void TFormListeClientsAlerte::MontreMessage(const std::string& texte) {
+  // At start-up the window is not shown yet: the box stands alone.
+  platform::ShowMessage(isVisible() ? this : nullptr, platform::QStringFromAnsi(texte));
 }
 
-void TFormListeClientsAlerte::ButtonTestClick() {
-  {
-    TFormTester dialogue(FReglagesTest);
-    dialogue.exec();
-  }
-  Actualise();
+void TFormListeClientsAlerte::MontreTest(const TReglagesTest& reglages) {
+  TFormTester dialogue(reglages);
+  dialogue.exec();
 }
 
-void TFormListeClientsAlerte::ButtonFermerClick() {
+void TFormListeClientsAlerte::Ferme() {
   close();
-}
-
-void TFormListeClientsAlerte::ListBoxDateAlertesClick() {
-  const QModelIndex courant = ListBoxDateAlertes->currentIndex();
-  AfficheGroupe(courant.isValid() ? courant.row() : -1);
-}
-
-void TFormListeClientsAlerte::ListViewClientsAlerteColumnClick(int colonne) {
-  if (colonne < 0 || colonne > 3) {
-    return;
-  }
-  const bool ascendant = FModeleDetails->ImageColonne(colonne) != 1;
-  FModeleDetails->Trie(colonne, ascendant);
-  MarqueColonneTriee(colonne, ascendant);
 }

@@ -4,7 +4,6 @@
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/WindowLayout.h"
-#include "settings/Variables.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -19,7 +18,7 @@
 #include <algorithm>
 
 TFormTester::TFormTester(TReglagesTest reglages, QWidget* parent)
-    : QDialog(parent), FReglages(reglages) {
+    : QDialog(parent), FPresentation(*this, reglages) {
   setWindowTitle(QStringLiteral("Teste la communication avec les \"Sentivo\""));
   setFont(platform::WindowFont());
   const platform::LayoutScale echelle = platform::ScaleForFont(font());
@@ -58,68 +57,44 @@ TFormTester::TFormTester(TReglagesTest reglages, QWidget* parent)
   setTabOrder(ButtonFermer, Memo1);
   EditNomServeur->setFocus();
 
-  connect(ButtonTester, &QPushButton::clicked, this, &TFormTester::ButtonTesterClick);
-  connect(ButtonFermer, &QPushButton::clicked, this, &TFormTester::ButtonFermerClick);
+  connect(ButtonTester, &QPushButton::clicked, this, [this] {
+    platform::RunHandler([this] {
+      FPresentation.ButtonTesterClick(platform::AnsiFromQString(EditNomServeur->text()));
+    });
+  });
+  connect(ButtonFermer, &QPushButton::clicked, this, [this] { FPresentation.ButtonFermerClick(); });
 
   resize(echelle.Width(484), echelle.Height(100));
   if (const QScreen* ecran = QGuiApplication::primaryScreen()) {
     const QRect zone = ecran->availableGeometry();
     move(zone.x() + (zone.width() - width()) / 2, zone.y() + (zone.height() - height()) / 2);
   }
-  FormCreate();
+  EditNomServeur->setText(platform::QStringFromAnsi(FPresentation.FormCreate()));
 }
 
 TFormTester::~TFormTester() = default;
 
-void TFormTester::FormCreate() {
-  EditNomServeur->setText(platform::QStringFromAnsi(NomServeur()));
+void TFormTester::MontreMessage(const std::string& texte) {
+  platform::ShowMessage(this, platform::QStringFromAnsi(texte));
 }
 
-void TFormTester::ButtonTesterClick() {
-  // Input is dropped while a test runs; this only guards against a click that slips through.
-  if (FTestEnCours)
-    return;
-  bool fermer = false;
-  platform::RunHandler([&] {
-    TResultatTest resultat;
-    {
-      struct FinDuTest {
-        bool& enCours;
-        ~FinDuTest() { enCours = false; }
-      } fin{FTestEnCours};
-      FTestEnCours = true;
-      resultat =
-          TesteConnexion(platform::AnsiFromQString(EditNomServeur->text()), FClientTest, FReglages);
-    }
-    platform::ShowMessage(this, platform::QStringFromAnsi(resultat.Message));
-    fermer = resultat.Issue == TIssueTest::Reussi;
-  });
-  // A close asked for during the test takes effect now, whatever the test's outcome.
-  const bool fermetureDemandee = std::exchange(FFermetureDemandee, false);
-  if (fermer || fermetureDemandee)
-    close();
+void TFormTester::LaisseEchec(std::exception_ptr echec) {
+  platform::ReportUnhandledFailure(std::move(echec));
 }
 
-void TFormTester::ButtonFermerClick() {
+void TFormTester::Ferme() {
   close();
 }
 
-void TFormTester::FormClose() {
-  FClientTest.reset();
-}
-
 void TFormTester::done(int resultat) {
-  if (FTestEnCours) {
-    FFermetureDemandee = true;
+  if (!FPresentation.FormCloseQuery())
     return;
-  }
-  FormClose();
+  FPresentation.FormClose();
   QDialog::done(resultat);
 }
 
 void TFormTester::closeEvent(QCloseEvent* event) {
-  if (FTestEnCours) {
-    FFermetureDemandee = true;
+  if (!FPresentation.FormCloseQuery()) {
     event->ignore();
     return;
   }

@@ -115,4 +115,43 @@ std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
   return ReadFileFrom(path, 0, buffer, state);
 }
 
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const std::string chemin = AnsiToUtf8(path);
+  const std::size_t barre = chemin.rfind('/');
+  const std::string repertoire = barre == std::string::npos ? "." : chemin.substr(0, barre + 1);
+  const std::string nom = barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+  std::string modele = repertoire + (barre == std::string::npos ? "/." : ".") + nom + ".XXXXXX";
+  Descripteur fd(::mkostemp(modele.data(), O_CLOEXEC));
+  if (fd.get() < 0) {
+    return ErrorFromErrno(errno);
+  }
+  int erreur = 0;
+  while (!bytes.empty() && erreur == 0) {
+    const ssize_t ecrits = ::write(fd.get(), bytes.data(), bytes.size());
+    if (ecrits > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(ecrits));
+    } else if (ecrits < 0 && errno != EINTR) {
+      erreur = errno;
+    }
+  }
+  // Readable by the collector that reads the directory, as a file created in the usual way.
+  if (erreur == 0 && ::fchmod(fd.get(), 0644) != 0) {
+    erreur = errno;
+  }
+  if (erreur == 0 && ::fsync(fd.get()) != 0) {
+    erreur = errno;
+  }
+  if (erreur == 0 && ::close(fd.release()) != 0) {
+    erreur = errno;
+  }
+  if (erreur == 0 && ::rename(modele.c_str(), chemin.c_str()) != 0) {
+    erreur = errno;
+  }
+  if (erreur != 0) {
+    ::unlink(modele.c_str());
+    return ErrorFromErrno(erreur);
+  }
+  return kErrorSuccess;
+}
+
 } // namespace platform

@@ -131,7 +131,7 @@ private slots:
     QTest::keyClick(dialogue->EditNomServeur, Qt::Key_Escape);
     QVERIFY(dialogue->isVisible());
     QVERIFY(FBoites.empty());
-    QCOMPARE(dialogue->ClientTest(), nullptr);
+    QCOMPARE(dialogue->Presentation().ClientTest(), nullptr);
   }
 
   // In the face that stands in for Tahoma the dialog grows with it: the explanation is read
@@ -157,18 +157,10 @@ private slots:
     QTest::addColumn<bool>("ferme");
     QTest::addColumn<QString>("nomServeur");
 
-    const QString introuvable = QString::fromStdString(NomIntrouvable());
+    // The outcomes themselves are the behaviour's, tested without a window; here the dialog
+    // shows the box and closes, or stays open.
     QTest::newRow("succes") << QStringList{} << "127.0.0.1" << Succes("12") << true << "127.0.0.1";
-    QTest::newRow("reponse vide") << QStringList{"--ordinateurs", ""} << "127.0.0.1" << Succes("")
-                                  << true << "127.0.0.1";
-    QTest::newRow("nom rogne") << QStringList{} << " \t localhost  " << Succes("12") << true
-                               << "localhost";
     QTest::newRow("nom blanc") << QStringList{} << "  \t " << kNomManquant << false << "";
-    QTest::newRow("nom introuvable")
-        << QStringList{"-"} << introuvable << kErreur << false << introuvable;
-    QTest::newRow("connexion refusee")
-        << QStringList{"-"} << "127.0.0.1" << Erreur(platform::kWsaEConnectionRefused) << false
-        << "127.0.0.1";
     QTest::newRow("serveur muet") << QStringList{"--mode", "muet"} << "127.0.0.1"
                                   << Erreur(platform::kErrorTimeout) << false << "127.0.0.1";
   }
@@ -204,27 +196,9 @@ private slots:
     // The client is created by the first test past the name, kept while the dialog is open
     // and destroyed when it closes.
     const bool client = !ferme && !nomServeur.isEmpty();
-    QCOMPARE(dialogue->ClientTest() != nullptr, client);
+    QCOMPARE(dialogue->Presentation().ClientTest() != nullptr, client);
     if (client)
-      QVERIFY(!dialogue->ClientTest()->EstConnecte() || serveur.contains("muet"));
-  }
-
-  void secondTestReutiliseLeClientEtSaConnexion() {
-    TServeurSimule simule({"--mode", "muet"});
-    QVERIFY(simule.Port() != 0);
-    auto dialogue = Dialogue(simule.Port(), 300);
-    QVERIFY(dialogue);
-    Teste(*dialogue, "127.0.0.1");
-    TClientIndySimple* premier = dialogue->ClientTest();
-    QVERIFY(premier);
-    QVERIFY(premier->EstConnecte());
-    Teste(*dialogue, "localhost");
-    QCOMPARE(dialogue->ClientTest(), premier);
-    QCOMPARE(FBoites.size(), std::size_t(2));
-    QCOMPARE(FBoites[1].Texte, Erreur(platform::kErrorTimeout));
-    // The server logs each request before it stays silent: two requests on one connection.
-    QCOMPARE(simule.Compte(" connected"), 1);
-    QCOMPARE(simule.Compte(" request 18702 id 0 data 4 bytes"), 2);
+      QVERIFY(!dialogue->Presentation().ClientTest()->EstConnecte() || serveur.contains("muet"));
   }
 
   void fermerSansTestNEnvoieRien() {
@@ -235,7 +209,7 @@ private slots:
     QTest::mouseClick(dialogue->ButtonFermer, Qt::LeftButton);
     QVERIFY(!dialogue->isVisible());
     QCOMPARE(dialogue->result(), int(QDialog::Rejected));
-    QCOMPARE(dialogue->ClientTest(), nullptr);
+    QCOMPARE(dialogue->Presentation().ClientTest(), nullptr);
     QVERIFY(FBoites.empty());
     QCOMPARE(simule.Compte(" connected"), 0);
   }
@@ -274,13 +248,13 @@ private slots:
     QCOMPARE(FBoites[0].Genre, platform::MessageBoxKind::Error);
     QCOMPARE(FBoites[0].Texte, QStringLiteral("Read timed out."));
     QVERIFY(dialogue->isVisible());
-    QVERIFY(dialogue->ClientTest());
-    QVERIFY(!dialogue->TestEnCours());
+    QVERIFY(dialogue->Presentation().ClientTest());
+    QVERIFY(!dialogue->Presentation().TestEnCours());
 
     // The dialog still works afterwards.
     QTest::mouseClick(dialogue->ButtonFermer, Qt::LeftButton);
     QVERIFY(!dialogue->isVisible());
-    QCOMPARE(dialogue->ClientTest(), nullptr);
+    QCOMPARE(dialogue->Presentation().ClientTest(), nullptr);
   }
 
   // A close that arrives while the test runs (through the pump of the frame writer) waits for
@@ -309,7 +283,8 @@ private slots:
     platform::InstallMessagePump([&](std::uint8_t) {
       if (appels++ == 0) {
         pendant->close();
-        ouvertPendantLeTest = pendant->isVisible() && pendant->ClientTest() != nullptr;
+        ouvertPendantLeTest =
+            pendant->isVisible() && pendant->Presentation().ClientTest() != nullptr;
       }
       return 0;
     });
@@ -319,7 +294,7 @@ private slots:
     QCOMPARE(FBoites.size(), std::size_t(1));
     QCOMPARE(FBoites[0].Texte, message);
     QVERIFY(!dialogue->isVisible());
-    QCOMPARE(dialogue->ClientTest(), nullptr);
+    QCOMPARE(dialogue->Presentation().ClientTest(), nullptr);
   }
 
   // Not a check: with ALERTES_CAPTURES=<directory>, saves pictures of the dialog and of its two
