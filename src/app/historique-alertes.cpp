@@ -2,6 +2,7 @@
 #include "history/gui/FListeClientsAlerte.h"
 #include "platform/Environment.h"
 #include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/MessageBox.h"
 #include "platform/qt/QtMessagePump.h"
 
 #include <QFile>
@@ -21,12 +22,14 @@ ou /var/log/Alertes quand WINDIR n'est pas défini.
 
 Options :
   --capture FICHIER  enregistre une image PNG de la fenêtre dès qu'elle est affichée, puis
-                     quitte sans rien enregistrer d'autre
+                     quitte sans rien enregistrer d'autre ; un message (répertoire des traces
+                     absent...) va sur la sortie d'erreur au lieu d'une boîte
   --help             affiche cette aide
   --version          affiche la version
 
 Les options de Qt s'écrivent avec un seul tiret (-platform offscreen, -style fusion...).
-Codes de sortie : 0 fenêtre fermée ; 1 image impossible à enregistrer ; 2 arguments incorrects.
+Codes de sortie : 0 fenêtre fermée ; 1 avec --capture, message au démarrage ou image impossible
+à enregistrer ; 2 arguments incorrects.
 )";
 
 // One line on stderr for a wrong command line; the status of a usage error.
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (option == "--capture") {
-      if (i + 1 >= argc) {
+      if (i + 1 >= argc || *argv[i + 1] == '\0') {
         return ErreurUsage("valeur manquante après --capture");
       }
       capture = argv[++i];
@@ -86,17 +89,26 @@ int main(int argc, char** argv) {
   }
   platform::SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
 
+  bool message = false;
+  if (!capture.empty()) {
+    // Nobody is there to close a box: its text goes to the error output instead.
+    platform::InstallMessageBox(
+        [&message](QWidget*, platform::MessageBoxKind, const QString& texte) {
+          std::fprintf(stderr, "historique-alertes : %s\n", texte.toUtf8().constData());
+          message = true;
+        });
+  }
   TFormListeClientsAlerte fenetre;
   fenetre.show();
   if (!capture.empty()) {
     // Once the window is up: its picture, then the end without a close, so nothing is saved.
-    QTimer::singleShot(0, &fenetre, [&fenetre, &capture] {
+    QTimer::singleShot(0, &fenetre, [&fenetre, &capture, &message] {
       const bool ecrite = fenetre.grab().save(QFile::decodeName(capture.c_str()), "PNG");
       if (!ecrite) {
         std::fprintf(stderr, "historique-alertes : image impossible à enregistrer : %s\n",
                      capture.c_str());
       }
-      QCoreApplication::exit(ecrite ? 0 : 1);
+      QCoreApplication::exit(ecrite && !message ? 0 : 1);
     });
   }
   return application.exec();
