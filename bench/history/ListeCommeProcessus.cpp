@@ -1,5 +1,6 @@
 // Times "alertes liste" on a million generated trace lines as a whole process, against
-// "LC_ALL=C sort" of the same files, and reports the command's peak resident memory.
+// "LC_ALL=C sort" of the same files, and reports the command's peak resident memory; then the
+// stations report on the same files against "alertes liste".
 #include "../Chronometre.h"
 #include "Generation.h"
 
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
   const TMesure liste =
       Mediane(std::string(ALERTES_EXECUTABLE) + " liste '" + repertoire.Chemin() + "' > /dev/null",
               repetitions);
+  const TMesure stations = Mediane(std::string(ALERTES_EXECUTABLE) + " stations '" +
+                                       repertoire.Chemin() + "' > /dev/null",
+                                   repetitions);
   const TMesure tri = Mediane("env LC_ALL=C sort" + fichiers + " > /dev/null", repetitions);
 
   std::printf("répertoire        %lld lignes, %.1f Mo\n", lignes,
@@ -81,5 +85,8 @@ int main(int argc, char** argv) {
   std::printf("rapport du temps  %.2f (seuil 0.50)\n", liste.Secondes / tri.Secondes);
   std::printf("rapport mémoire   %.2f x les octets des fichiers (seuil 3.00)\n",
               static_cast<double>(liste.PicOctets) / static_cast<double>(octets));
+  std::printf("alertes stations  %.3f s médiane sur %d, pic %.1f Mo\n", stations.Secondes,
+              repetitions, static_cast<double>(stations.PicOctets) / 1e6);
+  std::printf("stations / liste  %.2f (seuil 2.00)\n", stations.Secondes / liste.Secondes);
   return 0;
 }

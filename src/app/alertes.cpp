@@ -1,18 +1,17 @@
 #include "app/CommandeHistorique.h"
 #include "app/CommandeTeste.h"
-#include "platform/Environment.h"
+#include "app/Sortie.h"
 
-#include <iostream>
 #include <string>
 #include <vector>
 
 // The command line: "teste" runs the connection test, everything else reads the history.
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  std::ios::sync_with_stdio(false);
+  TFluxStandard out(platform::StandardStream::Output);
+  TFluxStandard err(platform::StandardStream::Error);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args.front() == "teste") {
-    return CommandeTeste({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    return CommandeTeste({args.begin() + 1, args.end()}, out, err);
   }
-  return CommandeHistorique(args, std::cout, std::cerr);
+  return CommandeHistorique(args, out, err);
 }

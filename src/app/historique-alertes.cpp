@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
           message = true;
         });
   }
-  TFormListeClientsAlerte fenetre;
+  TFormListeClientsAlerte fenetre(TReglagesTest{PortServeur, DelaiLectureTest});
   fenetre.show();
   if (!capture.empty()) {
     // Once the window is up: its picture, then the end without a close, so nothing is saved.

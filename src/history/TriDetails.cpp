@@ -1,11 +1,14 @@
 #include "history/TriDetails.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 
 namespace {
 
+// Letters compare as capitals: "_" (5F) then sorts before every letter.
 int MajusculeAscii(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? c - 32 : c;
+  return static_cast<unsigned char>(platform::AsciiUpper(static_cast<char>(c)));
 }
 
 // Compares sub-item i of both rows, or gives 0 when either lacks it.
@@ -71,4 +74,11 @@ int CompareLignesDetails(const TLigneDetails& a, const TLigneDetails& b, int col
   default:
     return 0;
   }
+}
+
+void TrieLignesDetails(std::vector<TLigneDetails>& lignes, int colonne, bool ascendant) {
+  std::stable_sort(lignes.begin(), lignes.end(),
+                   [&](const TLigneDetails& a, const TLigneDetails& b) {
+                     return CompareLignesDetails(a, b, colonne, ascendant) < 0;
+                   });
 }

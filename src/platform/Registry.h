@@ -11,10 +11,12 @@ namespace platform {
 // names compared without regard to case, values stored as bytes with a type. Every operation
 // returns a Windows error code, 0 for success.
 //
-// On POSIX each root is one text file in the registry export format "REGEDIT4", which an
-// administrator can read and edit (see RegistryHivePath). Every change rewrites that file
-// whole through a temporary file and a rename, so a crash or a full disk leaves the previous
-// file; a file that does not parse is reported as kErrorRegistryCorrupt and never overwritten.
+// On POSIX each root is one text file in a registry export format ("REGEDIT4" or version 5,
+// see RegistryHive.h), which an administrator can read and edit (see RegistryHivePath). Names
+// and text data pass through the ANSI code page, as the "A" entry points do. Every change rewrites
+// that file whole through a temporary file and a rename, so a crash or a full disk leaves the
+// previous file; a file that does not parse is reported as kErrorRegistryCorrupt and never
+// overwritten.
 
 using RegistryKey = std::uint32_t;
 

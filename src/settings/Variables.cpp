@@ -31,13 +31,14 @@ std::string& NomServeur() {
   return nom;
 }
 
-void ChargeVariables() {
+void ChargeVariables(const std::vector<std::string>& arguments,
+                     DemandeNomOrdinateur demandeNomOrdinateur) {
   std::string& repertoire = RepertoireAlertes();
   std::string& nom = NomServeur();
   repertoire.clear();
   nom.clear();
 
-  for (const std::string& argument : platform::CommandLineArguments()) {
+  for (const std::string& argument : arguments) {
     repertoire = argument;
     if (!repertoire.empty()) {
       break;
@@ -61,9 +62,13 @@ void ChargeVariables() {
         repertoire[0] == platform::kPathSeparator && repertoire[1] == platform::kPathSeparator) {
       nom = ServeurDuChemin(repertoire);
     } else {
-      nom = NomOrdinateur();
+      nom = NomOrdinateur(demandeNomOrdinateur);
     }
   }
+}
+
+void ChargeVariables(DemandeNomOrdinateur demandeNomOrdinateur) {
+  ChargeVariables(platform::CommandLineArguments(), demandeNomOrdinateur);
 }
 
 bool SauveNomServeur() {

@@ -47,10 +47,20 @@ TEST_F(ReadWholeFileTest, LitTousLesOctetsEtReutiliseLeTampon) {
   }
 }
 
-TEST_F(ReadWholeFileTest, NomEnWindows1252) {
+// A path in the code page reaches the file through SystemPath; a system path is taken as it
+// stands, and one that a NUL would cut short opens nothing.
+TEST_F(ReadWholeFileTest, OuvreLeCheminQueLeSystemeNomme) {
   Ecrit("Alertes-été.log", "contenu");
-  ASSERT_EQ(ReadWholeFile(Ansi(FRepertoire + "/Alertes-été.log"), FTampon), kErrorSuccess);
+  Ecrit("Alertes-\xE9t\xE9.log", "latin");
+  Ecrit("Alertes", "autre");
+  ASSERT_EQ(ReadWholeFile(SystemPath(Ansi(FRepertoire + "/Alertes-été.log")), FTampon),
+            kErrorSuccess);
   EXPECT_EQ(FTampon.view(), "contenu");
+  ASSERT_EQ(ReadWholeFile(FRepertoire + "/Alertes-\xE9t\xE9.log", FTampon), kErrorSuccess);
+  EXPECT_EQ(FTampon.view(), "latin");
+  EXPECT_EQ(ReadWholeFile(FRepertoire + std::string("/Alertes\0.log", 13), FTampon),
+            kErrorInvalidName);
+  EXPECT_TRUE(FTampon.empty());
 }
 
 TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {

@@ -19,7 +19,27 @@ using namespace std::string_literals;
 
 constexpr const char* kNomOrdinateur = "POSTE-LOCAL";
 
-// A process as it starts: temporary hives, a chosen %WINDIR% and computer name, no argument.
+// The computer names that the tests give in place of the system's, as GetComputerName would.
+bool NomPosteLocal(char* tampon, std::uint32_t& taille) {
+  const std::string_view nom = kNomOrdinateur;
+  if (taille <= nom.size()) {
+    taille = static_cast<std::uint32_t>(nom.size() + 1);
+    platform::SetLastError(platform::kErrorBufferOverflow);
+    return false;
+  }
+  nom.copy(tampon, nom.size());
+  tampon[nom.size()] = '\0';
+  taille = static_cast<std::uint32_t>(nom.size());
+  return true;
+}
+
+bool NomIntrouvable(char*, std::uint32_t&) {
+  platform::SetLastError(platform::kErrorInvalidParameter);
+  return false;
+}
+
+// A process as it starts: temporary hives, a chosen %WINDIR%, no argument; the computer name is
+// given to ChargeVariables.
 class Reglages : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -27,7 +47,6 @@ protected:
       FAncienWindir = windir;
     }
     ::unsetenv("WINDIR");
-    platform::OverrideComputerName(kNomOrdinateur);
     Arguments({});
     ReinitialiseVariables();
   }
@@ -37,7 +56,6 @@ protected:
     } else {
       ::unsetenv("WINDIR");
     }
-    platform::OverrideComputerName(std::nullopt);
     Arguments({});
     ReinitialiseVariables();
   }
@@ -97,9 +115,22 @@ TEST_F(Reglages, LeRepertoireVientDuPremierArgumentNonVideSinonDuRepertoireWindo
     ReinitialiseVariables();
     Arguments(c.arguments);
     Windir(c.windir);
-    ChargeVariables();
+    ChargeVariables(NomPosteLocal);
     EXPECT_EQ(RepertoireAlertes(), c.attendu) << (c.windir ? *c.windir : "(sans WINDIR)");
   }
+}
+
+// The command line passes its own arguments (ANSI): the process's command line is neither read
+// nor changed.
+TEST_F(Reglages, LesArgumentsDonnesPassentAvantLaLigneDeCommandeDuProcessus) {
+  Arguments({"/depuis/le/processus"});
+  Windir("/srv/windows");
+  ChargeVariables({"", "/data/traces"});
+  EXPECT_EQ(RepertoireAlertes(), "/data/traces");
+  ChargeVariables(std::vector<std::string>{});
+  EXPECT_EQ(RepertoireAlertes(), "/srv/windows/Alertes");
+  ChargeVariables();
+  EXPECT_EQ(RepertoireAlertes(), "/depuis/le/processus");
 }
 
 TEST_F(Reglages, LeRepertoireWindowsTrouveEstGardeMaisPasLeRepli) {
@@ -146,7 +177,7 @@ TEST_F(Reglages, LeNomDuServeurSuitLOrdreDesReplis) {
     }
     ReinitialiseVariables();
     Arguments(c.arguments);
-    ChargeVariables();
+    ChargeVariables(NomPosteLocal);
     EXPECT_EQ(NomServeur(), c.attendu) << c.titre;
   }
 }
@@ -154,7 +185,7 @@ TEST_F(Reglages, LeNomDuServeurSuitLOrdreDesReplis) {
 TEST_F(Reglages, UneRucheUtilisateurIllisibleRetombeSurLaMachine) {
   RegistreTemporaire::Ecrit(FRegistre.RucheUtilisateur(), "pas une ruche\n");
   ValeurMachine("SRV-B");
-  ChargeVariables();
+  ChargeVariables(NomPosteLocal);
   EXPECT_EQ(NomServeur(), "SRV-B");
   EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorSuccess);
 }
@@ -179,7 +210,7 @@ TEST_F(Reglages, SauverUnNomVideCreeLaCleEtLeDemarrageSuivantPrendLaMachine) {
 
   ValeurMachine("SRV-B");
   ReinitialiseVariables();
-  ChargeVariables();
+  ChargeVariables(NomPosteLocal);
   EXPECT_EQ(NomServeur(), "SRV-B");
 }
 
@@ -188,7 +219,7 @@ TEST_F(Reglages, LeNomSauveEstReluTelQuelAuDemarrageSuivant) {
     NomServeur() = nom;
     ASSERT_TRUE(SauveNomServeur()) << nom;
     ReinitialiseVariables();
-    ChargeVariables();
+    ChargeVariables(NomPosteLocal);
     EXPECT_EQ(NomServeur(), nom);
   }
 }
@@ -258,12 +289,13 @@ TEST_F(Reglages, LesEchecsDuRegistreLaissentLeurCode) {
   EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorRegistryCorrupt);
 }
 
-TEST_F(Reglages, NomOrdinateurEstVideQuandLeNomNeTientPas) {
-  EXPECT_EQ(NomOrdinateur(), kNomOrdinateur);
-  platform::OverrideComputerName(std::string(16, 'N'));
-  EXPECT_EQ(NomOrdinateur(), "");
-  ChargeVariables();
+TEST_F(Reglages, NomOrdinateurEstVideQuandLeSystemeNEnDonnePas) {
+  EXPECT_EQ(NomOrdinateur(NomPosteLocal), kNomOrdinateur);
+  EXPECT_EQ(NomOrdinateur(NomIntrouvable), "");
+  ChargeVariables(NomIntrouvable);
   EXPECT_EQ(NomServeur(), "");
+  // The system's own name always fits, however long the host name.
+  EXPECT_FALSE(NomOrdinateur().empty());
 }
 
 } // namespace

@@ -13,43 +13,6 @@
 
 namespace platform {
 
-void FileBuffer::resize(std::size_t size) {
-  if (size > FCapacity) {
-    // Grow by half again at least, so that a file that grows while read costs few copies.
-    std::size_t capacite = FCapacity + FCapacity / 2;
-    if (capacite < size) {
-      capacite = size;
-    }
-    std::unique_ptr<char[]> petit;
-    LargeMemory grand;
-    char* octets = nullptr;
-    if (capacite >= kLargeMemoryThreshold) {
-      grand = AllocateLarge(capacite);
-      capacite = grand.get_deleter().Size;
-      octets = grand.get();
-    } else {
-      petit = std::make_unique_for_overwrite<char[]>(capacite);
-      octets = petit.get();
-    }
-    if (FSize > 0) {
-      std::copy(FBytes, FBytes + FSize, octets);
-    }
-    FSmall = std::move(petit);
-    FLarge = std::move(grand);
-    FBytes = octets;
-    FCapacity = capacite;
-  }
-  FSize = size;
-}
-
-void FileBuffer::release() {
-  FSmall.reset();
-  FLarge.reset();
-  FBytes = nullptr;
-  FSize = 0;
-  FCapacity = 0;
-}
-
 namespace {
 
 std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
@@ -60,10 +23,18 @@ std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
 
 } // namespace
 
+std::string SystemPath(std::string_view ansiPath) {
+  return AnsiToUtf8(ansiPath);
+}
+
 std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
   buffer.clear();
+  // A name cut by a NUL would open another file.
+  if (path.find('\0') != std::string::npos) {
+    return Echec(kErrorInvalidName, buffer);
+  }
   // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-  Descripteur fd(::open(AnsiToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Descripteur fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     return Echec(ErrorFromErrno(errno), buffer);
   }
@@ -98,6 +69,45 @@ std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
     buffer.resize(lu);
   } catch (const std::bad_alloc&) {
     return Echec(kErrorNotEnoughMemory, buffer);
+  }
+  return kErrorSuccess;
+}
+
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const std::string chemin = AnsiToUtf8(path);
+  const std::size_t barre = chemin.rfind('/');
+  const std::string repertoire = barre == std::string::npos ? "." : chemin.substr(0, barre + 1);
+  const std::string nom = barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+  std::string modele = repertoire + (barre == std::string::npos ? "/." : ".") + nom + ".XXXXXX";
+  Descripteur fd(::mkostemp(modele.data(), O_CLOEXEC));
+  if (fd.get() < 0) {
+    return ErrorFromErrno(errno);
+  }
+  int erreur = 0;
+  while (!bytes.empty() && erreur == 0) {
+    const ssize_t ecrits = ::write(fd.get(), bytes.data(), bytes.size());
+    if (ecrits > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(ecrits));
+    } else if (ecrits < 0 && errno != EINTR) {
+      erreur = errno;
+    }
+  }
+  // Readable by the collector that reads the directory, as a file created in the usual way.
+  if (erreur == 0 && ::fchmod(fd.get(), 0644) != 0) {
+    erreur = errno;
+  }
+  if (erreur == 0 && ::fsync(fd.get()) != 0) {
+    erreur = errno;
+  }
+  if (erreur == 0 && ::close(fd.release()) != 0) {
+    erreur = errno;
+  }
+  if (erreur == 0 && ::rename(modele.c_str(), chemin.c_str()) != 0) {
+    erreur = errno;
+  }
+  if (erreur != 0) {
+    ::unlink(modele.c_str());
+    return ErrorFromErrno(erreur);
   }
   return kErrorSuccess;
 }
