@@ -6,6 +6,7 @@
 #include "platform/qt/QtMessagePump.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
   }
 
   platform::ApplicationAlertes application(argc, argv);
+  // The installed menu entry and icon stand for the program's windows on the desktop.
+  QGuiApplication::setDesktopFileName(QStringLiteral("historique-alertes"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("historique-alertes")));
   // Windows stay alive while a frame of the connection test is being written.
   platform::InstallQtMessagePump();
   // Taken after the toolkit has removed its own options, so that none becomes the directory.
