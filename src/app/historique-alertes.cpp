@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
           message = true;
         });
   }
-  TFormListeClientsAlerte fenetre(TReglagesTest{PortServeur, DelaiLectureTest});
+  TFormListeClientsAlerte fenetre(platform::CommandLineArguments(),
+                                  TReglagesTest{PortServeur, DelaiLectureTest});
   fenetre.show();
   if (!capture.empty()) {
     // Once the window is up: its picture, then the end without a close, so nothing is saved.

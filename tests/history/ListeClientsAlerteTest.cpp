@@ -2,7 +2,6 @@
 
 #include "../platform/RegistreTemporaire.h"
 #include "platform/Ansi.h"
-#include "platform/Environment.h"
 #include "settings/Variables.h"
 
 #include <functional>
@@ -96,12 +95,9 @@ protected:
   // The window's behaviour, created as the program starts with that directory as argument.
   std::unique_ptr<TListeClientsAlerte> Cree(const std::filesystem::path& repertoire,
                                             TReglagesTest reglages = {}) {
-    std::string programme = "historique-alertes";
-    std::string argument = repertoire.string();
-    char* argv[] = {programme.data(), argument.data(), nullptr};
-    platform::SetCommandLine(2, argv);
     auto fenetre = std::make_unique<TListeClientsAlerte>(
-        FVue, reglages, [this](const std::string& chemin, std::string& message) {
+        FVue, std::vector<std::string>{repertoire.string()}, reglages,
+        [this](const std::string& chemin, std::string& message) {
           if (FMemoireEpuisee) {
             throw std::bad_alloc();
           }

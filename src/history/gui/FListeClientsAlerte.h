@@ -25,11 +25,12 @@ class TFormListeClientsAlerte : public QWidget, private TVueListeClientsAlerte {
   Q_OBJECT
 
 public:
-  /// Creates the window, loads the settings and reads the history. The test dialog that
-  /// "Tester..." opens uses reglagesTest; a refresh reads through chargeGroupes.
-  explicit TFormListeClientsAlerte(
-      TReglagesTest reglagesTest, TListeClientsAlerte::TChargeGroupes chargeGroupes = ChargeGroupes,
-      QWidget* parent = nullptr);
+  /// Creates the window, decides the settings from the program's arguments (ANSI) and reads
+  /// the history. The test dialog that "Tester..." opens uses reglagesTest; a refresh reads
+  /// through chargeGroupes.
+  TFormListeClientsAlerte(std::vector<std::string> arguments, TReglagesTest reglagesTest,
+                          TListeClientsAlerte::TChargeGroupes chargeGroupes = ChargeGroupes,
+                          QWidget* parent = nullptr);
   ~TFormListeClientsAlerte() override;
 
   TListeClientsAlerte& Presentation() { return FPresentation; }
