@@ -375,6 +375,7 @@ std::string UsageAlertes() {
                    [--csv | --excel | --json] [RÉPERTOIRE]
   alertes stations [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA]
                    [--csv | --excel | --json] [RÉPERTOIRE]
+  alertes suivre   [--intervalle SECONDES] [--depuis-debut] [--json] [RÉPERTOIRE]
   alertes teste    [--port P] [--delai MS] [--minimum N] [--prometheus FICHIER] [SERVEUR]
   alertes teste    --supervision [-w SEUIL] [-c SEUIL] [--port P] [--delai MS]
                    [--prometheus FICHIER] [SERVEUR]

@@ -1,4 +1,5 @@
 #include "app/CommandeHistorique.h"
+#include "app/CommandeSuivre.h"
 #include "app/CommandeTeste.h"
 #include "app/Sortie.h"
 
@@ -10,6 +11,9 @@ int main(int argc, char** argv) {
   TFluxStandard out(platform::StandardStream::Output);
   TFluxStandard err(platform::StandardStream::Error);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args.front() == "suivre") {
+    return CommandeSuivre({args.begin() + 1, args.end()}, out, err);
+  }
   if (!args.empty() && args.front() == "teste") {
     return CommandeTeste({args.begin() + 1, args.end()}, out, err);
   }

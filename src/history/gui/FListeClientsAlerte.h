@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/HistoriqueAlertes.h"
 #include "history/ListeClientsAlerte.h"
 
 #include <QIcon>
@@ -27,10 +28,12 @@ class TFormListeClientsAlerte : public QWidget, private TVueListeClientsAlerte {
 public:
   /// Creates the window, decides the settings from the program's arguments (ANSI) and reads
   /// the history. The test dialog that "Tester..." opens uses reglagesTest; a refresh reads
-  /// through chargeGroupes.
-  TFormListeClientsAlerte(std::vector<std::string> arguments, TReglagesTest reglagesTest,
-                          TListeClientsAlerte::TChargeGroupes chargeGroupes = ChargeGroupes,
-                          QWidget* parent = nullptr);
+  /// through chargeGroupes, by default a history of the window's own that reads only what
+  /// changed since the last refresh.
+  TFormListeClientsAlerte(
+      std::vector<std::string> arguments, TReglagesTest reglagesTest,
+      TListeClientsAlerte::TChargeGroupes chargeGroupes = RafraichissementIncremental(),
+      QWidget* parent = nullptr);
   ~TFormListeClientsAlerte() override;
 
   TListeClientsAlerte& Presentation() { return FPresentation; }

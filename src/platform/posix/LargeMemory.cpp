@@ -1,8 +1,6 @@
 #include "platform/LargeMemory.h"
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <new>
 #include <sys/mman.h>
 
@@ -11,19 +9,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kGrandePage = std::size_t{1} << 21;
-
-// The blocks given back, by size. Never destroyed, so that a block released by another static
-// object at exit still finds it.
-struct TReserve {
-  std::mutex Verrou;
-  std::multimap<std::size_t, char*> Blocs;
-  std::size_t Total = 0;
-};
-
-TReserve& Reserve() {
-  static TReserve* reserve = new TReserve;
-  return *reserve;
-}
+constexpr std::size_t kPetitePage = 4096;
 
 char* Projette(std::size_t taille) {
   // Whole large pages on a large-page boundary: one more is mapped, and the ends cut off.
@@ -53,50 +39,19 @@ char* Projette(std::size_t taille) {
 } // namespace
 
 void LargeMemoryRelease::operator()(char* block) const {
-  if (block == nullptr) {
-    return;
+  if (block != nullptr) {
+    ::munmap(block, Size);
   }
-  TReserve& reserve = Reserve();
-  {
-    const std::lock_guard<std::mutex> garde(reserve.Verrou);
-    if (reserve.Total + Size <= kLargeMemoryKept) {
-      reserve.Blocs.emplace(Size, block);
-      reserve.Total += Size;
-      return;
-    }
-  }
-  ::munmap(block, Size);
 }
 
 LargeMemory AllocateLarge(std::size_t size) {
   if (size == 0 || size > (std::size_t{1} << 46)) {
     throw std::bad_alloc();
   }
-  const std::size_t taille = (size + kGrandePage - 1) / kGrandePage * kGrandePage;
-  TReserve& reserve = Reserve();
-  {
-    // The smallest kept block that fits, unless it would waste more than it holds.
-    const std::lock_guard<std::mutex> garde(reserve.Verrou);
-    const auto trouve = reserve.Blocs.lower_bound(taille);
-    if (trouve != reserve.Blocs.end() && trouve->first <= 2 * taille) {
-      const std::size_t tailleBloc = trouve->first;
-      char* const bloc = trouve->second;
-      reserve.Blocs.erase(trouve);
-      reserve.Total -= tailleBloc;
-      return LargeMemory(bloc, LargeMemoryRelease{tailleBloc});
-    }
-  }
+  // The block starts on a large page, and its end is not rounded up to one: the whole large
+  // pages in it get large pages, the last part small ones, and no unused large page is filled.
+  const std::size_t taille = (size + kPetitePage - 1) / kPetitePage * kPetitePage;
   return LargeMemory(Projette(taille), LargeMemoryRelease{taille});
-}
-
-void ReleaseKeptLargeMemory() {
-  TReserve& reserve = Reserve();
-  const std::lock_guard<std::mutex> garde(reserve.Verrou);
-  for (const auto& [taille, bloc] : reserve.Blocs) {
-    ::munmap(bloc, taille);
-  }
-  reserve.Blocs.clear();
-  reserve.Total = 0;
 }
 
 } // namespace platform

@@ -143,8 +143,11 @@ private slots:
       QCOMPARE(entete->sectionSize(i), largeurs[i]);
     }
     QVERIFY(!entete->sectionsMovable());
+  }
 
-    // The focus starts in the date list and runs through the details to the three buttons.
+  // The focus starts in the date list and runs through the details to the three buttons.
+  void ordreDuFocus() {
+    auto fenetre = Cree(FTraces);
     fenetre->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
     QWidget* ordre[] = {fenetre->ListBoxDateAlertes, fenetre->ListViewClientsAlerte,
