@@ -139,8 +139,8 @@ TEST_F(DialogueTester, NomBlancDonneLeMessageEtLaisseLeDialogueOuvert) {
 }
 
 TEST_F(DialogueTester, EchecLaissePasserVaDansLaBoiteDErreur) {
-  // A bad header, then silence: the input being discarded times out.
-  PairLocal pair(std::vector<std::uint8_t>(TailleEntete, 0xEE));
+  // A bad header followed by bytes, then silence: the input being discarded times out.
+  PairLocal pair(std::vector<std::uint8_t>(TailleEntete + 8, 0xEE));
   NomServeur() = "127.0.0.1";
   TFormTester dialogue(TReglagesTest{pair.Port(), 300});
   ::ShowWindow(dialogue.Handle, SW_SHOW);

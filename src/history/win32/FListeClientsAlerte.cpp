@@ -156,6 +156,7 @@ void TFormListeClientsAlerte::CreeControles() {
     AjouteImage(ImageListTriangles, i);
   }
   ListView_SetImageList(ListViewClientsAlerte, ImageListTriangles, LVSIL_SMALL);
+  Header_SetImageList(ListView_GetHeader(ListViewClientsAlerte), ImageListTriangles);
   for (int i = 0; i < 4; ++i) {
     LVCOLUMNW colonne = {};
     colonne.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
@@ -388,14 +389,16 @@ void TFormListeClientsAlerte::LignesTriees(const std::vector<std::size_t>& nouve
   ::InvalidateRect(ListViewClientsAlerte, nullptr, TRUE);
 }
 
+// The marks are the header's own item images, from the same image list as the rows.
 void TFormListeClientsAlerte::MarquesChangees() {
+  HWND entete = ListView_GetHeader(ListViewClientsAlerte);
   for (int i = 0; i < 4; ++i) {
     const int image = FPresentation.ImageColonne(i);
-    LVCOLUMNW colonne = {};
-    colonne.mask = LVCF_FMT | LVCF_IMAGE;
-    colonne.fmt = LVCFMT_LEFT | (image >= 0 ? LVCFMT_IMAGE : 0);
-    colonne.iImage = image;
-    ListView_SetColumn(ListViewClientsAlerte, i, &colonne);
+    HDITEMW element = {};
+    element.mask = HDI_FORMAT | HDI_IMAGE;
+    element.fmt = HDF_LEFT | HDF_STRING | (image >= 0 ? HDF_IMAGE : 0);
+    element.iImage = image;
+    Header_SetItem(entete, i, &element);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/HistoriqueAlertes.h"
 #include "history/ListeClientsAlerte.h"
 #include "platform/win32ui/Controls.h"
 
@@ -13,9 +14,11 @@ class TFormListeClientsAlerte : private TVueListeClientsAlerte {
 public:
   /// Creates the window hidden, decides the settings from the program's arguments (ANSI) and
   /// reads the history: a message of the refresh is shown now, before the window. The test
-  /// dialog that "Tester..." opens uses reglagesTest; a refresh reads through chargeGroupes.
-  TFormListeClientsAlerte(std::vector<std::string> arguments, TReglagesTest reglagesTest,
-                          TListeClientsAlerte::TChargeGroupes chargeGroupes = ChargeGroupes);
+  /// dialog that "Tester..." opens uses reglagesTest; a refresh reads through chargeGroupes, by
+  /// default a history of the window's own that reads only what changed since the last refresh.
+  TFormListeClientsAlerte(
+      std::vector<std::string> arguments, TReglagesTest reglagesTest,
+      TListeClientsAlerte::TChargeGroupes chargeGroupes = RafraichissementIncremental());
   ~TFormListeClientsAlerte() override;
   TFormListeClientsAlerte(const TFormListeClientsAlerte&) = delete;
   TFormListeClientsAlerte& operator=(const TFormListeClientsAlerte&) = delete;
