@@ -3,7 +3,9 @@
 ; setting of their own in the registry; the only key written here is the uninstaller's entry,
 ; so that the system's list of programs offers the removal, and the removal deletes it.
 ; makensis -DVERSION=1.0 -DSOURCE=<folder of the exes and LISEZMOI.txt> -DSORTIE=<setup.exe>
-Unicode true
+;          -DICONE=<the programs' .ico> alertes.nsi
+; 64-bit, as the programs it installs: it runs where they run, with no 32-bit layer.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
