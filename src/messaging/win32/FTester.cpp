@@ -53,8 +53,22 @@ TFormTester::TFormTester(TReglagesTest reglages) : FPresentation(*this, reglages
   // Created in the order of the keyboard focus: the name, "Tester", "Fermer", then the memo.
   PanelBas = CreateControl(Handle, platform::PanelClass(), L"", WS_CLIPCHILDREN,
                            WS_EX_CONTROLPARENT, 0, 59, kLargeurClient, kHauteurPanelBas);
-  Label1 =
-      CreateControl(PanelBas, L"STATIC", L"Nom serveur", SS_LEFT | SS_NOPREFIX, 0, 23, 14, 61, 13);
+  Label1 = CreateControl(PanelBas, L"STATIC", L"Nom serveur", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
+                         23, 14, 61, 13);
+  // The caption sizes itself to its text; a face wider than the designed one grows it to the
+  // left, so that it never runs under the edit box.
+  {
+    HDC contexte = ::GetDC(Label1);
+    const HGDIOBJ ancienne = ::SelectObject(contexte, platform::WindowFont());
+    SIZE texte = {};
+    ::GetTextExtentPoint32W(contexte, L"Nom serveur", 11, &texte);
+    ::SelectObject(contexte, ancienne);
+    ::ReleaseDC(Label1, contexte);
+    const int droite = platform::Scale(23 + 61);
+    const int largeur = std::max(platform::Scale(61), static_cast<int>(texte.cx));
+    ::MoveWindow(Label1, std::max(0, droite - largeur), platform::Scale(14), largeur,
+                 platform::Scale(13), FALSE);
+  }
   EditNomServeur = CreateControl(PanelBas, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP,
                                  WS_EX_CLIENTEDGE, 90, 11, 182, 21, kIdNomServeur);
   ButtonTester = CreateControl(PanelBas, L"BUTTON", L"Tester", BS_PUSHBUTTON | WS_TABSTOP, 0, 291,
