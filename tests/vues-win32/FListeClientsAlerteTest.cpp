@@ -292,4 +292,44 @@ TEST_F(FenetrePrincipale, ToutesLesFermeturesEnregistrentLeServeur) {
   }
 }
 
+// While the test dialog is open: whether the main window took input, then the dialog is closed.
+struct DialogueOuvert {
+  HWND Fenetre = nullptr;
+  bool Vu = false;
+  bool FenetreActive = true;
+};
+DialogueOuvert gDialogue;
+
+void CALLBACK FermeLeDialogue(HWND, UINT, UINT_PTR minuterie, DWORD) {
+  HWND dialogue = ::FindWindowW(L"TFormTester", nullptr);
+  if (dialogue == nullptr || !::IsWindowVisible(dialogue)) {
+    return;
+  }
+  ::KillTimer(nullptr, minuterie);
+  gDialogue.Vu = true;
+  gDialogue.FenetreActive = ::IsWindowEnabled(gDialogue.Fenetre) != FALSE;
+  ::PostMessageW(dialogue, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+TEST_F(FenetrePrincipale, TesterOuvreLeDialogueModalPuisRelitLHistorique) {
+  int lectures = 0;
+  TFormListeClientsAlerte fenetre({FTraces.Chemin()}, TReglagesTest{},
+                                  [&](const std::string& repertoire, std::string& message) {
+                                    ++lectures;
+                                    return ChargeGroupes(repertoire, message);
+                                  });
+  fenetre.Montre();
+  ecran::Pompe();
+  ASSERT_EQ(lectures, 1);
+  gDialogue = {fenetre.Handle};
+  ::SetTimer(nullptr, 0, 20, FermeLeDialogue);
+  ::SendMessageW(fenetre.ButtonTest, BM_CLICK, 0, 0);
+  EXPECT_TRUE(gDialogue.Vu);
+  EXPECT_FALSE(gDialogue.FenetreActive);
+  EXPECT_TRUE(::IsWindowEnabled(fenetre.Handle));
+  EXPECT_EQ(::FindWindowW(L"TFormTester", nullptr), nullptr);
+  EXPECT_EQ(lectures, 2);
+  EXPECT_TRUE(FBoites.Liste().empty());
+}
+
 } // namespace

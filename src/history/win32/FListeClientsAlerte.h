@@ -1,6 +1,5 @@
 #pragma once
 
-#include "history/HistoriqueAlertes.h"
 #include "history/ListeClientsAlerte.h"
 #include "platform/win32ui/Controls.h"
 
