@@ -187,6 +187,27 @@ TEST_F(FenetrePrincipale, CentreLesBoutonsAChaqueRedimensionnement) {
   }
 }
 
+TEST_F(FenetrePrincipale, LeSeparateurDonneSaLargeurALaListeDesDates) {
+  auto fenetre = Cree(FTraces.Chemin());
+  // A press on the splitter, then the mouse moved with the button down (in the splitter's own
+  // pixels: to the right by 65).
+  ::SendMessageW(fenetre->Splitter1, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 50));
+  ::SendMessageW(fenetre->Splitter1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(66, 50));
+  ::SendMessageW(fenetre->Splitter1, WM_LBUTTONUP, 0, MAKELPARAM(66, 50));
+  ecran::Pompe();
+  const int gauche = ecran::Bornes(fenetre->Splitter1).left;
+  EXPECT_EQ(ecran::TailleClient(fenetre->PanelHautGauche).cx, gauche);
+  EXPECT_EQ(gauche, platform::Scale(185) + 65);
+  EXPECT_EQ(ecran::Bornes(fenetre->PanelHautDroit).left, gauche + platform::Scale(3));
+  EXPECT_EQ(ecran::TailleClient(fenetre->ListBoxDateAlertes).cx + 2 * ::GetSystemMetrics(SM_CXEDGE),
+            gauche);
+  // The other splitter resizes nothing.
+  ::SendMessageW(fenetre->Splitter2, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 1));
+  ::SendMessageW(fenetre->Splitter2, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 40));
+  ::SendMessageW(fenetre->Splitter2, WM_LBUTTONUP, 0, MAKELPARAM(100, 40));
+  EXPECT_EQ(ecran::Bornes(fenetre->PanelHaut).top, platform::Scale(3));
+}
+
 TEST_F(FenetrePrincipale, MontreLesDatesEtLesLignesDuCodeSansFenetre) {
   std::string message;
   const TGroupesAlertes groupes = ChargeGroupes(FTraces.Chemin(), message);

@@ -258,7 +258,8 @@ LRESULT TFormListeClientsAlerte::Traite(UINT message, WPARAM wParam, LPARAM lPar
       const int minimum = platform::Scale(kLargeurMinimale);
       const int maximum = std::max(minimum, static_cast<int>(haut.right) -
                                                 platform::Scale(kEpaisseurSplitter) - minimum);
-      FLargeurGauche = std::clamp(static_cast<int>(wParam), minimum, maximum);
+      const auto gauche = static_cast<int>(static_cast<INT_PTR>(wParam));
+      FLargeurGauche = std::clamp(gauche, minimum, maximum);
       Dispose();
     }
     return 0;

@@ -58,13 +58,17 @@ LRESULT CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM 
 LRESULT CALLBACK SplitterProcedure(HWND splitter, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_LBUTTONDOWN:
+    // The point grabbed stays under the mouse while it moves.
+    ::SetWindowLongPtrW(splitter, GWLP_USERDATA, GET_X_LPARAM(lParam));
     ::SetCapture(splitter);
     return 0;
   case WM_MOUSEMOVE:
     if (::GetCapture() == splitter) {
       POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ::MapWindowPoints(splitter, ::GetParent(splitter), &point, 1);
-      ::SendMessageW(::GetAncestor(splitter, GA_ROOT), kSplitterMoved, static_cast<WPARAM>(point.x),
+      const auto gauche =
+          static_cast<INT_PTR>(point.x) - ::GetWindowLongPtrW(splitter, GWLP_USERDATA);
+      ::SendMessageW(::GetAncestor(splitter, GA_ROOT), kSplitterMoved, static_cast<WPARAM>(gauche),
                      reinterpret_cast<LPARAM>(splitter));
     }
     return 0;

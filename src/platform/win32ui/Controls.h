@@ -33,7 +33,8 @@ void PlaceControl(HWND control, int x, int y, int width, int height);
 /// The classes of the layouts' pieces. A panel hands the commands and notifications of its
 /// controls to its parent, so that the window's procedure gets them all; a splitter follows
 /// the mouse while a button is down and tells the top-level window where it was dragged to
-/// (kSplitterMoved, wParam the new left edge in its parent's pixels, lParam the splitter).
+/// (kSplitterMoved, wParam the new left edge in its parent's pixels, a signed INT_PTR, lParam the
+/// splitter).
 const wchar_t* PanelClass();
 const wchar_t* SplitterClass(bool vertical);
 inline constexpr UINT kSplitterMoved = WM_APP + 1;
