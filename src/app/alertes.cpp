@@ -1,5 +1,6 @@
 #include "app/CommandeHistorique.h"
 #include "app/CommandeTeste.h"
+#include "platform/Console.h"
 #include "platform/Environment.h"
 
 #include <iostream>
@@ -10,7 +11,8 @@
 int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   std::ios::sync_with_stdio(false);
-  std::vector<std::string> args(argv + 1, argv + argc);
+  platform::PrepareConsoleOutput();
+  const std::vector<std::string> args = platform::ProgramArgumentsUtf8(argc, argv);
   if (!args.empty() && args.front() == "teste") {
     return CommandeTeste({args.begin() + 1, args.end()}, std::cout, std::cerr);
   }

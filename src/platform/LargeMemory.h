@@ -32,4 +32,9 @@ inline constexpr std::size_t kLargeMemoryKept = std::size_t{512} << 20;
 /// Gives the kept blocks back to the system.
 void ReleaseKeptLargeMemory();
 
+/// Tells the system that the untouched pages of a large heap buffer are about to be filled, so
+/// that it backs them with large pages where it can and filling many megabytes costs few page
+/// faults. Small buffers, and systems without such a hint, are left alone.
+void PrepareLargeFill(void* data, std::size_t size) noexcept;
+
 } // namespace platform

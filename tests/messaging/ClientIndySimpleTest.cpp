@@ -60,7 +60,7 @@ TEST(Connecte, LeMemeHoteGardeSaConnexionSansPomper) {
   TClientIndySimple client(ecoute.Port());
   PompeComptee pompe;
   ASSERT_EQ(client.Connecte("127.0.0.1", 2000), 0);
-  const int socket = client.Client().Socket();
+  const auto socket = client.Client().Socket();
   EXPECT_EQ(client.Connecte("127.0.0.1", 2000), 0);
   EXPECT_EQ(client.Client().Socket(), socket);
   EXPECT_EQ(client.Hote(), "127.0.0.1");

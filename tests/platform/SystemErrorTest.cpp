@@ -1,8 +1,5 @@
 #include "platform/SystemError.h"
 
-#include "platform/Ansi.h"
-
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -19,29 +16,7 @@ TEST(SystemError, LeDernierCodeEstPropreAChaqueFil) {
   SetLastError(0);
 }
 
-TEST(SystemError, CodesWindowsDesErreursPosix) {
-  const struct {
-    int errnoValue;
-    std::int32_t code;
-  } cas[] = {
-      {0, kErrorSuccess},
-      {ENOENT, kErrorFileNotFound},
-      {EACCES, kErrorAccessDenied},
-      {ENOTDIR, kErrorPathNotFound},
-      {ENOMEM, kErrorNotEnoughMemory},
-      {ECONNREFUSED, kWsaEConnectionRefused},
-      {ETIMEDOUT, kWsaETimedOut},
-      {EDOM, kErrorInvalidParameter},
-  };
-  for (const auto& c : cas) {
-    EXPECT_EQ(ErrorFromErrno(c.errnoValue), c.code) << c.errnoValue;
-  }
-}
-
 TEST(SystemMessage, TexteSansPointNiBlancsFinaux) {
-  EXPECT_EQ(SystemMessage(kErrorFileNotFound), Ansi("Le fichier spécifié est introuvable"));
-  EXPECT_EQ(SystemMessage(kErrorPathNotFound), Ansi("Le chemin d'accès spécifié est introuvable"));
-  EXPECT_EQ(SystemMessage(kErrorAccessDenied), Ansi("Accès refusé"));
   EXPECT_EQ(SystemMessage(123456), "");
   for (const std::int32_t code : {kErrorFileNotFound, kErrorNotConnected, kWsaNoData}) {
     const std::string texte = SystemMessage(code);

@@ -2,6 +2,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
+#include "platform/posix/ErrnoCodes.h"
 
 #include <cerrno>
 #include <cstdlib>

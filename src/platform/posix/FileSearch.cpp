@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/posix/ErrnoCodes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,10 +30,6 @@ void SearchHandle::reset() {
 }
 
 namespace {
-
-char Minuscule(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Closes the directory stream when the scan ends.
 class Repertoire {
@@ -76,33 +73,6 @@ bool EstRepertoire(DIR* dir, const dirent& entree) {
 }
 
 } // namespace
-
-bool MatchesPattern(std::string_view pattern, std::string_view name) {
-  // Greedy matching with one back-track point: the last "*" seen.
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t etoile = std::string_view::npos;
-  std::size_t reprise = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      etoile = p++;
-      reprise = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || Minuscule(pattern[p]) == Minuscule(name[n]))) {
-      ++p;
-      ++n;
-    } else if (etoile != std::string_view::npos) {
-      p = etoile + 1;
-      n = ++reprise;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') {
-    ++p;
-  }
-  return p == pattern.size();
-}
 
 SearchHandle FindFirst(const std::string& pattern, FindData& data) {
   // "name" alone searches the current directory, "/name" the root.

@@ -2,6 +2,7 @@
 
 #include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
+#include "platform/posix/ErrnoCodes.h"
 #include "platform/posix/Descripteur.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 #include "platform/SystemError.h"
+#include "platform/posix/ErrnoCodes.h"
 
 #include "platform/Ansi.h"
 

@@ -1,0 +1,68 @@
+#include "platform/Environment.h"
+
+#include "platform/SystemError.h"
+
+#include <cstring>
+#include <mutex>
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+std::mutex gVerrou;
+std::vector<std::string> gArguments;
+std::optional<std::string> gNomImpose;
+
+} // namespace
+
+// The runtime splits the command line by the system's rules and gives it in the ANSI code
+// page: the arguments are kept as they come.
+void SetCommandLine(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    arguments.emplace_back(argv[i]);
+  }
+  std::lock_guard verrou(gVerrou);
+  gArguments = std::move(arguments);
+}
+
+std::vector<std::string> CommandLineArguments() {
+  std::lock_guard verrou(gVerrou);
+  return gArguments;
+}
+
+std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint32_t bufferSize) {
+  const std::string texte(source);
+  return ::ExpandEnvironmentStringsA(texte.c_str(), buffer, bufferSize);
+}
+
+bool ComputerName(char* buffer, std::uint32_t& size) {
+  std::optional<std::string> impose;
+  {
+    std::lock_guard verrou(gVerrou);
+    impose = gNomImpose;
+  }
+  if (!impose) {
+    DWORD taille = size;
+    const bool reussi = ::GetComputerNameA(buffer, &taille) != 0;
+    size = taille;
+    return reussi;
+  }
+  const std::string nom(impose->c_str());
+  const auto besoin = static_cast<std::uint32_t>(nom.size() + 1);
+  if (buffer == nullptr || besoin > size) {
+    size = besoin;
+    SetLastError(kErrorBufferOverflow);
+    return false;
+  }
+  std::memcpy(buffer, nom.c_str(), besoin);
+  size = besoin - 1;
+  return true;
+}
+
+void OverrideComputerName(std::optional<std::string> name) {
+  std::lock_guard verrou(gVerrou);
+  gNomImpose = std::move(name);
+}
+
+} // namespace platform
