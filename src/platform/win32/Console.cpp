@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <io.h>
 #include <iostream>
-#include <shellapi.h>
 #include <streambuf>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace platform {
 namespace {
