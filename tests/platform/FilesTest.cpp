@@ -4,6 +4,8 @@
 #include "platform/LargeMemory.h"
 #include "platform/SystemError.h"
 
+#include "Portable.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +13,6 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,14 +21,12 @@ using namespace platform;
 class ReadWholeFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string modele = (std::filesystem::temp_directory_path() / "fichiers-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(modele.data()), nullptr);
-    FRepertoire = modele;
+    FRepertoire = portable::CreeRepertoireTemporaire();
   }
   void TearDown() override { std::filesystem::remove_all(FRepertoire); }
   std::string Ecrit(const std::string& nom, const std::string& octets) {
     const std::string chemin = FRepertoire + "/" + nom;
-    std::ofstream(chemin, std::ios::binary) << octets;
+    std::ofstream(std::filesystem::u8path(chemin), std::ios::binary) << octets;
     return chemin;
   }
   std::string FRepertoire;
@@ -55,7 +53,7 @@ TEST_F(ReadWholeFileTest, NomEnWindows1252) {
 
 TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {
   Ecrit("plein.log", "des octets");
-  ::mkfifo((FRepertoire + "/tube").c_str(), 0600);
+  const bool tube = portable::CreeTube(FRepertoire + "/tube");
   struct Cas {
     std::string chemin;
     std::int32_t code;
@@ -67,6 +65,9 @@ TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {
       {FRepertoire + "/plein.log/x", kErrorPathNotFound},
   };
   for (const auto& c : cas) {
+    if (c.chemin.ends_with("/tube") && !tube) {
+      continue; // no named pipe in this file system
+    }
     ASSERT_EQ(ReadWholeFile(FRepertoire + "/plein.log", FTampon), kErrorSuccess);
     EXPECT_EQ(ReadWholeFile(c.chemin, FTampon), c.code) << c.chemin;
     EXPECT_EQ(LastError(), c.code);

@@ -1,6 +1,7 @@
 #include "platform/SystemError.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -8,11 +9,25 @@ namespace {
 using namespace platform;
 
 TEST(SystemError, LeDernierCodeEstPropreAChaqueFil) {
-  SetLastError(kErrorFileNotFound);
+  // The two threads meet by spinning, so that no call of the system touches the codes between
+  // the steps (starting and joining a thread may change them on Windows).
+  std::atomic<int> etape{0};
   std::int32_t autreFil = -1;
-  std::thread([&] { autreFil = LastError(); }).join();
+  std::thread fil([&] {
+    autreFil = LastError();
+    SetLastError(kErrorAccessDenied);
+    etape = 1;
+    while (etape != 2) {
+    }
+  });
+  SetLastError(kErrorFileNotFound);
+  while (etape != 1) {
+  }
+  const std::int32_t ici = LastError();
+  etape = 2;
+  fil.join();
   EXPECT_EQ(autreFil, 0);
-  EXPECT_EQ(LastError(), kErrorFileNotFound);
+  EXPECT_EQ(ici, kErrorFileNotFound);
   SetLastError(0);
 }
 

@@ -32,8 +32,17 @@ std::vector<std::string> CommandLineArguments() {
 }
 
 std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint32_t bufferSize) {
+  if (buffer == nullptr && bufferSize > 0) {
+    SetLastError(kErrorInvalidParameter);
+    return 0;
+  }
   const std::string texte(source);
-  return ::ExpandEnvironmentStringsA(texte.c_str(), buffer, bufferSize);
+  const DWORD taille = ::ExpandEnvironmentStringsA(texte.c_str(), buffer, bufferSize);
+  // A result that does not fit leaves no part of it behind.
+  if (taille > bufferSize && bufferSize > 0) {
+    buffer[0] = '\0';
+  }
+  return taille;
 }
 
 bool ComputerName(char* buffer, std::uint32_t& size) {
