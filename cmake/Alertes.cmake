@@ -15,6 +15,10 @@ if(ALERTES_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(alertes_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(ALERTES_TSAN)
+  target_compile_options(alertes_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(alertes_options INTERFACE -fsanitize=thread)
+endif()
 # In the fuzz build every library is instrumented too, so that the fuzzers are guided by the
 # coverage of the code under test and the sanitizers watch it; the harnesses add -fsanitize=fuzzer.
 if(ALERTES_FUZZ)

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   }
 
   ArgumentsDe(grand.Chemin());
-  TFormListeClientsAlerte fenetre;
+  TFormListeClientsAlerte fenetre(TReglagesTest{});
   fenetre.show();
   Peint(fenetre);
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       groupements.push_back(Secondes(debutGroupes));
     }
     const auto debut = Horloge::now();
-    fenetre.Actualise();
+    fenetre.Presentation().Actualise();
     Peint(fenetre);
     rafraichissements.push_back(Secondes(debut));
   }
@@ -92,19 +92,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   ArgumentsDe(petit.Chemin());
-  TFormListeClientsAlerte details;
+  TFormListeClientsAlerte details(TReglagesTest{});
   details.show();
   Peint(details);
   const int derniere = details.ListBoxDateAlertes->model()->rowCount() - 1;
   auto debut = Horloge::now();
-  details.AfficheGroupe(derniere);
+  details.Presentation().AfficheGroupe(derniere);
   Peint(details);
   std::printf("groupe de %d lignes affiché  %.1f ms\n",
               details.ListViewClientsAlerte->model()->rowCount(), Secondes(debut) * 1000);
   for (int colonne = 0; colonne < 4; ++colonne) {
     for (int clic = 0; clic < 2; ++clic) {
       debut = Horloge::now();
-      details.ListViewClientsAlerteColumnClick(colonne);
+      details.Presentation().ListViewClientsAlerteColumnClick(colonne);
       Peint(details);
       std::printf("tri colonne %d, clic %d       %.1f ms (seuil 50)\n", colonne, clic + 1,
                   Secondes(debut) * 1000);

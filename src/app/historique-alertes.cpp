@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   platform::InstallQtMessagePump();
   // Taken after the toolkit has removed its own options, so that none becomes the directory.
   platform::SetCommandLine(argc, argv);
-  TFormListeClientsAlerte fenetre;
+  TFormListeClientsAlerte fenetre(TReglagesTest{PortServeur, DelaiLectureTest});
   fenetre.show();
   return application.exec();
 }

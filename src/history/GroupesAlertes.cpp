@@ -1,19 +1,17 @@
 #include "history/GroupesAlertes.h"
 
+#include "platform/Parallel.h"
+#include "platform/SystemError.h"
+
 #include <algorithm>
 #include <array>
-#include <exception>
+#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 namespace {
 
 // How many entries ahead the loop asks for the line bytes (and twice as far for the entries).
 constexpr std::size_t kAvance = 16;
-
-// Below this many entries the grouping runs on the calling thread alone.
-constexpr std::size_t kSeuilDeuxTranches = 200000;
 
 // The groups of one stretch of the ordered entries, and where each begins in the array (the
 // last place is the end of the stretch's last group).
@@ -93,60 +91,38 @@ std::size_t Coupure(const std::vector<TUneAlerte*>& ordre) {
 
 } // namespace
 
-TGroupesAlertes GroupeAlertes(TListeAlertes& liste) {
+TGroupesAlertes GroupeAlertes(TListeAlertes& liste, std::size_t seuilDeuxTranches) {
   const auto stock = liste.Stock();
-  auto tableau = std::make_shared<std::vector<TUneAlerte*>>(std::move(liste.Entrees()));
+  std::vector<TUneAlerte*> entrees = std::move(liste.Entrees());
   liste.Entrees().clear();
-  std::vector<TUneAlerte*>& ordre = *tableau;
-  const std::size_t nombre = ordre.size();
+  try {
+    auto tableau = std::make_shared<std::vector<TUneAlerte*>>(std::move(entrees));
+    std::vector<TUneAlerte*>& ordre = *tableau;
+    const std::size_t nombre = ordre.size();
 
-  // A large load is grouped in two stretches, the second on a thread of its own that is joined
-  // before returning; when no thread can be had, the calling thread does both.
-  const std::size_t coupure = nombre >= kSeuilDeuxTranches ? Coupure(ordre) : nombre;
-  std::array<TTranche, 2> tranches;
-  if (coupure < nombre) {
-    std::exception_ptr echec;
-    std::thread autre;
-    try {
-      autre = std::thread([&] {
-        try {
-          GroupeTranche(ordre, coupure, nombre, stock, tableau, tranches[1]);
-        } catch (...) {
-          echec = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-    }
-    std::exception_ptr echecIci;
-    try {
-      GroupeTranche(ordre, 0, coupure, stock, tableau, tranches[0]);
-    } catch (...) {
-      echecIci = std::current_exception();
-    }
-    if (autre.joinable()) {
-      autre.join();
-    } else if (!echecIci) {
-      GroupeTranche(ordre, coupure, nombre, stock, tableau, tranches[1]);
-    }
-    for (const std::exception_ptr& e : {echecIci, echec}) {
-      if (e) {
-        std::rethrow_exception(e);
+    // A large load is grouped in two stretches at once.
+    const std::size_t coupure = nombre >= seuilDeuxTranches ? Coupure(ordre) : nombre;
+    std::array<TTranche, 2> tranches;
+    const std::array<std::size_t, 3> bornes{0, coupure, nombre};
+    platform::RunInParallel(coupure < nombre ? 2 : 1, [&](std::size_t t) {
+      GroupeTranche(ordre, bornes[t], bornes[t + 1], stock, tableau, tranches[t]);
+    });
+
+    TGroupesAlertes groupes;
+    groupes.reserve(tranches[0].Groupes.size() + tranches[1].Groupes.size());
+    for (TTranche& tranche : tranches) {
+      for (std::size_t g = 0; g < tranche.Groupes.size(); ++g) {
+        tranche.Groupes[g]->Entrees = std::span<TUneAlerte* const>(ordre).subspan(
+            tranche.Debuts[g], tranche.Debuts[g + 1] - tranche.Debuts[g]);
+        groupes.push_back(std::move(tranche.Groupes[g]));
       }
     }
-  } else {
-    GroupeTranche(ordre, 0, nombre, stock, tableau, tranches[0]);
+    return groupes;
+  } catch (const std::bad_alloc&) {
+    // The entries were being written over in place: none can be shown, and they go with the
+    // storage.
+    return {};
   }
-
-  TGroupesAlertes groupes;
-  groupes.reserve(tranches[0].Groupes.size() + tranches[1].Groupes.size());
-  for (TTranche& tranche : tranches) {
-    for (std::size_t g = 0; g < tranche.Groupes.size(); ++g) {
-      tranche.Groupes[g]->Entrees = std::span<TUneAlerte* const>(ordre).subspan(
-          tranche.Debuts[g], tranche.Debuts[g + 1] - tranche.Debuts[g]);
-      groupes.push_back(std::move(tranche.Groupes[g]));
-    }
-  }
-  return groupes;
 }
 
 void VideGroupes(TGroupesAlertes& groupes) {
@@ -157,5 +133,10 @@ TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& messag
   TListeAlertes liste;
   LitTracesAlertes(repertoire, liste, message);
   TrieAlertes(&liste);
-  return GroupeAlertes(liste);
+  const bool entrees = !liste.empty();
+  TGroupesAlertes groupes = GroupeAlertes(liste);
+  if (entrees && groupes.empty() && message.empty()) {
+    message = platform::SystemMessage(platform::kErrorNotEnoughMemory);
+  }
+  return groupes;
 }

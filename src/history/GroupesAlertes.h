@@ -24,8 +24,9 @@ using TGroupesAlertes = std::vector<std::unique_ptr<GroupeAlerte>>;
 
 /// Cuts the entries of the list, ordered by TrieAlertes, into one group per run of equal DateTexte
 /// and merges each seen entry into the last sent entry of the same station and users in its group.
-/// The list is left empty: its entries now belong to the groups.
-TGroupesAlertes GroupeAlertes(TListeAlertes& liste);
+/// The list is left empty: its entries now belong to the groups. When memory runs out there is
+/// no group at all. From seuilDeuxTranches entries on, two threads share the work.
+TGroupesAlertes GroupeAlertes(TListeAlertes& liste, std::size_t seuilDeuxTranches = 200000);
 
 /// Frees the groups and their entries and empties the collection.
 void VideGroupes(TGroupesAlertes& groupes);

@@ -1,11 +1,14 @@
 #include "history/TriDetails.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 
 namespace {
 
+// Letters compare as capitals: "_" (5F) then sorts before every letter.
 int MajusculeAscii(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? c - 32 : c;
+  return static_cast<unsigned char>(platform::AsciiUpper(static_cast<char>(c)));
 }
 
 // Compares sub-item i of both rows, or gives 0 when either lacks it.

@@ -11,19 +11,6 @@ constexpr std::array<char16_t, 32> kHaut = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AjouteUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 char VersAnsi(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
     return static_cast<char>(c);
@@ -52,7 +39,7 @@ std::string AnsiToTerminalUtf8(std::string_view ansi) {
   out.reserve(ansi.size() + ansi.size() / 8);
   for (char c : ansi) {
     const auto octet = static_cast<unsigned char>(c);
-    AjouteUtf8(out, IsAnsiControl(octet) ? U'?' : AnsiCodePoint(octet));
+    AppendUtf8(out, IsAnsiControl(octet) ? U'?' : AnsiCodePoint(octet));
   }
   return out;
 }
@@ -61,9 +48,88 @@ std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 8);
   for (char c : ansi) {
-    AjouteUtf8(out, AnsiCodePoint(static_cast<unsigned char>(c)));
+    AppendUtf8(out, AnsiCodePoint(static_cast<unsigned char>(c)));
   }
   return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::size_t DecodeUtf8(std::string_view text, std::size_t position, char32_t& codePoint) {
+  if (position >= text.size()) {
+    return 0;
+  }
+  const auto b = static_cast<unsigned char>(text[position]);
+  if (b < 0x80) {
+    codePoint = b;
+    return 1;
+  }
+  // The lead byte gives the length and the range allowed to the second byte, which is what
+  // rules out overlong forms (C0, C1, E0 80-9F, F0 80-8F), surrogates (ED A0-BF) and code
+  // points above U+10FFFF (F4 90-BF, F5-FF).
+  std::size_t longueur = 0;
+  unsigned char bas = 0x80;
+  unsigned char haut = 0xBF;
+  char32_t c = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    longueur = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    longueur = 3;
+    c = b & 0x0F;
+    bas = b == 0xE0 ? 0xA0 : 0x80;
+    haut = b == 0xED ? 0x9F : 0xBF;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    longueur = 4;
+    c = b & 0x07;
+    bas = b == 0xF0 ? 0x90 : 0x80;
+    haut = b == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (text.size() - position < longueur) {
+    return 0;
+  }
+  for (std::size_t k = 1; k < longueur; ++k) {
+    const auto suite = static_cast<unsigned char>(text[position + k]);
+    if (suite < bas || suite > haut) {
+      return 0;
+    }
+    bas = 0x80;
+    haut = 0xBF;
+    c = (c << 6) | (suite & 0x3F);
+  }
+  codePoint = c;
+  return longueur;
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+  std::size_t i = 0;
+  char32_t c = 0;
+  while (i < text.size()) {
+    const std::size_t n = DecodeUtf8(text, i, c);
+    if (n == 0) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
@@ -71,28 +137,9 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    std::size_t n = b < 0x80           ? 1
-                    : (b >> 5) == 0x6  ? 2
-                    : (b >> 4) == 0xE  ? 3
-                    : (b >> 3) == 0x1E ? 4
-                                       : 0;
-    if (n == 0 || i + n > utf8.size()) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    bool valide = true;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto suite = static_cast<unsigned char>(utf8[i + k]);
-      if ((suite & 0xC0) != 0x80) {
-        valide = false;
-        break;
-      }
-      c = (c << 6) | (suite & 0x3F);
-    }
-    if (!valide) {
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8(utf8, i, c);
+    if (n == 0) {
       out += '?';
       ++i;
       continue;

@@ -13,9 +13,22 @@ namespace platform {
 /// 90, 9D) become the C1 control of the same number, so every byte survives a round trip.
 std::string AnsiToUtf8(std::string_view ansi);
 
-/// UTF-8 to Windows-1252. A character that the code page lacks, and every byte of an invalid
-/// UTF-8 sequence, becomes "?".
+/// UTF-8 to Windows-1252. A character that the code page lacks, and every byte that is not part
+/// of a well-formed sequence (DecodeUtf8), becomes "?". Meant for display: a name that the
+/// system gave is used by its own bytes, never by a decoded and re-encoded copy.
 std::string Utf8ToAnsi(std::string_view utf8);
+
+/// Decodes the UTF-8 sequence that starts at text[position]. Only well-formed sequences are
+/// taken, as the Unicode standard defines them: no overlong form, no surrogate, nothing above
+/// U+10FFFF, no sequence cut short. Returns the sequence's length in bytes with its code point,
+/// or 0 when the bytes there are not such a sequence (or position is at the end).
+std::size_t DecodeUtf8(std::string_view text, std::size_t position, char32_t& codePoint);
+
+/// True when the whole text is well-formed UTF-8 (DecodeUtf8).
+bool IsWellFormedUtf8(std::string_view text);
+
+/// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 /// Shorthand for the program's own literal texts, written in UTF-8 in the sources.
 inline std::string Ansi(std::string_view utf8) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,13 +28,17 @@ std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint
 /// success the name and its terminator are in the buffer, size is the name's length and the
 /// result is true. When the name does not fit, the result is false, the last error is
 /// kErrorBufferOverflow and size is the size needed, terminator included. On POSIX the name
-/// is the first label of the host name, as the system gives it.
+/// is ComputerNameFromHostName of the host name.
 bool ComputerName(char* buffer, std::uint32_t& size);
 
 inline constexpr std::int32_t kErrorBufferOverflow = 111; // ERROR_BUFFER_OVERFLOW
 
-/// For tests: the name that ComputerName reports from now on (ANSI); std::nullopt gives the
-/// system's own name back.
-void OverrideComputerName(std::optional<std::string> name);
+/// The longest computer name, in characters (MAX_COMPUTERNAME_LENGTH).
+inline constexpr std::size_t kMaxComputerNameLength = 15;
+
+/// The computer name that a host name (UTF-8) gives, as Windows derives the NetBIOS name from
+/// the host name: its first label, in the ANSI code page, cut at kMaxComputerNameLength
+/// characters. The letters keep their case.
+std::string ComputerNameFromHostName(std::string_view hostName);
 
 } // namespace platform

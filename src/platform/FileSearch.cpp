@@ -1,13 +1,8 @@
 #include "platform/FileSearch.h"
 
+#include "platform/AsciiCase.h"
+
 namespace platform {
-namespace {
-
-char Minuscule(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
 
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
   // Greedy matching with one back-track point: the last "*" seen.
@@ -20,7 +15,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
       etoile = p++;
       reprise = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || Minuscule(pattern[p]) == Minuscule(name[n]))) {
+               (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
       ++p;
       ++n;
     } else if (etoile != std::string_view::npos) {

@@ -11,6 +11,12 @@ namespace platform {
 // "directory/name" whose name part may hold "*" and "?", matched without regard to the case of
 // ASCII letters. Names are in the ANSI code page. The items come in the byte order of their
 // names, so that two runs over the same directory see the same order.
+//
+// A name in the ANSI code page is for display and matching only: a name that the system does
+// not hold in that code page (or holds in no valid encoding at all) has its characters replaced
+// there. The item therefore also carries the system's own bytes for the name, by which the file
+// is opened (SystemPath of the directory, a separator, then SystemName). Where the system gives
+// names in the ANSI code page, as the Win32 "A" entry points do, both are the same bytes.
 
 inline constexpr std::uint32_t kFileAttributeDirectory = 0x10; // FILE_ATTRIBUTE_DIRECTORY
 inline constexpr std::uint32_t kFileAttributeNormal = 0x80;    // FILE_ATTRIBUTE_NORMAL
@@ -18,7 +24,8 @@ inline constexpr std::uint32_t kFileAttributeNormal = 0x80;    // FILE_ATTRIBUTE
 /// One item of an enumeration.
 struct FindData {
   std::uint32_t Attributes = 0;
-  std::string FileName; ///< name alone, without the directory
+  std::string FileName;   ///< name alone, without the directory, in the ANSI code page
+  std::string SystemName; ///< the same name exactly as the system gave it
 };
 
 struct FileSearchState;

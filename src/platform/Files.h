@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LargeMemory.h"
+#include "platform/MemoryBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,20 +18,17 @@ public:
   FileBuffer() = default;
   FileBuffer(FileBuffer&& autre) noexcept { *this = std::move(autre); }
   FileBuffer& operator=(FileBuffer&& autre) noexcept {
-    FSmall = std::move(autre.FSmall);
-    FLarge = std::move(autre.FLarge);
-    FBytes = std::exchange(autre.FBytes, nullptr);
+    FMemory = std::move(autre.FMemory);
     FSize = std::exchange(autre.FSize, 0);
-    FCapacity = std::exchange(autre.FCapacity, 0);
     return *this;
   }
 
-  const char* data() const { return FBytes; }
-  char* data() { return FBytes; }
+  const char* data() const { return FMemory.data(); }
+  char* data() { return FMemory.data(); }
   std::size_t size() const { return FSize; }
-  std::size_t capacity() const { return FCapacity; }
+  std::size_t capacity() const { return FMemory.size(); }
   bool empty() const { return FSize == 0; }
-  std::string_view view() const { return {FBytes, FSize}; }
+  std::string_view view() const { return {FMemory.data(), FSize}; }
 
   /// Sets the size; the bytes kept are those below the old size, the others are unspecified.
   /// Throws std::bad_alloc when the memory cannot be had.
@@ -41,14 +38,17 @@ public:
   void release();
 
 private:
-  std::unique_ptr<char[]> FSmall; // small files: from the heap
-  LargeMemory FLarge;             // big ones: straight from the system
-  char* FBytes = nullptr;
+  MemoryBlock FMemory;
   std::size_t FSize = 0;
-  std::size_t FCapacity = 0;
 };
 
-/// Reads the whole file (path in the ANSI code page) into the buffer, replacing what it held.
+/// The path (in the ANSI code page) as the system names it, for ReadWholeFile. Where the system
+/// names files in another encoding than the ANSI code page (UTF-8 on POSIX), the path is
+/// converted; elsewhere it is returned as it is.
+std::string SystemPath(std::string_view ansiPath);
+
+/// Reads the whole file (path as the system names it: SystemPath, or a directory's SystemPath
+/// joined with an item's SystemName, see FindData) into the buffer, replacing what it held.
 /// Returns 0, or the Windows code of the failure with the buffer emptied: the file cannot be
 /// opened, is not a plain file (kErrorAccessDenied, as for a directory), cannot be read, or
 /// does not fit in memory (kErrorNotEnoughMemory). Other processes may go on writing the file:

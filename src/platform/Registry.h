@@ -11,10 +11,14 @@ namespace platform {
 // names compared without regard to case, values stored as bytes with a type. Every operation
 // returns a Windows error code, 0 for success.
 //
-// On Windows these are the system's own calls. On POSIX each root is one text file in the registry export format "REGEDIT4", which an
-// administrator can read and edit (see RegistryHivePath). Every change rewrites that file
-// whole through a temporary file and a rename, so a crash or a full disk leaves the previous
-// file; a file that does not parse is reported as kErrorRegistryCorrupt and never overwritten.
+// On Windows these are the system's own calls.
+//
+// On POSIX each root is one text file in a registry export format ("REGEDIT4" or version 5,
+// see RegistryHive.h), which an administrator can read and edit (see RegistryHivePath). Names
+// and text data pass through the ANSI code page, as the "A" entry points do. Every change rewrites
+// that file whole through a temporary file and a rename, so a crash or a full disk leaves the
+// previous file; a file that does not parse is reported as kErrorRegistryCorrupt and never
+// overwritten.
 
 // A key handle is pointer-sized, as an HKEY. The predefined roots are the 32-bit values of
 // their names extended by sign, as Windows defines them.
@@ -80,9 +84,10 @@ std::int32_t SetRegistryValue(RegistryKey key, std::string_view valueName, std::
 /// Releases a key that Open/CreateRegistryKey returned; closing a root does nothing.
 std::int32_t CloseRegistryKey(RegistryKey key);
 
-/// POSIX only: the file that holds a root on this system: $XDG_CONFIG_HOME/alertes/HKEY_CURRENT_USER.reg
-/// (default ~/.config) and <first directory of $XDG_CONFIG_DIRS>/alertes/HKEY_LOCAL_MACHINE.reg
-/// (default /etc/xdg). Empty for any other key. Read from the environment at every call.
+/// POSIX only: the file that holds a root on this system:
+/// $XDG_CONFIG_HOME/alertes/HKEY_CURRENT_USER.reg (default ~/.config) and <first directory of
+/// $XDG_CONFIG_DIRS>/alertes/HKEY_LOCAL_MACHINE.reg (default /etc/xdg). Empty for any other key.
+/// Read from the environment at every call.
 std::string RegistryHivePath(RegistryKey root);
 
 } // namespace platform

@@ -1,29 +1,135 @@
 #include "platform/RegistryHive.h"
 
+#include "platform/Ansi.h"
+#include "platform/AsciiCase.h"
 #include "platform/Registry.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
 namespace {
 
-// Lower case of one ANSI code page byte: ASCII, the accented letters C0-DE and the four
-// letters of the 80-9F range that have a case pair.
-unsigned char Minuscule(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
-    return static_cast<unsigned char>(c + 0x20);
+constexpr std::string_view kEnTeteRegedit4 = "REGEDIT4";
+constexpr std::string_view kEnTeteVersion5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
+constexpr std::string_view kBomUtf16Le = "\xFF\xFE";
+
+// Lower case of one letter that the ANSI code page has: ASCII, the accented letters U+00C0 to
+// U+00DE and the four of the 80-9F range that have a case pair.
+char32_t Minuscule(char32_t c) {
+  if (c < 0x80) {
+    return static_cast<unsigned char>(AsciiLower(static_cast<char>(c)));
+  }
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {
+    return c + 0x20;
   }
   switch (c) {
-  case 0x8A:
-  case 0x8C:
-  case 0x8E:
-    return static_cast<unsigned char>(c + 0x10);
-  case 0x9F:
+  case 0x160: // S caron
+  case 0x152: // OE
+  case 0x17D: // Z caron
+    return c + 1;
+  case 0x178: // Y diaeresis
     return 0xFF;
   default:
     return c;
   }
+}
+
+// UTF-16LE bytes to UTF-8; false on an odd size or a lone surrogate.
+bool Utf16LeVersUtf8(std::string_view octets, std::string& texte) {
+  if (octets.size() % 2 != 0) {
+    return false;
+  }
+  texte.clear();
+  texte.reserve(octets.size() / 2);
+  const auto unite = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(octets[i]) |
+                                 (static_cast<unsigned char>(octets[i + 1]) << 8));
+  };
+  for (std::size_t i = 0; i < octets.size(); i += 2) {
+    char32_t c = unite(i);
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 4 > octets.size()) {
+        return false;
+      }
+      const char32_t bas = unite(i + 2);
+      if (bas < 0xDC00 || bas > 0xDFFF) {
+        return false;
+      }
+      c = 0x10000 + ((c - 0xD800) << 10) + (bas - 0xDC00);
+      i += 2;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    AppendUtf8(texte, c);
+  }
+  return true;
+}
+
+void AjouteUnite(std::string& octets, char32_t unite) {
+  octets += static_cast<char>(unite & 0xFF);
+  octets += static_cast<char>(unite >> 8);
+}
+
+// Well-formed UTF-8 to UTF-16LE bytes.
+std::string Utf8VersUtf16Le(std::string_view texte) {
+  std::string octets;
+  octets.reserve(texte.size() * 2);
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8(texte, i, c);
+    if (n == 0) {
+      c = U'?';
+      i += 1;
+    } else {
+      i += n;
+    }
+    if (c >= 0x10000) {
+      AjouteUnite(octets, 0xD800 + ((c - 0x10000) >> 10));
+      AjouteUnite(octets, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      AjouteUnite(octets, c);
+    }
+  }
+  return octets;
+}
+
+// The data of a text type as UTF-16LE, from ANSI bytes: one unit per byte.
+std::string AnsiVersUtf16Le(std::string_view ansi) {
+  std::string octets;
+  octets.reserve(ansi.size() * 2);
+  for (char c : ansi) {
+    AjouteUnite(octets, AnsiCodePoint(static_cast<unsigned char>(c)));
+  }
+  return octets;
+}
+
+// UTF-16LE data to ANSI bytes, unit by unit: a lone surrogate, a character that the code page
+// lacks and an odd last byte become "?".
+std::string Utf16LeVersAnsi(std::string_view octets) {
+  std::string utf8;
+  std::size_t i = 0;
+  for (; i + 1 < octets.size(); i += 2) {
+    char32_t c =
+        static_cast<unsigned char>(octets[i]) | (static_cast<unsigned char>(octets[i + 1]) << 8);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < octets.size()) {
+      const char32_t bas = static_cast<unsigned char>(octets[i + 2]) |
+                           (static_cast<unsigned char>(octets[i + 3]) << 8);
+      if (bas >= 0xDC00 && bas <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (bas - 0xDC00);
+        i += 2;
+      }
+    }
+    AppendUtf8(utf8, c >= 0xD800 && c <= 0xDFFF ? U'?' : c);
+  }
+  std::string ansi = Utf8ToAnsi(utf8);
+  if (i < octets.size()) {
+    ansi += '?';
+  }
+  return ansi;
 }
 
 bool EstBlanc(char c) {
@@ -123,13 +229,14 @@ bool LitNombreHexa(std::string_view s, std::size_t chiffresMax, std::uint32_t& v
 }
 
 bool CommencePar(std::string_view s, std::string_view debut) {
-  return s.size() >= debut.size() && SameRegistryName(s.substr(0, debut.size()), debut);
+  return s.size() >= debut.size() && SameAsciiCaseless(s.substr(0, debut.size()), debut);
 }
 
 // The data after "=": a quoted text, dword:, hex: or hex(N):. continuation gives the next line
 // of the file for hex lists that end in a backslash; it returns false at the end of the file.
 template <typename Suite>
-bool LitDonnee(std::string_view s, RegistryValueNode& valeur, Suite&& continuation) {
+bool LitDonnee(std::string_view s, RegistryValueNode& valeur, RegistryFileFormat format,
+               Suite&& continuation) {
   s = SansBlancs(s);
   if (!s.empty() && s.front() == '"') {
     std::string texte;
@@ -137,8 +244,8 @@ bool LitDonnee(std::string_view s, RegistryValueNode& valeur, Suite&& continuati
       return false;
     }
     valeur.type = kRegSz;
-    valeur.data = std::move(texte);
-    valeur.data += '\0';
+    valeur.data = Utf8VersUtf16Le(texte);
+    valeur.data += std::string_view("\0\0", 2);
     return true;
   }
   if (CommencePar(s, "dword:")) {
@@ -179,20 +286,27 @@ bool LitDonnee(std::string_view s, RegistryValueNode& valeur, Suite&& continuati
     liste += SansBlancs(suivante);
   }
   valeur.type = type;
-  return LitOctets(liste, valeur.data);
-}
-
-bool EstTexteSimple(std::string_view data) {
-  if (data.empty() || data.back() != '\0') {
+  if (!LitOctets(liste, valeur.data)) {
     return false;
   }
-  data.remove_suffix(1);
-  for (char c : data) {
-    if (c == '\0' || c == '\r' || c == '\n') {
-      return false;
-    }
+  // A REGEDIT4 file lists the ANSI bytes of a text.
+  if (format == RegistryFileFormat::Regedit4 && IsRegistryTextType(type)) {
+    valeur.data = AnsiVersUtf16Le(valeur.data);
   }
   return true;
+}
+
+// UTF-16LE data that a quoted text can hold: one terminating NUL, no other NUL, no line break,
+// no lone surrogate.
+bool EstTexteSimple(std::string_view data, std::string& texte) {
+  if (data.size() < 2 || data.size() % 2 != 0 || data[data.size() - 1] != '\0' ||
+      data[data.size() - 2] != '\0') {
+    return false;
+  }
+  if (!Utf16LeVersUtf8(data.substr(0, data.size() - 2), texte)) {
+    return false;
+  }
+  return texte.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos;
 }
 
 void EcritEntreGuillemets(std::string& out, std::string_view texte) {
@@ -225,7 +339,7 @@ void EcritOctets(std::string& out, std::string_view octets, std::size_t colonne)
   }
 }
 
-void EcritValeur(std::string& out, const RegistryValueNode& valeur) {
+void EcritValeur(std::string& out, const RegistryValueNode& valeur, RegistryFileFormat format) {
   for (const std::string& commentaire : valeur.comments) {
     out += commentaire;
     out += '\n';
@@ -237,8 +351,9 @@ void EcritValeur(std::string& out, const RegistryValueNode& valeur) {
     EcritEntreGuillemets(out, valeur.name);
   }
   out += '=';
-  if (valeur.type == kRegSz && EstTexteSimple(valeur.data)) {
-    EcritEntreGuillemets(out, std::string_view(valeur.data).substr(0, valeur.data.size() - 1));
+  std::string texte;
+  if (valeur.type == kRegSz && EstTexteSimple(valeur.data, texte)) {
+    EcritEntreGuillemets(out, texte);
   } else if (valeur.type == kRegDword && valeur.data.size() == 4) {
     std::uint32_t nombre = 0;
     for (int i = 3; i >= 0; --i) {
@@ -255,13 +370,17 @@ void EcritValeur(std::string& out, const RegistryValueNode& valeur) {
       std::snprintf(texte, sizeof texte, "hex(%x):", valeur.type);
       out += texte;
     }
-    EcritOctets(out, valeur.data, out.size() - debutLigne);
+    if (format == RegistryFileFormat::Regedit4 && IsRegistryTextType(valeur.type)) {
+      EcritOctets(out, Utf16LeVersAnsi(valeur.data), out.size() - debutLigne);
+    } else {
+      EcritOctets(out, valeur.data, out.size() - debutLigne);
+    }
   }
   out += '\n';
 }
 
-void EcritCle(std::string& out, const RegistryKeyNode& cle, const std::string& chemin,
-              bool racine) {
+void EcritCle(std::string& out, const RegistryKeyNode& cle, const std::string& chemin, bool racine,
+              RegistryFileFormat format) {
   if (!racine || !cle.values.empty() || !cle.comments.empty()) {
     for (const std::string& commentaire : cle.comments) {
       out += commentaire;
@@ -271,28 +390,104 @@ void EcritCle(std::string& out, const RegistryKeyNode& cle, const std::string& c
     out += chemin;
     out += "]\n";
     for (const RegistryValueNode& valeur : cle.values) {
-      EcritValeur(out, valeur);
+      EcritValeur(out, valeur, format);
     }
     out += '\n';
   }
   for (const RegistryKeyNode& sousCle : cle.subkeys) {
-    EcritCle(out, sousCle, chemin + '\\' + sousCle.name, false);
+    EcritCle(out, sousCle, chemin + '\\' + sousCle.name, false, format);
   }
+}
+
+bool EstAscii(std::string_view octets) {
+  return std::all_of(octets.begin(), octets.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The text of a file's bytes, in UTF-8, with the encoding that the bytes were in; false when
+// the bytes are not in the encoding that their byte-order mark names.
+bool DecodeFichier(std::string_view octets, std::string& texte, RegistryFileEncoding& encodage) {
+  if (octets.starts_with(kBomUtf16Le)) {
+    encodage = RegistryFileEncoding::Utf16LeBom;
+    return Utf16LeVersUtf8(octets.substr(kBomUtf16Le.size()), texte);
+  }
+  if (octets.starts_with(kBomUtf8)) {
+    encodage = RegistryFileEncoding::Utf8Bom;
+    texte = octets.substr(kBomUtf8.size());
+    return IsWellFormedUtf8(texte);
+  }
+  // Text in the ANSI code page with letters beyond ASCII is hardly ever well-formed UTF-8.
+  const bool ascii = EstAscii(octets);
+  const bool version5 = SansBlancs(octets.substr(0, octets.find('\n'))) == kEnTeteVersion5;
+  if (IsWellFormedUtf8(octets) && (!ascii || version5)) {
+    encodage = RegistryFileEncoding::Utf8;
+    texte = octets;
+  } else {
+    encodage = RegistryFileEncoding::Ansi;
+    texte = AnsiToUtf8(octets);
+  }
+  return true;
+}
+
+// The bytes of a file's text (UTF-8) in an encoding.
+std::string EncodeFichier(std::string_view texte, RegistryFileEncoding encodage) {
+  switch (encodage) {
+  case RegistryFileEncoding::Ansi: {
+    std::string ansi = Utf8ToAnsi(texte);
+    // Bytes that a reader would take for UTF-8 are written in UTF-8, which reads back the same.
+    if (EstAscii(ansi) || !IsWellFormedUtf8(ansi)) {
+      return ansi;
+    }
+    return std::string(texte);
+  }
+  case RegistryFileEncoding::Utf8:
+    return std::string(texte);
+  case RegistryFileEncoding::Utf8Bom:
+    return std::string(kBomUtf8) + std::string(texte);
+  case RegistryFileEncoding::Utf16LeBom:
+    return std::string(kBomUtf16Le) + Utf8VersUtf16Le(texte);
+  }
+  return std::string(texte);
 }
 
 } // namespace
 
+bool IsRegistryTextType(std::uint32_t type) {
+  return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
+}
+
+std::string RegistryDataToAnsi(std::uint32_t type, std::string_view data) {
+  return IsRegistryTextType(type) ? Utf16LeVersAnsi(data) : std::string(data);
+}
+
+std::string RegistryDataFromAnsi(std::uint32_t type, std::string_view ansi) {
+  return IsRegistryTextType(type) ? AnsiVersUtf16Le(ansi) : std::string(ansi);
+}
+
 bool SameRegistryName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Minuscule(static_cast<unsigned char>(a[i])) !=
-        Minuscule(static_cast<unsigned char>(b[i]))) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    char32_t ca = 0;
+    char32_t cb = 0;
+    std::size_t na = DecodeUtf8(a, i, ca);
+    std::size_t nb = DecodeUtf8(b, j, cb);
+    // A byte that is not well-formed UTF-8 stands for itself.
+    if (na == 0) {
+      ca = 0x110000 + static_cast<unsigned char>(a[i]);
+      na = 1;
+    }
+    if (nb == 0) {
+      cb = 0x110000 + static_cast<unsigned char>(b[j]);
+      nb = 1;
+    }
+    if (Minuscule(ca) != Minuscule(cb)) {
       return false;
     }
+    i += na;
+    j += nb;
   }
-  return true;
+  return i == a.size() && j == b.size();
 }
 
 RegistryKeyNode* RegistryKeyNode::FindSubkey(std::string_view subkeyName) {
@@ -313,10 +508,15 @@ RegistryValueNode* RegistryKeyNode::FindValue(std::string_view valueName) {
   return nullptr;
 }
 
-std::int32_t ParseRegistryHive(std::string_view text, std::string_view rootName,
+std::int32_t ParseRegistryHive(std::string_view bytes, std::string_view rootName,
                                RegistryHive& hive) {
   hive = RegistryHive{};
   hive.root.name = std::string(rootName);
+  std::string decode;
+  if (!DecodeFichier(bytes, decode, hive.encoding)) {
+    return kErrorRegistryCorrupt;
+  }
+  const std::string_view text = decode;
 
   std::size_t position = 0;
   const auto ligneSuivante = [&](std::string_view& ligne) {
@@ -331,7 +531,15 @@ std::int32_t ParseRegistryHive(std::string_view text, std::string_view rootName,
   };
 
   std::string_view ligne;
-  if (!ligneSuivante(ligne) || SansBlancs(ligne) != "REGEDIT4") {
+  if (!ligneSuivante(ligne)) {
+    return kErrorRegistryCorrupt;
+  }
+  hive.crlf = !ligne.empty() && ligne.back() == '\r';
+  if (SansBlancs(ligne) == kEnTeteRegedit4) {
+    hive.format = RegistryFileFormat::Regedit4;
+  } else if (SansBlancs(ligne) == kEnTeteVersion5) {
+    hive.format = RegistryFileFormat::Version5;
+  } else {
     return kErrorRegistryCorrupt;
   }
   RegistryKeyNode* courante = nullptr;
@@ -389,7 +597,7 @@ std::int32_t ParseRegistryHive(std::string_view text, std::string_view rootName,
     }
     RegistryValueNode valeur;
     valeur.name = nom;
-    if (!LitDonnee(ligne.substr(1), valeur, ligneSuivante)) {
+    if (!LitDonnee(ligne.substr(1), valeur, hive.format, ligneSuivante)) {
       return kErrorRegistryCorrupt;
     }
     // A name given twice keeps its place and takes the last data, as an import would.
@@ -409,13 +617,25 @@ std::int32_t ParseRegistryHive(std::string_view text, std::string_view rootName,
 }
 
 std::string FormatRegistryHive(const RegistryHive& hive) {
-  std::string out = "REGEDIT4\n\n";
-  EcritCle(out, hive.root, hive.root.name, true);
+  std::string out(hive.format == RegistryFileFormat::Version5 ? kEnTeteVersion5 : kEnTeteRegedit4);
+  out += "\n\n";
+  EcritCle(out, hive.root, hive.root.name, true, hive.format);
   for (const std::string& commentaire : hive.trailingComments) {
     out += commentaire;
     out += '\n';
   }
-  return out;
+  if (hive.crlf) {
+    std::string avecCr;
+    avecCr.reserve(out.size() + out.size() / 16);
+    for (char c : out) {
+      if (c == '\n') {
+        avecCr += '\r';
+      }
+      avecCr += c;
+    }
+    out = std::move(avecCr);
+  }
+  return EncodeFichier(out, hive.encoding);
 }
 
 } // namespace platform

@@ -41,10 +41,10 @@ std::string RepertoireWindows() {
   return repertoire;
 }
 
-std::string NomOrdinateur() {
+std::string NomOrdinateur(DemandeNomOrdinateur demande) {
   char tampon[kTailleNomOrdinateur];
   std::uint32_t taille = kTailleNomOrdinateur;
-  if (!platform::ComputerName(tampon, taille)) {
+  if (!demande(tampon, taille)) {
     return {};
   }
   return std::string(tampon, taille);

@@ -31,7 +31,7 @@ std::string& NomServeur() {
   return nom;
 }
 
-void ChargeVariables() {
+void ChargeVariables(DemandeNomOrdinateur demandeNomOrdinateur) {
   std::string& repertoire = RepertoireAlertes();
   std::string& nom = NomServeur();
   repertoire.clear();
@@ -61,7 +61,7 @@ void ChargeVariables() {
         repertoire[0] == platform::kPathSeparator && repertoire[1] == platform::kPathSeparator) {
       nom = ServeurDuChemin(repertoire);
     } else {
-      nom = NomOrdinateur();
+      nom = NomOrdinateur(demandeNomOrdinateur);
     }
   }
 }

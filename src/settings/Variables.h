@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/Environnement.h"
+
 #include <string>
 
 // The two settings of the process: the trace directory and the alert server's name. Decided
@@ -14,8 +16,9 @@ std::string& NomServeur();
 
 /// Decides RepertoireAlertes (first non-empty command-line argument, else the Windows directory
 /// followed by "/Alertes") and NomServeur (per-user key, machine-wide key, the server of a
-/// network trace directory, the computer name, in that order).
-void ChargeVariables();
+/// network trace directory, the computer name, in that order). The computer name is asked for
+/// only when it is needed.
+void ChargeVariables(DemandeNomOrdinateur demandeNomOrdinateur = platform::ComputerName);
 
 /// Writes NomServeur, even empty, to the per-user key, creating the key when it is missing.
 bool SauveNomServeur();

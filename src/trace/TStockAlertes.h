@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Files.h"
-#include "platform/LargeMemory.h"
+#include "platform/MemoryBlock.h"
 #include "trace/TUneAlerte.h"
 
 #include <cstddef>
@@ -63,13 +63,12 @@ public:
   }
 
 private:
-  // The first block is small, for the lists of a few entries; the others are large pages.
+  // The first block is small, for the lists of a few entries; the others are large.
   static constexpr std::size_t kPremierBloc = 1024;
   static constexpr std::size_t kOctetsBloc = std::size_t{4} << 20;
 
   struct TBloc {
-    std::unique_ptr<TUneAlerte[]> Petit;
-    platform::LargeMemory Grand;
+    platform::MemoryBlock Memoire;
     TUneAlerte* Entrees = nullptr;
     std::size_t Capacite = 0;
   };
@@ -78,17 +77,15 @@ private:
   void BlocSuivant() {
     const std::size_t suivant = FBloc == nullptr ? 0 : FNumeroBloc + 1;
     if (suivant == FBlocs.size()) {
-      TBloc bloc;
-      if (FBlocs.empty()) {
-        bloc.Petit = std::make_unique<TUneAlerte[]>(kPremierBloc);
-        bloc.Entrees = bloc.Petit.get();
-        bloc.Capacite = kPremierBloc;
-      } else {
-        // Each entry is made when Courante() hands it out.
-        bloc.Grand = platform::AllocateLarge(kOctetsBloc);
-        bloc.Capacite = bloc.Grand.get_deleter().Size / sizeof(TUneAlerte);
-        bloc.Entrees = reinterpret_cast<TUneAlerte*>(bloc.Grand.get());
+      if (FBlocs.capacity() == FBlocs.size()) {
+        FBlocs.reserve(FBlocs.size() + 16);
       }
+      // Each entry is made when Courante() hands it out.
+      TBloc bloc;
+      bloc.Memoire =
+          platform::MemoryBlock(FBlocs.empty() ? kPremierBloc * sizeof(TUneAlerte) : kOctetsBloc);
+      bloc.Capacite = bloc.Memoire.size() / sizeof(TUneAlerte);
+      bloc.Entrees = bloc.Memoire.as<TUneAlerte>();
       FBlocs.push_back(std::move(bloc));
     }
     FNumeroBloc = suivant;

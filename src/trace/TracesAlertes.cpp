@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 #include "platform/FileSearch.h"
 #include "platform/Files.h"
+#include "platform/Parallel.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 TListeAlertes::TListeAlertes() = default;
@@ -83,30 +83,31 @@ bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUne
   return true;
 }
 
-// Below this many bytes in all, or with a single file, starting threads costs more than it saves.
-constexpr std::uintmax_t kOctetsParalleles = std::uintmax_t{8} << 20;
-
 // What one file gave to a load read by several threads.
 struct TLectureFichier {
   std::string Chemin;
   std::vector<TUneAlerte*> Entrees;
 };
 
-// Reads one file into the storage and appends its entries, as a load one file at a time does:
-// a file that cannot be read, or for which memory runs out, gives no entry.
+// Reads one file into the storage and appends its entries: a file that cannot be read, or for
+// which memory runs out, gives no entry.
 void LitFichier(const std::string& chemin, TStockAlertes& stock,
                 std::vector<TUneAlerte*>& entrees) {
-  platform::FileBuffer& tampon = stock.TamponCourant();
-  if (platform::ReadWholeFile(chemin, tampon) != platform::kErrorSuccess) {
-    return;
-  }
-  const std::size_t avant = entrees.size();
-  const bool complet = AjouteLignes(tampon.view(), stock, entrees);
-  // A file that gave no entry leaves its buffer to the next file.
-  if (complet && entrees.size() > avant) {
-    stock.GardeTampon();
-  } else {
-    tampon.clear();
+  try {
+    platform::FileBuffer& tampon = stock.TamponCourant();
+    if (platform::ReadWholeFile(chemin, tampon) != platform::kErrorSuccess) {
+      return;
+    }
+    const std::size_t avant = entrees.size();
+    const bool complet = AjouteLignes(tampon.view(), stock, entrees);
+    // A file that gave no entry leaves its buffer to the next file.
+    if (complet && entrees.size() > avant) {
+      stock.GardeTampon();
+    } else {
+      tampon.clear();
+    }
+  } catch (const std::bad_alloc&) {
+    // Without memory for its buffer, the file is passed over like one that cannot be read.
   }
 }
 
@@ -114,9 +115,8 @@ void LitFichier(const std::string& chemin, TStockAlertes& stock,
 // puts the entries together in file order. Memory that runs out drops the files it touches,
 // as a load one file at a time does.
 void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock,
-                    std::vector<TUneAlerte*>& entrees) {
-  const std::size_t voulus =
-      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), fichiers.size());
+                    std::vector<TUneAlerte*>& entrees, unsigned fils) {
+  const std::size_t voulus = std::min<std::size_t>(fils, fichiers.size());
   std::vector<TStockAlertes*> stocks{&stock};
   try {
     stocks.reserve(voulus);
@@ -129,33 +129,11 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
   // Each thread takes every n-th file: the same files fall to the same storage from one load of
   // a directory to the next, so that their buffers are reused rather than made again.
   const std::size_t pas = stocks.size();
-  auto travaille = [&](std::size_t premier, TStockAlertes& propre) {
+  platform::RunInParallel(pas, [&](std::size_t premier) {
     for (std::size_t i = premier; i < fichiers.size(); i += pas) {
-      // No exception may leave a thread: without memory for its buffer, a file gives nothing.
-      try {
-        LitFichier(fichiers[i].Chemin, propre, fichiers[i].Entrees);
-      } catch (const std::bad_alloc&) {
-        fichiers[i].Entrees.clear();
-      }
+      LitFichier(fichiers[i].Chemin, *stocks[premier], fichiers[i].Entrees);
     }
-  };
-  std::vector<std::thread> fils;
-  std::size_t lances = 1;
-  try {
-    fils.reserve(pas - 1);
-    for (; lances < pas; ++lances) {
-      fils.emplace_back(travaille, lances, std::ref(*stocks[lances]));
-    }
-  } catch (const std::exception&) {
-    // A thread that cannot start leaves its files to this one.
-  }
-  travaille(0, stock);
-  for (std::size_t premier = lances; premier < pas; ++premier) {
-    travaille(premier, stock);
-  }
-  for (auto& f : fils) {
-    f.join();
-  }
+  });
   std::size_t total = 0;
   for (const auto& fichier : fichiers) {
     total += fichier.Entrees.size();
@@ -176,49 +154,69 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
   }
 }
 
+std::string MessageRepertoire(const std::string& repertoire, std::int32_t code) {
+  return platform::Ansi("Erreur en lisant le répertoire ") + repertoire + "\n" +
+         platform::SystemMessage(code);
+}
+
 } // namespace
 
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
-                              std::string& message) {
+                              std::string& message, const TReglagesChargement& reglages) {
   VideListeAlertes(&liste);
   if (repertoire.empty()) {
     message = platform::Ansi("Il manque le nom du répertoire contenant les fichiers Alertes.log");
     return platform::kErrorInvalidAccess;
   }
-  const std::string prefixe = repertoire + platform::kPathSeparator;
-  platform::FindData fichier;
-  platform::SearchHandle recherche = platform::FindFirst(prefixe + "Alertes*.log", fichier);
-  if (!recherche) {
-    const std::int32_t code = platform::LastError();
-    message = platform::Ansi("Erreur en lisant le répertoire ") + repertoire + "\n" +
-              platform::SystemMessage(code);
-    return code;
-  }
-  TStockAlertes& stock = liste.StockVierge();
   // The names first: with several big files, they are read by several threads at once.
   std::vector<TLectureFichier> fichiers;
   std::uintmax_t octets = 0;
-  do {
-    if ((fichier.Attributes & platform::kFileAttributeDirectory) != 0) {
-      continue;
+  try {
+    const std::string prefixe = repertoire + platform::kPathSeparator;
+    // Files are opened by the names that the system gave, never by their ANSI copies.
+    const std::string prefixeSysteme = platform::SystemPath(prefixe);
+    platform::FindData fichier;
+    platform::SearchHandle recherche = platform::FindFirst(prefixe + "Alertes*.log", fichier);
+    if (!recherche) {
+      const std::int32_t code = platform::LastError();
+      message = MessageRepertoire(repertoire, code);
+      return code;
     }
-    TLectureFichier lecture;
-    lecture.Chemin = prefixe + fichier.FileName;
-    std::error_code erreur;
-    const std::uintmax_t taille = std::filesystem::file_size(lecture.Chemin, erreur);
-    if (!erreur) {
-      octets += taille;
+    // Memory that runs out while the names are taken ends the enumeration early.
+    try {
+      do {
+        if ((fichier.Attributes & platform::kFileAttributeDirectory) != 0) {
+          continue;
+        }
+        TLectureFichier lecture;
+        lecture.Chemin = prefixeSysteme + fichier.SystemName;
+        std::error_code erreur;
+        const std::uintmax_t taille = std::filesystem::file_size(lecture.Chemin, erreur);
+        if (!erreur) {
+          octets += taille;
+        }
+        fichiers.push_back(std::move(lecture));
+      } while (platform::FindNext(recherche, fichier));
+    } catch (const std::bad_alloc&) {
     }
-    fichiers.push_back(std::move(lecture));
-  } while (platform::FindNext(recherche, fichier));
-  platform::FindClose(recherche);
-  if (fichiers.size() > 1 && octets > kOctetsParalleles &&
-      std::thread::hardware_concurrency() > 1) {
-    LitEnParallele(fichiers, stock, liste.FEntrees);
-  } else {
-    for (const auto& lecture : fichiers) {
-      LitFichier(lecture.Chemin, stock, liste.FEntrees);
+    platform::FindClose(recherche);
+  } catch (const std::bad_alloc&) {
+    // Not even the enumeration could start.
+    message = MessageRepertoire(repertoire, platform::kErrorNotEnoughMemory);
+    return platform::kErrorNotEnoughMemory;
+  }
+  try {
+    TStockAlertes& stock = liste.StockVierge();
+    const unsigned fils = reglages.Fils != 0 ? reglages.Fils : platform::ProcessorCount();
+    if (fichiers.size() > 1 && octets >= reglages.OctetsParalleles && fils > 1) {
+      LitEnParallele(fichiers, stock, liste.FEntrees, fils);
+    } else {
+      for (const auto& lecture : fichiers) {
+        LitFichier(lecture.Chemin, stock, liste.FEntrees);
+      }
     }
+  } catch (const std::bad_alloc&) {
+    // No storage at all: every file is passed over.
   }
   message.clear();
   return platform::kErrorSuccess;

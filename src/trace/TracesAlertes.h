@@ -10,6 +10,14 @@
 
 class TStockAlertes;
 
+/// How a load goes about its work; the defaults are the program's.
+struct TReglagesChargement {
+  /// Several files holding at least this many bytes in all are read by several threads at once.
+  std::uintmax_t OctetsParalleles = std::uintmax_t{8} << 20;
+  /// The most threads that read at once; 0 for one per processor.
+  unsigned Fils = 0;
+};
+
 // An ordered list of trace entries that owns them. The entries, and the file bytes their texts
 // point into, live in a storage shared by every list or group that took entries from this one
 // (see Stock()); the storage goes when the last holder lets it go. Entries move between lists
@@ -43,7 +51,7 @@ public:
 private:
   friend void VideListeAlertes(TListeAlertes* liste);
   friend std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
-                                       std::string& message);
+                                       std::string& message, const TReglagesChargement& reglages);
   /// The storage to fill with a new load: this list's own when no one else holds it (emptied,
   /// its memory kept), a new one otherwise.
   TStockAlertes& StockVierge();
@@ -54,9 +62,10 @@ private:
 
 /// Reads every "Alertes*.log" file of the directory into the list (emptied first), in file
 /// order and line order. Returns 0 with an empty message, or a Windows error code with the
-/// message to show; on failure the list is empty.
+/// message to show; on failure the list is empty. A file for which memory runs out is passed
+/// over like one that cannot be read; no exception leaves.
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
-                              std::string& message);
+                              std::string& message, const TReglagesChargement& reglages = {});
 
 /// Frees the entries of the list and empties it; no list, nothing done.
 void VideListeAlertes(TListeAlertes* liste);

@@ -1,4 +1,5 @@
-#include "platform/LargeMemory.h"
+#include "platform/MemoryBlock.h"
+#include "trace/ReordonneSelonCles.h"
 #include "trace/TracesAlertes.h"
 
 #include <algorithm>
@@ -37,29 +38,19 @@ int CompareAlertes(const TUneAlerte& a, const TUneAlerte& b) {
 // distinct and the order stable.
 namespace {
 
-// Scratch memory of a sort, uninitialised; large pages when it is big.
+// Scratch memory of a sort, uninitialised.
 template <typename T> class TTampon {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
-  explicit TTampon(std::size_t n) : FTaille(n) {
-    if (n * sizeof(T) >= platform::kLargeMemoryThreshold) {
-      FGrand = platform::AllocateLarge(n * sizeof(T));
-      FDonnees = std::launder(reinterpret_cast<T*>(FGrand.get()));
-    } else {
-      FPetit = std::make_unique_for_overwrite<T[]>(n);
-      FDonnees = FPetit.get();
-    }
-  }
-  T* data() { return FDonnees; }
-  T& operator[](std::size_t i) { return FDonnees[i]; }
-  std::span<T> span() { return {FDonnees, FTaille}; }
+  explicit TTampon(std::size_t n) : FMemoire(n * sizeof(T)), FTaille(n) {}
+  T* data() { return FMemoire.as<T>(); }
+  T& operator[](std::size_t i) { return data()[i]; }
+  std::span<T> span() { return {data(), FTaille}; }
 
 private:
+  platform::MemoryBlock FMemoire;
   std::size_t FTaille;
-  std::unique_ptr<T[]> FPetit;
-  platform::LargeMemory FGrand;
-  T* FDonnees = nullptr;
 };
 
 // Numbers the distinct stations in their order of first appearance. A network has few
@@ -239,12 +230,8 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
   // The keys come in load order and the sort is stable: the position bits need no pass.
   std::uint64_t* triees =
       TriRadix(cles.data(), autre.data(), n, bitsPosition, bitsPosition + bitsStation + bitsDate);
-  std::uint64_t* chargees = triees == cles.data() ? autre.data() : cles.data();
-  std::memcpy(chargees, entrees.data(), n * sizeof(TUneAlerte*));
-  const std::uint64_t masquePosition = (std::uint64_t{1} << bitsPosition) - 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::memcpy(&entrees[i], &chargees[triees[i] & masquePosition], sizeof(TUneAlerte*));
-  }
+  std::uint64_t* libre = triees == cles.data() ? autre.data() : cles.data();
+  ReordonneSelonCles(entrees.data(), n, triees, (std::uint64_t{1} << bitsPosition) - 1, libre);
   return true;
 }
 

@@ -192,19 +192,19 @@ GroupesDeReference(const std::vector<TUneAlerte*>& ordre) {
   return groupes;
 }
 
-TEST(GroupeAlertes, UnGrandChargementDonneLesGroupesDeLaRegle) {
-  // Enough entries for the grouping to split the work, in runs laid so that the middle of the
-  // array falls inside a run. Per station: sent lines, seen lines that match, seen lines
-  // of other users, and seen lines without any sent line.
+TEST(GroupeAlertes, UnChargementEnDeuxTranchesDonneLesGroupesDeLaRegle) {
+  // Entries enough for the grouping to split the work when told to from a thousand on, in runs
+  // laid so that the middle of the array falls inside a run. Per station: sent lines, seen lines
+  // that match, seen lines of other users, and seen lines without any sent line.
   std::vector<std::string> textes;
   textes.reserve(2000);
   auto texte = [&](std::string t) -> std::string_view { return textes.emplace_back(std::move(t)); };
   std::vector<std::string_view> dates, stations, utilisateurs;
-  for (int d = 0; d < 1001; ++d) {
+  for (int d = 0; d < 101; ++d) {
     dates.push_back(texte(std::to_string(10 + d % 18) + "/0" + std::to_string(1 + d / 100) +
                           "/2024 10:00:" + std::to_string(10 + d % 50)));
   }
-  for (int s = 0; s < 101; ++s) {
+  for (int s = 0; s < 21; ++s) {
     stations.push_back(texte("PC" + std::to_string(1000 + s)));
   }
   utilisateurs = {texte("U1"), texte("U2")};
@@ -237,10 +237,10 @@ TEST(GroupeAlertes, UnGrandChargementDonneLesGroupesDeLaRegle) {
       }
     }
   }
-  ASSERT_GT(liste.size(), 200000u);
+  ASSERT_GT(liste.size(), 2000u);
   const auto reference = GroupesDeReference(liste.Entrees());
 
-  const TGroupesAlertes groupes = GroupeAlertes(liste);
+  const TGroupesAlertes groupes = GroupeAlertes(liste, 1000);
   ASSERT_EQ(groupes.size(), reference.size());
   for (std::size_t g = 0; g < groupes.size(); ++g) {
     ASSERT_TRUE(std::equal(groupes[g]->Entrees.begin(), groupes[g]->Entrees.end(),

@@ -43,6 +43,53 @@ TEST(Ansi, ConvertitLesTextesDuProgrammeEtRemplaceCeQueLaPageNAPas) {
   EXPECT_EQ(AnsiCodePoint(0xE9), U'é');
 }
 
+// Only well-formed UTF-8 decodes: the forms that other decoders let through as "/", NUL or a
+// code point beyond Unicode are invalid bytes, each one a "?".
+TEST(Ansi, SeulLUtf8BienFormeSeDecode) {
+  struct Cas {
+    const char* utf8;
+    const char* ansi;
+    bool bienForme;
+  };
+  const Cas cas[] = {
+      {"\xC0\xAF", "??", false},           // overlong "/"
+      {"\xC0\x80", "??", false},           // overlong NUL
+      {"\xC1\xBF", "??", false},           // overlong DEL
+      {"\xE0\x80\xAF", "???", false},      // overlong "/" in three bytes
+      {"\xE0\x9F\xBF", "???", false},      // overlong U+07FF
+      {"\xF0\x80\x80\xAF", "????", false}, // overlong "/" in four bytes
+      {"\xF0\x8F\xBF\xBF", "????", false}, // overlong U+FFFF
+      {"\xED\xA0\x80", "???", false},      // high surrogate
+      {"\xED\xBF\xBF", "???", false},      // low surrogate
+      {"\xF4\x90\x80\x80", "????", false}, // U+110000
+      {"\xF5\x80\x80\x80", "????", false}, // lead byte beyond Unicode
+      {"\xFF", "?", false},
+      {"\xE9t\xE9", "?t?", false},                  // Latin-1
+      {"\xE2\x82", "??", false},                    // cut short
+      {"\xDF\xBF", "?", true},                      // U+07FF
+      {"\xE0\xA0\x80", "?", true},                  // U+0800
+      {"\xED\x9F\xBF", "?", true},                  // U+D7FF
+      {"\xEE\x80\x80", "?", true},                  // U+E000
+      {"\xF0\x90\x80\x80", "?", true},              // U+10000
+      {"\xF4\x8F\xBF\xBF", "?", true},              // U+10FFFF
+      {"\xE2\x82\xAC\xC3\xA9/", "\x80\xE9/", true}, // "€é/"
+      {"", "", true},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi) << testing::PrintToString(std::string(c.utf8));
+    EXPECT_EQ(IsWellFormedUtf8(c.utf8), c.bienForme) << testing::PrintToString(std::string(c.utf8));
+  }
+  std::string encode;
+  for (const char32_t point :
+       {U'\x7F', U'\x80', U'\x7FF', U'\x800', U'\xFFFF', U'\x10000', U'\x10FFFF'}) {
+    encode.clear();
+    AppendUtf8(encode, point);
+    char32_t decode = 0;
+    EXPECT_EQ(DecodeUtf8(encode, 0, decode), encode.size());
+    EXPECT_EQ(decode, point);
+  }
+}
+
 // For a terminal, exactly the bytes that decode to control characters become "?".
 TEST(Ansi, PourUnTerminalLesCaracteresDeControleDeviennentDesPointsDInterrogation) {
   for (int octet = 0; octet < 256; ++octet) {

@@ -1,12 +1,13 @@
 #include "platform/Environment.h"
 
 #include "Portable.h"
-
+#include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -20,12 +21,12 @@ public:
     const char* ancienne = std::getenv(nom);
     FAnciennes.push_back({nom, ancienne != nullptr, ancienne != nullptr ? ancienne : ""});
     portable::DefinitVariable(nom, valeur != nullptr ? std::optional<std::string>(valeur)
-                                                      : std::nullopt);
+                                                     : std::nullopt);
   }
   ~VariablesTemporaires() {
     for (auto i = FAnciennes.rbegin(); i != FAnciennes.rend(); ++i) {
-      portable::DefinitVariable(i->nom.c_str(), i->definie ? std::optional(i->valeur)
-                                                           : std::nullopt);
+      portable::DefinitVariable(i->nom.c_str(),
+                                i->definie ? std::optional(i->valeur) : std::nullopt);
     }
   }
 
@@ -95,40 +96,51 @@ TEST(ExpandEnvironment, UnResultatTropLongDonneLaTailleNecessaireSansTexte) {
   EXPECT_EQ(LastError(), kErrorInvalidParameter);
 }
 
-TEST(ComputerName, DonneLeNomQuandIlTientDansLeTampon) {
+// Windows computer names hold at most 15 characters: the NetBIOS name is the host name's
+// first label cut there.
+TEST(ComputerNameFromHostName, PremierLabelCoupeA15Caracteres) {
   struct Cas {
+    std::string hote;
     std::string nom;
-    bool reussi;
-    std::uint32_t taille; // out: length on success, size needed on failure
   };
   const Cas cas[] = {
-      {"POSTE-01", true, 8},
-      {std::string(15, 'N'), true, 15},
-      {std::string(16, 'N'), false, 17},
+      {"poste-01.exemple.fr", "poste-01"},
+      {"poste-01", "poste-01"},
+      {"un-nom-de-machine-bien-long.exemple.fr", "un-nom-de-machi"},
+      {std::string(15, 'N') + ".lan", std::string(15, 'N')},
+      {std::string(16, 'N'), std::string(15, 'N')},
+      {"Poste", "Poste"},
+      {"caf\xC3\xA9-\xC3\xA9t\xC3\xA9-et-hiver.lan", "caf\xE9-\xE9t\xE9-et-hiv"},
+      {".exemple.fr", ""},
+      {"", ""},
   };
   for (const Cas& c : cas) {
-    OverrideComputerName(c.nom);
-    char tampon[16] = {};
-    std::uint32_t taille = sizeof tampon;
-    SetLastError(0);
-    EXPECT_EQ(ComputerName(tampon, taille), c.reussi) << c.nom;
-    EXPECT_EQ(taille, c.taille) << c.nom;
-    if (c.reussi) {
-      EXPECT_EQ(std::string(tampon), c.nom);
-    } else {
-      EXPECT_EQ(LastError(), kErrorBufferOverflow);
-    }
+    EXPECT_EQ(ComputerNameFromHostName(c.hote), c.nom) << c.hote;
   }
-  OverrideComputerName(std::nullopt);
 }
 
-TEST(ComputerName, LeNomDuSystemeEstLePremierLabelDeLHote) {
-  OverrideComputerName(std::nullopt);
-  char tampon[256] = {};
+TEST(ComputerName, DonneLeNomDuSystemeQuandIlTientDansLeTampon) {
+  char hote[256] = {};
+  ASSERT_EQ(::gethostname(hote, sizeof hote - 1), 0);
+  const std::string attendu = ComputerNameFromHostName(hote);
+
+  char tampon[16] = {};
   std::uint32_t taille = sizeof tampon;
   ASSERT_TRUE(ComputerName(tampon, taille));
-  EXPECT_EQ(std::string(tampon).find('.'), std::string::npos);
-  EXPECT_EQ(std::string(tampon).size(), taille);
+  if (portable::kWindows) {
+    // Windows keeps the name that it derived from the host name, in capitals.
+    EXPECT_TRUE(SameAsciiCaseless(tampon, attendu)) << tampon << " / " << attendu;
+  } else {
+    EXPECT_EQ(std::string(tampon), attendu);
+  }
+  EXPECT_EQ(taille, attendu.size());
+
+  // A buffer one character short gives the size needed.
+  taille = static_cast<std::uint32_t>(attendu.size());
+  SetLastError(0);
+  EXPECT_FALSE(ComputerName(tampon, taille));
+  EXPECT_EQ(LastError(), kErrorBufferOverflow);
+  EXPECT_EQ(taille, attendu.size() + 1);
 }
 
 TEST(CommandLineArguments, GardeLesArgumentsSansLeProgrammeEnAnsi) {

@@ -5,10 +5,10 @@
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -115,6 +115,33 @@ TEST(FindFirst, LivreLesNomsDansLOrdreDeLeursOctetsAvecLeursAttributs) {
     std::sort(trouves.begin(), trouves.end());
   }
   EXPECT_EQ(trouves, attendus);
+}
+
+// The name in the code page is for display; the system's own bytes come with it, whatever
+// they are.
+TEST(FindFirst, DonneAussiLeNomTelQueLeSystemeLeDonne) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the system gives names in the ANSI code page: both names are the same";
+  }
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("Alertes-été.log");
+  repertoire.Ecrit("Alertes-\xE9t\xE9.log");
+  repertoire.Ecrit("Alertes\xC0\x80.log");
+  repertoire.Ecrit("Alertes\xC0\xAF.log");
+  FindData donnees;
+  SearchHandle recherche = FindFirst(repertoire.Chemin() + "/Alertes*.log", donnees);
+  ASSERT_TRUE(recherche);
+  std::vector<std::pair<std::string, std::string>> noms;
+  do {
+    noms.emplace_back(donnees.FileName, donnees.SystemName);
+  } while (FindNext(recherche, donnees));
+  const std::vector<std::pair<std::string, std::string>> attendus = {
+      {"Alertes-?t?.log", "Alertes-\xE9t\xE9.log"},
+      {"Alertes-\xE9t\xE9.log", "Alertes-\xC3\xA9t\xC3\xA9.log"},
+      {"Alertes??.log", "Alertes\xC0\x80.log"},
+      {"Alertes??.log", "Alertes\xC0\xAF.log"},
+  };
+  EXPECT_EQ(noms, attendus);
 }
 
 TEST(FindFirst, CodesQuandLaRechercheNePeutCommencer) {

@@ -1,10 +1,9 @@
 #include "platform/Files.h"
 
+#include "Portable.h"
 #include "platform/Ansi.h"
 #include "platform/LargeMemory.h"
 #include "platform/SystemError.h"
-
-#include "Portable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,9 +19,7 @@ using namespace platform;
 
 class ReadWholeFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FRepertoire = portable::CreeRepertoireTemporaire();
-  }
+  void SetUp() override { FRepertoire = portable::CreeRepertoireTemporaire(); }
   void TearDown() override { std::filesystem::remove_all(FRepertoire); }
   std::string Ecrit(const std::string& nom, const std::string& octets) {
     const std::string chemin = FRepertoire + "/" + nom;
@@ -45,10 +42,23 @@ TEST_F(ReadWholeFileTest, LitTousLesOctetsEtReutiliseLeTampon) {
   }
 }
 
-TEST_F(ReadWholeFileTest, NomEnWindows1252) {
+// A path in the code page reaches the file through SystemPath; a system path is taken as it
+// stands, and one that a NUL would cut short opens nothing.
+TEST_F(ReadWholeFileTest, OuvreLeCheminQueLeSystemeNomme) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the system names files in the ANSI code page: no other name to open by";
+  }
   Ecrit("Alertes-été.log", "contenu");
-  ASSERT_EQ(ReadWholeFile(Ansi(FRepertoire + "/Alertes-été.log"), FTampon), kErrorSuccess);
+  Ecrit("Alertes-\xE9t\xE9.log", "latin");
+  Ecrit("Alertes", "autre");
+  ASSERT_EQ(ReadWholeFile(SystemPath(Ansi(FRepertoire + "/Alertes-été.log")), FTampon),
+            kErrorSuccess);
   EXPECT_EQ(FTampon.view(), "contenu");
+  ASSERT_EQ(ReadWholeFile(FRepertoire + "/Alertes-\xE9t\xE9.log", FTampon), kErrorSuccess);
+  EXPECT_EQ(FTampon.view(), "latin");
+  EXPECT_EQ(ReadWholeFile(FRepertoire + std::string("/Alertes\0.log", 13), FTampon),
+            kErrorInvalidName);
+  EXPECT_TRUE(FTampon.empty());
 }
 
 TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {

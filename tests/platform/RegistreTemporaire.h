@@ -47,7 +47,9 @@ public:
   RegistreTemporaire(const RegistreTemporaire&) = delete;
   RegistreTemporaire& operator=(const RegistreTemporaire&) = delete;
 
-  std::filesystem::path Racine() const { return FRacine; }
+  std::filesystem::path Racine() const {
+    return FRacine;
+  }
 
   /// Removes every key and value of both roots.
   void Vide() {
@@ -76,9 +78,8 @@ public:
                                static_cast<std::uint32_t>(valeur.size() + 1));
     platform::CloseRegistryKey(ouverte);
 #else
-    Ecrit(RucheMachine(),
-          "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\" + std::string(cle) + "]\n\"" + std::string(nom) +
-              "\"=\"" + valeur + "\"\n");
+    Ecrit(RucheMachine(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\" + std::string(cle) + "]\n\"" +
+                              std::string(nom) + "\"=\"" + valeur + "\"\n");
 #endif
   }
 
@@ -102,12 +103,25 @@ public:
 private:
 #ifdef _WIN32
   void Redirige() {
-    for (const auto& [racine, nom] : {std::pair{HKEY_CURRENT_USER, "\\HKCU"},
-                                      std::pair{HKEY_LOCAL_MACHINE, "\\HKLM"}}) {
+    // The system reads the computer name from the machine's keys: the name is copied there.
+    char ordinateur[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD taille = sizeof ordinateur;
+    ::GetComputerNameA(ordinateur, &taille);
+    for (const auto& [racine, nom] :
+         {std::pair{HKEY_CURRENT_USER, "\\HKCU"}, std::pair{HKEY_LOCAL_MACHINE, "\\HKLM"}}) {
       HKEY cle = nullptr;
-      if (::RegCreateKeyExA(HKEY_CURRENT_USER, (FBac + nom).c_str(), 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &cle, nullptr) != ERROR_SUCCESS ||
-          ::RegOverridePredefKey(racine, cle) != ERROR_SUCCESS) {
+      if (::RegCreateKeyExA(HKEY_CURRENT_USER, (FBac + nom).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &cle, nullptr) != ERROR_SUCCESS) {
+        std::abort();
+      }
+      if (racine == HKEY_LOCAL_MACHINE) {
+        for (const char* sousCle : {"ComputerName", "ActiveComputerName"}) {
+          const std::string chemin =
+              std::string("System\\CurrentControlSet\\Control\\ComputerName\\") + sousCle;
+          ::RegSetKeyValueA(cle, chemin.c_str(), "ComputerName", REG_SZ, ordinateur, taille + 1);
+        }
+      }
+      if (::RegOverridePredefKey(racine, cle) != ERROR_SUCCESS) {
         std::abort();
       }
       ::RegCloseKey(cle);

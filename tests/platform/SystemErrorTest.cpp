@@ -1,7 +1,7 @@
 #include "platform/SystemError.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {

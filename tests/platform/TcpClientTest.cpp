@@ -1,8 +1,7 @@
 #include "platform/TcpClient.h"
 
-#include "platform/SystemError.h"
-
 #include "PriseLocale.h"
+#include "platform/SystemError.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

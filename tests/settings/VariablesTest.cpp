@@ -32,19 +32,37 @@ std::string RepliAlertes() {
 
 constexpr const char* kNomOrdinateur = "POSTE-LOCAL";
 
-// A process as it starts: temporary hives, a chosen %WINDIR% and computer name, no argument.
+// The computer names that the tests give in place of the system's, as GetComputerName would.
+bool NomPosteLocal(char* tampon, std::uint32_t& taille) {
+  const std::string_view nom = kNomOrdinateur;
+  if (taille <= nom.size()) {
+    taille = static_cast<std::uint32_t>(nom.size() + 1);
+    platform::SetLastError(platform::kErrorBufferOverflow);
+    return false;
+  }
+  nom.copy(tampon, nom.size());
+  tampon[nom.size()] = '\0';
+  taille = static_cast<std::uint32_t>(nom.size());
+  return true;
+}
+
+bool NomIntrouvable(char*, std::uint32_t&) {
+  platform::SetLastError(platform::kErrorInvalidParameter);
+  return false;
+}
+
+// A process as it starts: temporary hives, a chosen %WINDIR%, no argument; the computer name is
+// given to ChargeVariables.
 class Reglages : public ::testing::Test {
 protected:
   void SetUp() override {
     FAncienWindir = portable::Variable("WINDIR");
     portable::DefinitVariable("WINDIR", std::nullopt);
-    platform::OverrideComputerName(kNomOrdinateur);
     Arguments({});
     ReinitialiseVariables();
   }
   void TearDown() override {
     portable::DefinitVariable("WINDIR", FAncienWindir);
-    platform::OverrideComputerName(std::nullopt);
     Arguments({});
     ReinitialiseVariables();
   }
@@ -101,7 +119,7 @@ TEST_F(Reglages, LeRepertoireVientDuPremierArgumentNonVideSinonDuRepertoireWindo
     }
     Arguments(arguments);
     Windir(c.windir);
-    ChargeVariables();
+    ChargeVariables(NomPosteLocal);
     EXPECT_EQ(RepertoireAlertes(), Chemin(c.attendu)) << (c.windir ? *c.windir : "(sans WINDIR)");
   }
 }
@@ -153,7 +171,7 @@ TEST_F(Reglages, LeNomDuServeurSuitLOrdreDesReplis) {
       arguments.push_back(Chemin(argument));
     }
     Arguments(arguments);
-    ChargeVariables();
+    ChargeVariables(NomPosteLocal);
     EXPECT_EQ(NomServeur(), c.attendu) << c.titre;
   }
 }
@@ -164,7 +182,7 @@ TEST_F(Reglages, UneRucheUtilisateurIllisibleRetombeSurLaMachine) {
   }
   RegistreTemporaire::Ecrit(FRegistre.RucheUtilisateur(), "pas une ruche\n");
   ValeurMachine("SRV-B");
-  ChargeVariables();
+  ChargeVariables(NomPosteLocal);
   EXPECT_EQ(NomServeur(), "SRV-B");
   EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorSuccess);
 }
@@ -189,7 +207,7 @@ TEST_F(Reglages, SauverUnNomVideCreeLaCleEtLeDemarrageSuivantPrendLaMachine) {
 
   ValeurMachine("SRV-B");
   ReinitialiseVariables();
-  ChargeVariables();
+  ChargeVariables(NomPosteLocal);
   EXPECT_EQ(NomServeur(), "SRV-B");
 }
 
@@ -198,7 +216,7 @@ TEST_F(Reglages, LeNomSauveEstReluTelQuelAuDemarrageSuivant) {
     NomServeur() = nom;
     ASSERT_TRUE(SauveNomServeur()) << nom;
     ReinitialiseVariables();
-    ChargeVariables();
+    ChargeVariables(NomPosteLocal);
     EXPECT_EQ(NomServeur(), nom);
   }
 }
@@ -273,12 +291,13 @@ TEST_F(Reglages, LesEchecsDuRegistreLaissentLeurCode) {
   }
 }
 
-TEST_F(Reglages, NomOrdinateurEstVideQuandLeNomNeTientPas) {
-  EXPECT_EQ(NomOrdinateur(), kNomOrdinateur);
-  platform::OverrideComputerName(std::string(16, 'N'));
-  EXPECT_EQ(NomOrdinateur(), "");
-  ChargeVariables();
+TEST_F(Reglages, NomOrdinateurEstVideQuandLeSystemeNEnDonnePas) {
+  EXPECT_EQ(NomOrdinateur(NomPosteLocal), kNomOrdinateur);
+  EXPECT_EQ(NomOrdinateur(NomIntrouvable), "");
+  ChargeVariables(NomIntrouvable);
   EXPECT_EQ(NomServeur(), "");
+  // The system's own name always fits, however long the host name.
+  EXPECT_FALSE(NomOrdinateur().empty());
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +147,30 @@ TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
   EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"PC1/"}));
 }
 
+// A name is opened by the bytes that the system gave for it: a name that is not UTF-8 is read,
+// and a malformed sequence that a lax decoder would turn into NUL or "/" neither opens another
+// file of the directory nor leads out of it.
+TEST_F(LitTracesAlertesTest, OuvreChaqueFichierParLeNomQueLeSystemeDonne) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the system names files in the ANSI code page: no other name to open by";
+  }
+  const std::string racine = FRepertoire.Chemin();
+  const std::string traces = racine + "/traces";
+  std::filesystem::create_directories(traces + "/Alertes");
+  FRepertoire.Ecrit("dehors.log", Ligne("01/03/2024 10:00:00", "DEHORS"));
+  FRepertoire.Ecrit("traces/Alertes-\xE9t\xE9.log", Ligne("02/03/2024 10:00:00", "LATIN1"));
+  FRepertoire.Ecrit("traces/Alertes", Ligne("03/03/2024 10:00:00", "SANSEXTENSION"));
+  FRepertoire.Ecrit("traces/Alertes\xC0\x80.log", Ligne("04/03/2024 10:00:00", "NUL"));
+  FRepertoire.Ecrit("traces/Alertes\xC0\xAF..\xC0\xAF..\xC0\xAF"
+                    "dehors.log",
+                    Ligne("05/03/2024 10:00:00", "BARRES"));
+  EXPECT_EQ(LitTracesAlertes(traces, FListe, FMessage), 0);
+  EXPECT_EQ(FMessage, "");
+  auto resume = Resume(FListe);
+  std::sort(resume.begin(), resume.end());
+  EXPECT_EQ(resume, (std::vector<std::string>{"BARRES/", "LATIN1/", "NUL/"}));
+}
+
 TEST_F(LitTracesAlertesTest, SurvitAuxFichiersBinairesEtAuxLignesDeSeparateurs) {
   std::string binaire;
   for (int i = 0; i < 1 << 16; ++i) {
@@ -217,7 +241,7 @@ std::vector<std::string> EntreesFichierParFichier(const std::string& repertoire)
         seul.Ecrit("Alertes.log", octets.view());
       }
     } else {
-      std::filesystem::create_symlink(repertoire + "/" + fichier.FileName,
+      std::filesystem::create_symlink(repertoire + "/" + fichier.SystemName,
                                       seul.Chemin() + "/Alertes.log");
     }
     TListeAlertes liste;
@@ -231,26 +255,25 @@ std::vector<std::string> EntreesFichierParFichier(const std::string& repertoire)
   return entrees;
 }
 
-// A directory of several files and some megabytes is read by several threads at once: the
-// result must be the load of one file after another, whatever file is unreadable among them.
+// Several files read by several threads at once (told to from the first byte on) give the load
+// of one file after another, whatever file is unreadable among them.
 TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierParFichier) {
   struct Cas {
     const char* nom;
     bool illisibles;
   };
-  for (const Cas& c : {Cas{"generated files only", false},
-                       Cas{"with unreadable files and a directory", true}}) {
+  for (const Cas& c :
+       {Cas{"generated files only", false}, Cas{"with unreadable files and a directory", true}}) {
     SCOPED_TRACE(c.nom);
     RepertoireTemporaire repertoire;
     TParametresTraces p;
     p.Repertoire = repertoire.Chemin();
-    p.Lignes = 200000;
+    p.Lignes = 3000;
     p.Fichiers = 7;
-    p.Stations = 300;
+    p.Stations = 30;
     TBilanTraces bilan;
     std::string erreur;
     ASSERT_TRUE(GenereTraces(p, bilan, erreur)) << erreur;
-    ASSERT_GT(bilan.Octets, std::int64_t{12} << 20);
     std::optional<portable::FichierEnEcriture> enCours;
     if (c.illisibles) {
       if (portable::kWindows) {
@@ -272,7 +295,7 @@ TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierP
     std::string message = "non vide";
     for (int chargement = 0; chargement < 2; ++chargement) {
       SCOPED_TRACE(chargement);
-      ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message), 0);
+      ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message, {0, 3}), 0);
       EXPECT_EQ(message, "");
       EXPECT_TRUE(Entrees(liste) == attendu);
     }

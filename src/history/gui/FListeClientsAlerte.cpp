@@ -1,17 +1,12 @@
 #include "history/gui/FListeClientsAlerte.h"
 
 #include "history/gui/FModelesHistorique.h"
-#include "history/GroupesAlertes.h"
-#include "history/TriDetails.h"
 #include "messaging/gui/FTester.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
-#include "settings/Variables.h"
-#include "trace/TracesAlertes.h"
+#include "platform/qt/WindowLayout.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -33,41 +28,31 @@ constexpr int kEpaisseurSplitter = 3;
 constexpr int kHauteurLibelle = 13;
 constexpr int kHauteurElementDate = 13;
 constexpr int kHautBoutons = 9;
-constexpr int kEcartBoutons = 12;
 constexpr std::array<int, 4> kLargeursColonnes = {120, 80, 200, 120};
 
-// The date list draws its items 13 pixels high.
+// The date list draws its items one designed line high.
 class TDelegueDates : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  TDelegueDates(int hauteur, QObject* parent) : QStyledItemDelegate(parent), FHauteur(hauteur) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), kHauteurElementDate};
+    return {QStyledItemDelegate::sizeHint(option, index).width(), FHauteur};
   }
+
+private:
+  int FHauteur;
 };
 
-// "Tahoma" at 8 points where it is installed; elsewhere the sans-serif face at its pixel
-// height of 11.
-QFont PoliceFenetre() {
-  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
-    QFont police(QStringLiteral("Tahoma"));
-    police.setPointSize(8);
-    return police;
-  }
-  QFont police = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  police.setStyleHint(QFont::SansSerif);
-  police.setPixelSize(11);
-  return police;
-}
-
 // A label at the top of a panel with margins 3, 6, 3, 6, its text centred.
-QLabel* LibelleHaut(QWidget* panel, QVBoxLayout* disposition, const QString& texte) {
+QLabel* LibelleHaut(QWidget* panel, QVBoxLayout* disposition, const QString& texte,
+                    const platform::LayoutScale& echelle) {
   auto* libelle = new QLabel(texte, panel);
   libelle->setTextFormat(Qt::PlainText);
   libelle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  libelle->setFixedHeight(kHauteurLibelle);
+  libelle->setFixedHeight(echelle.Height(kHauteurLibelle));
   libelle->setMinimumWidth(0);
   auto* marges = new QVBoxLayout();
-  marges->setContentsMargins(3, 6, 3, 6);
+  marges->setContentsMargins(echelle.Width(3), echelle.Height(6), echelle.Width(3),
+                             echelle.Height(6));
   marges->addWidget(libelle);
   disposition->addLayout(marges);
   return libelle;
@@ -78,13 +63,6 @@ QVBoxLayout* DispositionPleine(QWidget* panel) {
   disposition->setContentsMargins(0, 0, 0, 0);
   disposition->setSpacing(0);
   return disposition;
-}
-
-QPushButton* Bouton(QWidget* panel, const QString& texte, int gauche) {
-  auto* bouton = new QPushButton(texte, panel);
-  bouton->setGeometry(gauche, kHautBoutons, 75, 25);
-  bouton->setAutoDefault(false);
-  return bouton;
 }
 
 } // namespace
@@ -107,9 +85,13 @@ QImage ImageTriangle(int index) {
   return image;
 }
 
-TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(parent) {
+TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
+                                                 TListeClientsAlerte::TChargeGroupes chargeGroupes,
+                                                 QWidget* parent)
+    : QWidget(parent), FPresentation(*this, reglagesTest, std::move(chargeGroupes)) {
   setWindowTitle(QString::fromUtf8("Historique des alertes envoyées"));
-  setFont(PoliceFenetre());
+  setFont(platform::WindowFont());
+  const platform::LayoutScale echelle = platform::ScaleForFont(font());
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
   for (int i = 0; i < 3; ++i) {
@@ -130,18 +112,21 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
 
   PanelHautGauche = new QWidget(PanelHaut);
   auto* gauche = DispositionPleine(PanelHautGauche);
-  Label1 = LibelleHaut(PanelHautGauche, gauche, QString::fromUtf8("Date d'envoi de l'alerte"));
+  Label1 =
+      LibelleHaut(PanelHautGauche, gauche, QString::fromUtf8("Date d'envoi de l'alerte"), echelle);
   ListBoxDateAlertes = new QListView(PanelHautGauche);
   ListBoxDateAlertes->setUniformItemSizes(true);
   ListBoxDateAlertes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListBoxDateAlertes->setItemDelegate(new TDelegueDates(ListBoxDateAlertes));
-  FModeleDates = new TModeleDates(this);
+  ListBoxDateAlertes->setItemDelegate(
+      new TDelegueDates(echelle.Height(kHauteurElementDate), ListBoxDateAlertes));
+  FModeleDates = new TModeleDates(FPresentation, this);
   ListBoxDateAlertes->setModel(FModeleDates);
   gauche->addWidget(ListBoxDateAlertes, 1);
 
   PanelHautDroit = new QWidget(PanelHaut);
   auto* droite = DispositionPleine(PanelHautDroit);
-  LabelDetails = LibelleHaut(PanelHautDroit, droite, QString::fromUtf8("Détails de l'alerte"));
+  LabelDetails =
+      LibelleHaut(PanelHautDroit, droite, QString::fromUtf8("Détails de l'alerte"), echelle);
   ListViewClientsAlerte = new QTreeView(PanelHautDroit);
   ListViewClientsAlerte->setRootIsDecorated(false);
   ListViewClientsAlerte->setItemsExpandable(false);
@@ -150,7 +135,7 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
   ListViewClientsAlerte->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListViewClientsAlerte->setSortingEnabled(false);
   ListViewClientsAlerte->setIconSize(QSize(16, 16));
-  FModeleDetails = new TModeleDetails(ImageListTriangles, this);
+  FModeleDetails = new TModeleDetails(FPresentation, ImageListTriangles, this);
   ListViewClientsAlerte->setModel(FModeleDetails);
   QHeaderView* entete = ListViewClientsAlerte->header();
   entete->setSectionsClickable(true);
@@ -158,7 +143,7 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
   entete->setStretchLastSection(false);
   entete->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int i = 0; i < 4; ++i) {
-    entete->resizeSection(i, kLargeursColonnes[i]);
+    entete->resizeSection(i, echelle.Width(kLargeursColonnes[i]));
   }
   droite->addWidget(ListViewClientsAlerte, 1);
 
@@ -166,15 +151,19 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
   PanelHaut->addWidget(PanelHautDroit);
   PanelHaut->setStretchFactor(0, 0);
   PanelHaut->setStretchFactor(1, 1);
+  const int largeurGauche = echelle.Width(kLargeurPanelHautGauche);
   PanelHaut->setSizes(
-      {kLargeurPanelHautGauche, kLargeurClient - kLargeurPanelHautGauche - kEpaisseurSplitter});
+      {largeurGauche, echelle.Width(kLargeurClient) - largeurGauche - kEpaisseurSplitter});
   Splitter1 = PanelHaut->handle(1);
 
   PanelBas = new QWidget(this);
-  PanelBas->setFixedHeight(kHauteurPanelBas);
-  ButtonActualiser = Bouton(PanelBas, QStringLiteral("Actualiser"), 239);
-  ButtonTest = Bouton(PanelBas, QStringLiteral("Tester..."), 332);
-  ButtonFermer = Bouton(PanelBas, QStringLiteral("Fermer"), 435);
+  PanelBas->setFixedHeight(echelle.Height(kHauteurPanelBas));
+  ButtonActualiser = platform::MakeButton(PanelBas, QStringLiteral("Actualiser"),
+                                          echelle.Rect(239, kHautBoutons, 75, 25));
+  ButtonTest = platform::MakeButton(PanelBas, QStringLiteral("Tester..."),
+                                    echelle.Rect(332, kHautBoutons, 75, 25));
+  ButtonFermer = platform::MakeButton(PanelBas, QStringLiteral("Fermer"),
+                                      echelle.Rect(435, kHautBoutons, 75, 25));
 
   fenetre->addWidget(Splitter2);
   fenetre->addWidget(PanelHaut, 1);
@@ -187,54 +176,57 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(QWidget* parent) : QWidget(pare
   ListBoxDateAlertes->setFocus();
 
   connect(ButtonActualiser, &QPushButton::clicked, this,
-          &TFormListeClientsAlerte::ButtonActualiserClick);
-  connect(ButtonTest, &QPushButton::clicked, this, &TFormListeClientsAlerte::ButtonTestClick);
-  connect(ButtonFermer, &QPushButton::clicked, this, &TFormListeClientsAlerte::ButtonFermerClick);
+          [this] { FPresentation.ButtonActualiserClick(); });
+  connect(ButtonTest, &QPushButton::clicked, this, [this] { FPresentation.ButtonTestClick(); });
+  connect(ButtonFermer, &QPushButton::clicked, this, [this] { FPresentation.ButtonFermerClick(); });
   // Escape presses "Fermer", as the cancel button of the window.
   auto* echappe = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(echappe, &QShortcut::activated, ButtonFermer, &QPushButton::click);
   connect(entete, &QHeaderView::sectionClicked, this,
-          &TFormListeClientsAlerte::ListViewClientsAlerteColumnClick);
+          [this](int colonne) { FPresentation.ListViewClientsAlerteColumnClick(colonne); });
   // The list box's click comes with a pick by keyboard, and with every click of the mouse,
-  // also on the item already selected; a press that changed the item has shown it already.
+  // also on the item already selected. A press, or a drag, that changed the item has shown it
+  // already; the click that ends it shows nothing more. Each press starts afresh.
+  ListBoxDateAlertes->viewport()->installEventFilter(this);
   connect(ListBoxDateAlertes->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] {
             if (FSelectionParProgramme) {
               return;
             }
-            FMontreParLaSouris = QApplication::mouseButtons() != Qt::NoButton;
+            FChangeParLAppui = true;
             ListBoxDateAlertesClick();
           });
-  connect(ListBoxDateAlertes, &QListView::pressed, this, [this] {
-    FClicAttendu = !FMontreParLaSouris;
-    FMontreParLaSouris = false;
-  });
   connect(ListBoxDateAlertes, &QListView::clicked, this, [this] {
-    if (FClicAttendu) {
-      FClicAttendu = false;
+    if (!FChangeParLAppui) {
       ListBoxDateAlertesClick();
     }
   });
 
-  resize(kLargeurClient, kHauteurClient);
+  resize(echelle.Width(kLargeurClient), echelle.Height(kHauteurClient));
   FormResize();
-  FormCreate();
+  FPresentation.FormCreate();
 }
 
-TFormListeClientsAlerte::~TFormListeClientsAlerte() = default;
-
-void TFormListeClientsAlerte::FormCreate() {
-  ChargeVariables();
-  Actualise();
+TFormListeClientsAlerte::~TFormListeClientsAlerte() {
+  // The lists read the behaviour, which goes before the widgets: they go first.
+  delete PanelHaut;
 }
 
-void TFormListeClientsAlerte::FormCloseQuery() {
-  SauveNomServeur();
+bool TFormListeClientsAlerte::eventFilter(QObject* objet, QEvent* evenement) {
+  if (objet == ListBoxDateAlertes->viewport() &&
+      (evenement->type() == QEvent::MouseButtonPress ||
+       evenement->type() == QEvent::MouseButtonDblClick)) {
+    FChangeParLAppui = false;
+  }
+  return QWidget::eventFilter(objet, evenement);
 }
 
 void TFormListeClientsAlerte::closeEvent(QCloseEvent* event) {
-  FormCloseQuery();
-  event->accept();
+  if (FPresentation.FormCloseQuery()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 void TFormListeClientsAlerte::resizeEvent(QResizeEvent* event) {
@@ -243,98 +235,55 @@ void TFormListeClientsAlerte::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormListeClientsAlerte::FormResize() {
-  const int largeur = width();
-  int x = (largeur - ButtonActualiser->width() - ButtonTest->width() - ButtonFermer->width() -
-           2 * kEcartBoutons) /
-          2;
-  if (x < 0) {
-    x = 0;
-  }
-  ButtonActualiser->move(x, ButtonActualiser->y());
-  ButtonTest->move(ButtonActualiser->x() + ButtonActualiser->width() + kEcartBoutons,
-                   ButtonTest->y());
-  ButtonFermer->move(ButtonTest->x() + ButtonTest->width() + kEcartBoutons, ButtonFermer->y());
+  const std::array<int, 3> gauches = TListeClientsAlerte::PositionsBoutons(
+      width(), {ButtonActualiser->width(), ButtonTest->width(), ButtonFermer->width()});
+  ButtonActualiser->move(gauches[0], ButtonActualiser->y());
+  ButtonTest->move(gauches[1], ButtonTest->y());
+  ButtonFermer->move(gauches[2], ButtonFermer->y());
 }
 
-void TFormListeClientsAlerte::VideGroupes() {
-  FModeleDates->Remplace({});
+void TFormListeClientsAlerte::ListBoxDateAlertesClick() {
+  const QModelIndex courant = ListBoxDateAlertes->currentIndex();
+  FPresentation.ListBoxDateAlertesClick(courant.isValid() ? courant.row() : -1);
 }
 
-void TFormListeClientsAlerte::Actualise() {
-  VideGroupes();
-  TListeAlertes liste;
-  std::string message;
-  LitTracesAlertes(RepertoireAlertes(), liste, message);
-  if (!message.empty()) {
-    platform::ShowMessage(isVisible() ? this : nullptr, platform::QStringFromAnsi(message));
-  }
-  TrieAlertes(&liste);
-  FModeleDates->Remplace(GroupeAlertes(liste));
-
-  const int dernier = FModeleDates->rowCount() - 1;
+void TFormListeClientsAlerte::DatesChangees() {
   FSelectionParProgramme = true;
-  if (dernier >= 0) {
-    const QModelIndex index = FModeleDates->index(dernier);
+  FModeleDates->Recharge();
+  const int choisie = FPresentation.DateChoisie();
+  if (choisie >= 0) {
+    const QModelIndex index = FModeleDates->index(choisie);
     ListBoxDateAlertes->setCurrentIndex(index);
     ListBoxDateAlertes->scrollTo(index);
   } else {
     ListBoxDateAlertes->setCurrentIndex({});
   }
   FSelectionParProgramme = false;
-  ListBoxDateAlertesClick();
 }
 
-void TFormListeClientsAlerte::AfficheGroupe(int index) {
-  const auto& groupes = FModeleDates->Groupes();
-  if (index >= 0 && index < static_cast<int>(groupes.size())) {
-    const GroupeAlerte& groupe = *groupes[index];
-    LabelDetails->setText(QString::fromUtf8("Détails de l'alerte du ") +
-                          TexteAffiche(groupe.DateTexte));
-    RemplitDetails(groupe);
-  } else {
-    FModeleDetails->Remplit({});
-    LabelDetails->setText(QString::fromUtf8("Détails de l'alerte"));
-  }
+void TFormListeClientsAlerte::DetailsChanges() {
+  LabelDetails->setText(TexteAffiche(FPresentation.LibelleDetails()));
+  FModeleDetails->Recharge();
 }
 
-void TFormListeClientsAlerte::RemplitDetails(const GroupeAlerte& groupe) {
-  FModeleDetails->Remplit({});
-  MarqueColonneTriee(0, true);
-  FModeleDetails->Remplit(LignesDetails(groupe));
+void TFormListeClientsAlerte::LignesTriees(const std::vector<std::size_t>& nouvellePlace) {
+  FModeleDetails->Reordonne(nouvellePlace);
 }
 
-void TFormListeClientsAlerte::MarqueColonneTriee(int colonne, bool ascendant) {
-  for (int i = 0; i < 4; ++i) {
-    FModeleDetails->FixeImageColonne(i, i != colonne ? 0 : ascendant ? 1 : 2);
-  }
+void TFormListeClientsAlerte::MarquesChangees() {
+  FModeleDetails->MarquesChangees();
 }
 
-void TFormListeClientsAlerte::ButtonActualiserClick() {
-  Actualise();
+void TFormListeClientsAlerte::MontreMessage(const std::string& texte) {
+  // At start-up the window is not shown yet: the box stands alone.
+  platform::ShowMessage(isVisible() ? this : nullptr, platform::QStringFromAnsi(texte));
 }
 
-void TFormListeClientsAlerte::ButtonTestClick() {
-  {
-    TFormTester dialogue;
-    dialogue.exec();
-  }
-  Actualise();
+void TFormListeClientsAlerte::MontreTest(const TReglagesTest& reglages) {
+  TFormTester dialogue(reglages);
+  dialogue.exec();
 }
 
-void TFormListeClientsAlerte::ButtonFermerClick() {
+void TFormListeClientsAlerte::Ferme() {
   close();
-}
-
-void TFormListeClientsAlerte::ListBoxDateAlertesClick() {
-  const QModelIndex courant = ListBoxDateAlertes->currentIndex();
-  AfficheGroupe(courant.isValid() ? courant.row() : -1);
-}
-
-void TFormListeClientsAlerte::ListViewClientsAlerteColumnClick(int colonne) {
-  if (colonne < 0 || colonne > 3) {
-    return;
-  }
-  const bool ascendant = FModeleDetails->ImageColonne(colonne) != 1;
-  FModeleDetails->Trie(colonne, ascendant);
-  MarqueColonneTriee(colonne, ascendant);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "history/ListeClientsAlerte.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
 #include <array>
 
-struct GroupeAlerte;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -18,21 +19,20 @@ class TModeleDetails;
 /// One image of ImageListTriangles: 0 blank, 1 grey triangle up, 2 grey triangle down.
 QImage ImageTriangle(int index);
 
-// The main window: the send dates of the alerts on the left, the computers that received the
-// chosen one on the right, and the buttons that refresh, test the installation and close.
-class TFormListeClientsAlerte : public QWidget {
+// The main window over Qt Widgets: builds the controls, hands their events to the window's
+// behaviour (TListeClientsAlerte) and shows its state.
+class TFormListeClientsAlerte : public QWidget, private TVueListeClientsAlerte {
   Q_OBJECT
 
 public:
-  /// Creates the window, loads the settings and refreshes the history.
-  explicit TFormListeClientsAlerte(QWidget* parent = nullptr);
+  /// Creates the window, loads the settings and reads the history. The test dialog that
+  /// "Tester..." opens uses reglagesTest; a refresh reads through chargeGroupes.
+  explicit TFormListeClientsAlerte(
+      TReglagesTest reglagesTest, TListeClientsAlerte::TChargeGroupes chargeGroupes = ChargeGroupes,
+      QWidget* parent = nullptr);
   ~TFormListeClientsAlerte() override;
 
-  void Actualise();
-  void VideGroupes();
-  void AfficheGroupe(int index);
-  void RemplitDetails(const GroupeAlerte& groupe);
-  void MarqueColonneTriee(int colonne, bool ascendant);
+  TListeClientsAlerte& Presentation() { return FPresentation; }
 
   // The controls, each under its designed name.
   QWidget* Splitter2 = nullptr;
@@ -53,27 +53,28 @@ public:
   TModeleDates* ModeleDates() const { return FModeleDates; }
   TModeleDetails* ModeleDetails() const { return FModeleDetails; }
 
-public slots:
-  void ButtonActualiserClick();
-  void ButtonTestClick();
-  void ButtonFermerClick();
-  void ListBoxDateAlertesClick();
-  void ListViewClientsAlerteColumnClick(int colonne);
-
 protected:
+  bool eventFilter(QObject* objet, QEvent* evenement) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void FormCreate();
-  void FormCloseQuery();
   void FormResize();
+  void ListBoxDateAlertesClick();
 
+  void DatesChangees() override;
+  void DetailsChanges() override;
+  void LignesTriees(const std::vector<std::size_t>& nouvellePlace) override;
+  void MarquesChangees() override;
+  void MontreMessage(const std::string& texte) override;
+  void MontreTest(const TReglagesTest& reglages) override;
+  void Ferme() override;
+
+  TListeClientsAlerte FPresentation;
   TModeleDates* FModeleDates = nullptr;
   TModeleDetails* FModeleDetails = nullptr;
   // Set while the program itself moves the date list's selection, which is no user's pick.
   bool FSelectionParProgramme = false;
-  // Whether the current mouse press already showed its item, and whether its click must.
-  bool FMontreParLaSouris = false;
-  bool FClicAttendu = false;
+  // Whether the current mouse press, or its drag, changed the item and so has shown it.
+  bool FChangeParLAppui = false;
 };

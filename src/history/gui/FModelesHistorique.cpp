@@ -2,9 +2,6 @@
 
 #include "platform/Ansi.h"
 
-#include <algorithm>
-#include <numeric>
-
 QString TexteAffiche(std::string_view ansi) {
   QString texte(static_cast<qsizetype>(ansi.size()), Qt::Uninitialized);
   QChar* sortie = texte.data();
@@ -15,20 +12,22 @@ QString TexteAffiche(std::string_view ansi) {
   return texte;
 }
 
+TModeleDates::TModeleDates(const TListeClientsAlerte& presentation, QObject* parent)
+    : QAbstractListModel(parent), FPresentation(presentation) {}
+
 int TModeleDates::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(FGroupes.size());
+  return parent.isValid() ? 0 : static_cast<int>(FPresentation.NombreDates());
 }
 
 QVariant TModeleDates::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) {
     return {};
   }
-  return TexteAffiche(FGroupes[index.row()]->DateTexte);
+  return TexteAffiche(FPresentation.TexteDate(static_cast<std::size_t>(index.row())));
 }
 
-void TModeleDates::Remplace(TGroupesAlertes groupes) {
+void TModeleDates::Recharge() {
   beginResetModel();
-  FGroupes = std::move(groupes);
   endResetModel();
 }
 
@@ -38,11 +37,12 @@ const char* const kTitresColonnes[] = {"Stations", "IP", "Utilisateurs", "Date a
 
 } // namespace
 
-TModeleDetails::TModeleDetails(std::array<QIcon, 3> images, QObject* parent)
-    : QAbstractTableModel(parent), FImages(std::move(images)) {}
+TModeleDetails::TModeleDetails(const TListeClientsAlerte& presentation, std::array<QIcon, 3> images,
+                               QObject* parent)
+    : QAbstractTableModel(parent), FPresentation(presentation), FImages(std::move(images)) {}
 
 int TModeleDetails::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(FLignes.size());
+  return parent.isValid() ? 0 : static_cast<int>(FPresentation.Lignes().size());
 }
 
 int TModeleDetails::columnCount(const QModelIndex& parent) const {
@@ -53,7 +53,7 @@ QVariant TModeleDetails::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) {
     return {};
   }
-  const TLigneDetails& ligne = FLignes[index.row()];
+  const TLigneDetails& ligne = FPresentation.Lignes()[static_cast<std::size_t>(index.row())];
   const int colonne = index.column();
   if (role == Qt::DisplayRole) {
     if (colonne == 0) {
@@ -77,46 +77,33 @@ QVariant TModeleDetails::headerData(int section, Qt::Orientation orientation, in
     return QString::fromUtf8(kTitresColonnes[section]);
   }
   if (role == Qt::DecorationRole) {
-    const int image = FImagesColonnes[section];
+    const int image = FPresentation.ImageColonne(section);
     return image >= 0 && image < 3 ? QVariant(FImages[image]) : QVariant();
   }
   return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void TModeleDetails::Remplit(std::vector<TLigneDetails> lignes) {
+void TModeleDetails::Recharge() {
   beginResetModel();
-  FLignes = std::move(lignes);
   endResetModel();
 }
 
-void TModeleDetails::Trie(int colonne, bool ascendant) {
+void TModeleDetails::Reordonne(const std::vector<std::size_t>& nouvellePlace) {
+  // The rows have moved already: the views only learn where each went.
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  std::vector<int> ordre(FLignes.size());
-  std::iota(ordre.begin(), ordre.end(), 0);
-  std::stable_sort(ordre.begin(), ordre.end(), [&](int a, int b) {
-    return CompareLignesDetails(FLignes[a], FLignes[b], colonne, ascendant) < 0;
-  });
-  std::vector<TLigneDetails> triees;
-  triees.reserve(FLignes.size());
-  std::vector<int> nouvelleLigne(FLignes.size());
-  for (std::size_t i = 0; i < ordre.size(); ++i) {
-    triees.push_back(std::move(FLignes[ordre[i]]));
-    nouvelleLigne[ordre[i]] = static_cast<int>(i);
-  }
-  FLignes = std::move(triees);
   const QModelIndexList anciens = persistentIndexList();
   QModelIndexList nouveaux;
   nouveaux.reserve(anciens.size());
   for (const QModelIndex& ancien : anciens) {
-    nouveaux.append(index(nouvelleLigne[ancien.row()], ancien.column()));
+    const auto ligne = static_cast<std::size_t>(ancien.row());
+    nouveaux.append(ligne < nouvellePlace.size()
+                        ? index(static_cast<int>(nouvellePlace[ligne]), ancien.column())
+                        : QModelIndex());
   }
   changePersistentIndexList(anciens, nouveaux);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TModeleDetails::FixeImageColonne(int colonne, int image) {
-  if (FImagesColonnes[colonne] != image) {
-    FImagesColonnes[colonne] = image;
-    emit headerDataChanged(Qt::Horizontal, colonne, colonne);
-  }
+void TModeleDetails::MarquesChangees() {
+  emit headerDataChanged(Qt::Horizontal, 0, 3);
 }

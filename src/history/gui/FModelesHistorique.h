@@ -1,7 +1,6 @@
 #pragma once
 
-#include "history/GroupesAlertes.h"
-#include "history/TriDetails.h"
+#include "history/ListeClientsAlerte.h"
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
@@ -13,31 +12,31 @@
 /// A Windows-1252 text of the traces as the widgets show it.
 QString TexteAffiche(std::string_view ansi);
 
-// The items of the date list: one per group, in the order the groups were opened. The model
-// is the only holder of the groups and frees them with their entries.
+// The items of the date list, read from the window's behaviour.
 class TModeleDates : public QAbstractListModel {
   Q_OBJECT
 
 public:
-  using QAbstractListModel::QAbstractListModel;
+  TModeleDates(const TListeClientsAlerte& presentation, QObject* parent);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
-  const TGroupesAlertes& Groupes() const { return FGroupes; }
-  void Remplace(TGroupesAlertes groupes);
+  /// The items were replaced.
+  void Recharge();
 
 private:
-  TGroupesAlertes FGroupes;
+  const TListeClientsAlerte& FPresentation;
 };
 
-// The rows of the details list, copies of the shown group's texts in their own bytes, and the
-// sort marks of the four column headers (-1 no image, 0 blank, 1 ascending, 2 descending).
+// The rows of the details list and the images of its column headers, read from the window's
+// behaviour.
 class TModeleDetails : public QAbstractTableModel {
   Q_OBJECT
 
 public:
-  explicit TModeleDetails(std::array<QIcon, 3> images, QObject* parent = nullptr);
+  TModeleDetails(const TListeClientsAlerte& presentation, std::array<QIcon, 3> images,
+                 QObject* parent);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -45,17 +44,14 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
 
-  const std::vector<TLigneDetails>& Lignes() const { return FLignes; }
-  void Remplit(std::vector<TLigneDetails> lignes);
-
-  /// Sorts the rows with the comparator of the column; the selection follows its rows.
-  void Trie(int colonne, bool ascendant);
-
-  int ImageColonne(int colonne) const { return FImagesColonnes[colonne]; }
-  void FixeImageColonne(int colonne, int image);
+  /// The rows were replaced.
+  void Recharge();
+  /// The rows were sorted; the selection follows its rows.
+  void Reordonne(const std::vector<std::size_t>& nouvellePlace);
+  /// The header images changed.
+  void MarquesChangees();
 
 private:
-  std::vector<TLigneDetails> FLignes;
-  std::array<int, 4> FImagesColonnes = {-1, -1, -1, -1};
+  const TListeClientsAlerte& FPresentation;
   std::array<QIcon, 3> FImages;
 };

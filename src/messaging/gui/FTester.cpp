@@ -3,10 +3,9 @@
 #include "platform/qt/ApplicationAlertes.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
-#include "settings/Variables.h"
+#include "platform/qt/WindowLayout.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -18,37 +17,11 @@
 #include <QScreen>
 #include <algorithm>
 
-namespace {
-
-// Tahoma 8 points where the system has it; elsewhere the sans-serif face at the same 11 pixels.
-QFont PoliceDialogue() {
-  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
-    return QFont(QStringLiteral("Tahoma"), 8);
-  QFont police = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  police.setStyleHint(QFont::SansSerif);
-  police.setPixelSize(11);
-  return police;
-}
-
-QPushButton* Bouton(const char* libelle, QWidget* parent, int gauche) {
-  auto* bouton = new QPushButton(QString::fromUtf8(libelle), parent);
-  bouton->setGeometry(gauche, 9, 75, 25);
-  // Enter presses neither button: the dialog has no default button.
-  bouton->setAutoDefault(false);
-  bouton->setDefault(false);
-  return bouton;
-}
-
-} // namespace
-
-TReglagesTest& TFormTester::ReglagesTest() {
-  static TReglagesTest reglages;
-  return reglages;
-}
-
-TFormTester::TFormTester(QWidget* parent) : QDialog(parent), FReglages(ReglagesTest()) {
+TFormTester::TFormTester(TReglagesTest reglages, QWidget* parent)
+    : QDialog(parent), FPresentation(*this, reglages) {
   setWindowTitle(QStringLiteral("Teste la communication avec les \"Sentivo\""));
-  setFont(PoliceDialogue());
+  setFont(platform::WindowFont());
+  const platform::LayoutScale echelle = platform::ScaleForFont(font());
   setSizeGripEnabled(false);
 
   Memo1 = new QPlainTextEdit(this);
@@ -63,85 +36,65 @@ TFormTester::TFormTester(QWidget* parent) : QDialog(parent), FReglages(ReglagesT
 
   PanelBas = new QFrame(this);
   PanelBas->setFrameShape(QFrame::NoFrame);
-  PanelBas->resize(484, 41);
+  PanelBas->resize(echelle.Width(484), echelle.Height(41));
 
   Label1 = new QLabel(QStringLiteral("Nom serveur"), PanelBas);
   // The caption sizes itself to its text; a face wider than the designed one grows it to the
   // left, so that it never runs under the edit box.
-  const int largeurLabel = std::max(61, Label1->sizeHint().width());
-  Label1->setGeometry(std::max(0, 23 + 61 - largeurLabel), 14, largeurLabel, 13);
+  const QRect label = echelle.Rect(23, 14, 61, 13);
+  const int largeurLabel = std::max(label.width(), Label1->sizeHint().width());
+  Label1->setGeometry(std::max(0, label.right() + 1 - largeurLabel), label.y(), largeurLabel,
+                      label.height());
   EditNomServeur = new QLineEdit(PanelBas);
-  EditNomServeur->setGeometry(90, 11, 182, 21);
-  ButtonTester = Bouton("Tester", PanelBas, 291);
-  ButtonFermer = Bouton("Fermer", PanelBas, 387);
+  EditNomServeur->setGeometry(echelle.Rect(90, 11, 182, 21));
+  ButtonTester =
+      platform::MakeButton(PanelBas, QStringLiteral("Tester"), echelle.Rect(291, 9, 75, 25));
+  ButtonFermer =
+      platform::MakeButton(PanelBas, QStringLiteral("Fermer"), echelle.Rect(387, 9, 75, 25));
 
   setTabOrder(EditNomServeur, ButtonTester);
   setTabOrder(ButtonTester, ButtonFermer);
   setTabOrder(ButtonFermer, Memo1);
   EditNomServeur->setFocus();
 
-  connect(ButtonTester, &QPushButton::clicked, this, &TFormTester::ButtonTesterClick);
-  connect(ButtonFermer, &QPushButton::clicked, this, &TFormTester::ButtonFermerClick);
+  connect(ButtonTester, &QPushButton::clicked, this, [this] {
+    platform::RunHandler([this] {
+      FPresentation.ButtonTesterClick(platform::AnsiFromQString(EditNomServeur->text()));
+    });
+  });
+  connect(ButtonFermer, &QPushButton::clicked, this, [this] { FPresentation.ButtonFermerClick(); });
 
-  resize(484, 100);
+  resize(echelle.Width(484), echelle.Height(100));
   if (const QScreen* ecran = QGuiApplication::primaryScreen()) {
     const QRect zone = ecran->availableGeometry();
     move(zone.x() + (zone.width() - width()) / 2, zone.y() + (zone.height() - height()) / 2);
   }
-  FormCreate();
+  EditNomServeur->setText(platform::QStringFromAnsi(FPresentation.FormCreate()));
 }
 
 TFormTester::~TFormTester() = default;
 
-void TFormTester::FormCreate() {
-  EditNomServeur->setText(platform::QStringFromAnsi(NomServeur()));
+void TFormTester::MontreMessage(const std::string& texte) {
+  platform::ShowMessage(this, platform::QStringFromAnsi(texte));
 }
 
-void TFormTester::ButtonTesterClick() {
-  // Input is dropped while a test runs; this only guards against a click that slips through.
-  if (FTestEnCours)
-    return;
-  bool fermer = false;
-  platform::RunHandler([&] {
-    TResultatTest resultat;
-    {
-      struct FinDuTest {
-        bool& enCours;
-        ~FinDuTest() { enCours = false; }
-      } fin{FTestEnCours};
-      FTestEnCours = true;
-      resultat =
-          TesteConnexion(platform::AnsiFromQString(EditNomServeur->text()), FClientTest, FReglages);
-    }
-    platform::ShowMessage(this, platform::QStringFromAnsi(resultat.Message));
-    fermer = resultat.Issue == TIssueTest::Reussi;
-  });
-  // A close asked for during the test takes effect now, whatever the test's outcome.
-  const bool fermetureDemandee = std::exchange(FFermetureDemandee, false);
-  if (fermer || fermetureDemandee)
-    close();
+void TFormTester::LaisseEchec(std::exception_ptr echec) {
+  platform::ReportUnhandledFailure(std::move(echec));
 }
 
-void TFormTester::ButtonFermerClick() {
+void TFormTester::Ferme() {
   close();
 }
 
-void TFormTester::FormClose() {
-  FClientTest.reset();
-}
-
 void TFormTester::done(int resultat) {
-  if (FTestEnCours) {
-    FFermetureDemandee = true;
+  if (!FPresentation.FormCloseQuery())
     return;
-  }
-  FormClose();
+  FPresentation.FormClose();
   QDialog::done(resultat);
 }
 
 void TFormTester::closeEvent(QCloseEvent* event) {
-  if (FTestEnCours) {
-    FFermetureDemandee = true;
+  if (!FPresentation.FormCloseQuery()) {
     event->ignore();
     return;
   }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "messaging/TestConnexion.h"
-#include "messaging/UClientIndySimple.h"
+#include "messaging/Tester.h"
 
 #include <QDialog>
-#include <memory>
 
 class QFrame;
 class QLabel;
@@ -12,13 +10,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The dialog in which the user names the alert server and has it send the invisible test
-// alert to every computer that runs the client program; it tells how many were reached.
-class TFormTester : public QDialog {
+// The test dialog over Qt Widgets: builds the controls, hands their events to the dialog's
+// behaviour (TTester) and shows what it asks for.
+class TFormTester : public QDialog, private TVueTester {
   Q_OBJECT
 
 public:
-  explicit TFormTester(QWidget* parent = nullptr);
+  /// The tests of this dialog go where reglages says.
+  explicit TFormTester(TReglagesTest reglages, QWidget* parent = nullptr);
   ~TFormTester() override;
 
   QPlainTextEdit* Memo1;
@@ -28,18 +27,7 @@ public:
   QPushButton* ButtonTester;
   QPushButton* ButtonFermer;
 
-  void FormCreate();
-  void ButtonTesterClick();
-  void ButtonFermerClick();
-  /// Runs whenever the dialog closes: the request client goes with its connection.
-  void FormClose();
-
-  /// The request client of the dialog, none before the first test.
-  TClientIndySimple* ClientTest() const { return FClientTest.get(); }
-  bool TestEnCours() const { return FTestEnCours; }
-
-  /// Port and read time-out that new dialogs use; only tests change them.
-  static TReglagesTest& ReglagesTest();
+  const TTester& Presentation() const { return FPresentation; }
 
   /// Closes the dialog, unless a test is running: the close then waits for its end.
   void done(int resultat) override;
@@ -50,8 +38,9 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  std::unique_ptr<TClientIndySimple> FClientTest;
-  TReglagesTest FReglages;
-  bool FTestEnCours = false;
-  bool FFermetureDemandee = false;
+  void MontreMessage(const std::string& texte) override;
+  void LaisseEchec(std::exception_ptr echec) override;
+  void Ferme() override;
+
+  TTester FPresentation;
 };

@@ -1,6 +1,7 @@
 #include "platform/Environment.h"
 
 #include "platform/Ansi.h"
+#include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
 #include "platform/posix/ErrnoCodes.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 extern char** environ;
@@ -18,23 +20,6 @@ namespace {
 
 std::mutex gVerrou;
 std::vector<std::string> gArguments;
-std::optional<std::string> gNomImpose;
-
-char Minuscule(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool MemeNomVariable(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Minuscule(a[i]) != Minuscule(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Variable names are matched without regard to case, as on Windows; an exact match wins.
 std::optional<std::string> ValeurVariable(std::string_view nomAnsi) {
@@ -49,7 +34,7 @@ std::optional<std::string> ValeurVariable(std::string_view nomAnsi) {
   for (char** entree = environ; entree != nullptr && *entree != nullptr; ++entree) {
     const std::string_view texte(*entree);
     const std::size_t egal = texte.find('=');
-    if (egal != std::string_view::npos && MemeNomVariable(texte.substr(0, egal), nom)) {
+    if (egal != std::string_view::npos && SameAsciiCaseless(texte.substr(0, egal), nom)) {
       return Utf8ToAnsi(texte.substr(egal + 1));
     }
   }
@@ -118,22 +103,12 @@ std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint
 }
 
 bool ComputerName(char* buffer, std::uint32_t& size) {
-  std::string nom;
-  {
-    std::lock_guard verrou(gVerrou);
-    if (gNomImpose) {
-      nom = *gNomImpose;
-    } else {
-      char hote[256] = {};
-      if (gethostname(hote, sizeof hote - 1) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return false;
-      }
-      const std::string_view texte(hote);
-      nom = Utf8ToAnsi(texte.substr(0, texte.find('.')));
-    }
+  char hote[256] = {};
+  if (gethostname(hote, sizeof hote - 1) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return false;
   }
-  nom.resize(std::strlen(nom.c_str()));
+  const std::string nom = ComputerNameFromHostName(hote);
   const auto besoin = static_cast<std::uint32_t>(nom.size() + 1);
   if (buffer == nullptr || besoin > size) {
     size = besoin;
@@ -143,11 +118,6 @@ bool ComputerName(char* buffer, std::uint32_t& size) {
   std::memcpy(buffer, nom.c_str(), besoin);
   size = besoin - 1;
   return true;
-}
-
-void OverrideComputerName(std::optional<std::string> name) {
-  std::lock_guard verrou(gVerrou);
-  gNomImpose = std::move(name);
 }
 
 } // namespace platform

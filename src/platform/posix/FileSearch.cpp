@@ -1,6 +1,8 @@
 #include "platform/FileSearch.h"
 
 #include "platform/Ansi.h"
+#include "platform/AsciiCase.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/posix/ErrnoCodes.h"
@@ -83,7 +85,7 @@ SearchHandle FindFirst(const std::string& pattern, FindData& data) {
                                                                    : motif.substr(0, coupure);
   const std::string_view nom = coupure == std::string::npos ? motif : motif.substr(coupure + 1);
 
-  Repertoire dir(::opendir(AnsiToUtf8(repertoire).c_str()));
+  Repertoire dir(::opendir(SystemPath(repertoire).c_str()));
   if (dir.get() == nullptr) {
     SetLastError(CodeOuverture(errno));
     return {};
@@ -105,15 +107,17 @@ SearchHandle FindFirst(const std::string& pattern, FindData& data) {
     }
     const std::uint32_t attributs =
         EstRepertoire(dir.get(), *entree) ? kFileAttributeDirectory : kFileAttributeNormal;
-    etat->Items.push_back({attributs, std::move(ansi)});
+    etat->Items.push_back({attributs, std::move(ansi), entree->d_name});
   }
   if (etat->Items.empty()) {
     SetLastError(kErrorFileNotFound);
     return {};
   }
-  // std::string compares its bytes as unsigned codes.
-  std::sort(etat->Items.begin(), etat->Items.end(),
-            [](const FindData& a, const FindData& b) { return a.FileName < b.FileName; });
+  // std::string compares its bytes as unsigned codes. Two names can read the same in the code
+  // page; the system's own bytes then decide.
+  std::sort(etat->Items.begin(), etat->Items.end(), [](const FindData& a, const FindData& b) {
+    return a.FileName != b.FileName ? a.FileName < b.FileName : a.SystemName < b.SystemName;
+  });
   data = etat->Items[0];
   etat->Next = 1;
   SetLastError(kErrorSuccess);

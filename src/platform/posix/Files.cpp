@@ -2,8 +2,8 @@
 
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
-#include "platform/posix/ErrnoCodes.h"
 #include "platform/posix/Descripteur.h"
+#include "platform/posix/ErrnoCodes.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,10 +23,18 @@ std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
 
 } // namespace
 
+std::string SystemPath(std::string_view ansiPath) {
+  return AnsiToUtf8(ansiPath);
+}
+
 std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
   buffer.clear();
+  // A name cut by a NUL would open another file.
+  if (path.find('\0') != std::string::npos) {
+    return Echec(kErrorInvalidName, buffer);
+  }
   // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-  Descripteur fd(::open(AnsiToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Descripteur fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     return Echec(ErrorFromErrno(errno), buffer);
   }

@@ -1,9 +1,10 @@
 #include "platform/Registry.h"
 
+#include "platform/Ansi.h"
 #include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
-#include "platform/posix/ErrnoCodes.h"
 #include "platform/posix/Descripteur.h"
+#include "platform/posix/ErrnoCodes.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -86,7 +87,8 @@ bool DecoupeChemin(std::string_view texte, std::vector<std::string>& noms) {
         return false;
       }
     }
-    noms.emplace_back(nom);
+    // The hive holds its names in UTF-8.
+    noms.push_back(AnsiToUtf8(nom));
     if (separateur == std::string_view::npos) {
       break;
     }
@@ -423,14 +425,15 @@ std::int32_t QueryRegistryValue(RegistryKey key, std::string_view valueName, std
   if (noeud == nullptr) {
     return kErrorKeyDeleted;
   }
-  const RegistryValueNode* valeur = noeud->FindValue(valueName);
+  const RegistryValueNode* valeur = noeud->FindValue(AnsiToUtf8(valueName));
   if (valeur == nullptr) {
     return kErrorFileNotFound;
   }
   if (type != nullptr) {
     *type = valeur->type;
   }
-  const auto taille = static_cast<std::uint32_t>(valeur->data.size());
+  const std::string donnees = RegistryDataToAnsi(valeur->type, valeur->data);
+  const auto taille = static_cast<std::uint32_t>(donnees.size());
   if (size == nullptr) {
     return kErrorSuccess;
   }
@@ -439,7 +442,7 @@ std::int32_t QueryRegistryValue(RegistryKey key, std::string_view valueName, std
     return kErrorMoreData;
   }
   if (data != nullptr) {
-    std::memcpy(data, valeur->data.data(), taille);
+    std::memcpy(data, donnees.data(), taille);
   }
   *size = taille;
   return kErrorSuccess;
@@ -467,14 +470,15 @@ std::int32_t SetRegistryValue(RegistryKey key, std::string_view valueName, std::
   }
   std::string octets;
   if (size > 0) {
-    octets.assign(static_cast<const char*>(data), size);
+    octets = RegistryDataFromAnsi(type, std::string_view(static_cast<const char*>(data), size));
   }
-  if (RegistryValueNode* valeur = noeud->FindValue(valueName)) {
+  const std::string nom = AnsiToUtf8(valueName);
+  if (RegistryValueNode* valeur = noeud->FindValue(nom)) {
     valeur->type = type;
     valeur->data = std::move(octets);
   } else {
     RegistryValueNode& nouvelle = noeud->values.emplace_back();
-    nouvelle.name = std::string(valueName);
+    nouvelle.name = nom;
     nouvelle.type = type;
     nouvelle.data = std::move(octets);
   }

@@ -1,5 +1,6 @@
 #include "platform/TcpClient.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
 #include "platform/posix/ErrnoCodes.h"
 
@@ -27,11 +28,7 @@ bool EstAdresseIPv4(const std::string& texte) {
 }
 
 bool EstLocalhost(const std::string& nom) {
-  constexpr std::string_view kLocalhost = "localhost";
-  return nom.size() == kLocalhost.size() &&
-         std::equal(nom.begin(), nom.end(), kLocalhost.begin(), [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         });
+  return SameAsciiCaseless(nom, "localhost");
 }
 
 /// Waits for events on the socket; false when the time-out passed first. A signal that

@@ -67,8 +67,8 @@ private:
     if (complet > 0) {
       const int larges = ::MultiByteToWideChar(CP_UTF8, 0, FOctets, complet, FLarges, kTaille);
       DWORD ecrits = 0;
-      reussi = larges > 0 && ::WriteConsoleW(FConsole, FLarges, static_cast<DWORD>(larges),
-                                             &ecrits, nullptr) != 0;
+      reussi = larges > 0 && ::WriteConsoleW(FConsole, FLarges, static_cast<DWORD>(larges), &ecrits,
+                                             nullptr) != 0;
     }
     const int reste = n - complet;
     std::copy(FOctets + complet, FOctets + n, FOctets);

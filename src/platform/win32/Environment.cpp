@@ -11,7 +11,6 @@ namespace {
 
 std::mutex gVerrou;
 std::vector<std::string> gArguments;
-std::optional<std::string> gNomImpose;
 
 } // namespace
 
@@ -46,32 +45,10 @@ std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint
 }
 
 bool ComputerName(char* buffer, std::uint32_t& size) {
-  std::optional<std::string> impose;
-  {
-    std::lock_guard verrou(gVerrou);
-    impose = gNomImpose;
-  }
-  if (!impose) {
-    DWORD taille = size;
-    const bool reussi = ::GetComputerNameA(buffer, &taille) != 0;
-    size = taille;
-    return reussi;
-  }
-  const std::string nom(impose->c_str());
-  const auto besoin = static_cast<std::uint32_t>(nom.size() + 1);
-  if (buffer == nullptr || besoin > size) {
-    size = besoin;
-    SetLastError(kErrorBufferOverflow);
-    return false;
-  }
-  std::memcpy(buffer, nom.c_str(), besoin);
-  size = besoin - 1;
-  return true;
-}
-
-void OverrideComputerName(std::optional<std::string> name) {
-  std::lock_guard verrou(gVerrou);
-  gNomImpose = std::move(name);
+  DWORD taille = size;
+  const bool reussi = ::GetComputerNameA(buffer, &taille) != 0;
+  size = taille;
+  return reussi;
 }
 
 } // namespace platform

@@ -32,6 +32,7 @@ namespace {
 void Remplit(const WIN32_FIND_DATAA& trouve, FindData& data) {
   data.Attributes = trouve.dwFileAttributes;
   data.FileName = trouve.cFileName;
+  data.SystemName = data.FileName;
 }
 
 } // namespace

@@ -34,12 +34,21 @@ private:
 
 } // namespace
 
+// The "A" entry points name files in the ANSI code page already.
+std::string SystemPath(std::string_view ansiPath) {
+  return std::string(ansiPath);
+}
+
 // Opened for reading while sharing reading only: a trace file that the alert side holds open
 // for writing is refused (sharing violation) and passed over by the loader.
 std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
   buffer.clear();
-  Fichier fichier(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // A name cut by a NUL would open another file.
+  if (path.find('\0') != std::string::npos) {
+    return Echec(kErrorInvalidName, buffer);
+  }
+  Fichier fichier(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (fichier.get() == INVALID_HANDLE_VALUE) {
     return Echec(LastError(), buffer);
   }

@@ -1,4 +1,5 @@
 #include "platform/LargeMemory.h"
+
 #include "platform/SystemMemory.h"
 
 #include <new>

@@ -1,5 +1,6 @@
 #include "platform/TcpClient.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -33,11 +34,7 @@ bool EstAdresseIPv4(const std::string& texte) {
 }
 
 bool EstLocalhost(const std::string& nom) {
-  constexpr std::string_view kLocalhost = "localhost";
-  return nom.size() == kLocalhost.size() &&
-         std::equal(nom.begin(), nom.end(), kLocalhost.begin(), [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         });
+  return SameAsciiCaseless(nom, "localhost");
 }
 
 /// Waits until the socket can be read (or written); false when the time-out passed first
@@ -179,9 +176,8 @@ std::string ResolveHostIPv4(const std::string& name) {
   indications.ai_socktype = SOCK_STREAM;
   addrinfo* resultats = nullptr;
   // The resolver's code is a Winsock code (11001 for an unknown name), given as it comes.
-  std::int32_t code = name.empty()
-                          ? kWsaHostNotFound
-                          : ::getaddrinfo(name.c_str(), nullptr, &indications, &resultats);
+  std::int32_t code = name.empty() ? kWsaHostNotFound
+                                   : ::getaddrinfo(name.c_str(), nullptr, &indications, &resultats);
   if (code != 0 || resultats == nullptr) {
     if (code == 0)
       code = kWsaHostNotFound;
@@ -189,8 +185,8 @@ std::string ResolveHostIPv4(const std::string& name) {
     throw TcpError(code, TexteErreur(code));
   }
   char texte[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(resultats->ai_addr)->sin_addr,
-              texte, sizeof texte);
+  ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(resultats->ai_addr)->sin_addr, texte,
+              sizeof texte);
   ::freeaddrinfo(resultats);
   return texte;
 }

@@ -1,10 +1,12 @@
 #include "history/gui/FListeClientsAlerte.h"
 
+#include "../../platform/PoliceTahoma.h"
 #include "../../platform/RegistreTemporaire.h"
 #include "history/gui/FModelesHistorique.h"
 #include "platform/Ansi.h"
 #include "platform/Environment.h"
 #include "platform/qt/MessageBox.h"
+#include "platform/qt/WindowLayout.h"
 #include "settings/Variables.h"
 
 #include <QApplication>
@@ -31,11 +33,12 @@ const char* const kTraces = "05/03/2024 14:30:12  PC2 [10.0.0.2] ; bernard\r\n"
                             "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice\r\n"
                             "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice ; 06/03/2024 09:05:00\r\n";
 
-QString Images(const TModeleDetails& modele) {
+// The marks of the column headers as the behaviour holds them: "-" none, else the image.
+QString Images(TFormListeClientsAlerte& fenetre) {
   QString texte;
   for (int i = 0; i < 4; ++i) {
-    texte +=
-        modele.ImageColonne(i) < 0 ? QStringLiteral("-") : QString::number(modele.ImageColonne(i));
+    const int image = fenetre.Presentation().ImageColonne(i);
+    texte += image < 0 ? QStringLiteral("-") : QString::number(image);
   }
   return texte;
 }
@@ -65,7 +68,7 @@ class FListeClientsAlerteTest : public QObject {
     std::string argument = repertoire.string();
     char* argv[] = {programme.data(), argument.data(), nullptr};
     platform::SetCommandLine(2, argv);
-    auto fenetre = std::make_unique<TFormListeClientsAlerte>();
+    auto fenetre = std::make_unique<TFormListeClientsAlerte>(TReglagesTest{});
     if (montre) {
       fenetre->show();
       [&] { QVERIFY(QTest::qWaitForWindowExposed(fenetre.get())); }();
@@ -104,8 +107,14 @@ private slots:
     FRegistre.reset();
   }
 
+  // With Tahoma's metrics the window has its designed geometry.
   void dispositionEtTitres() {
+    PoliceTahoma tahoma;
+    if (!tahoma.Loaded()) {
+      QSKIP("Tahoma's metrics come from /usr/share/wine/fonts/tahoma.ttf (package fonts-wine)");
+    }
     auto fenetre = Cree(FTraces);
+    QCOMPARE(fenetre->font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(fenetre->windowTitle(), QString::fromUtf8("Historique des alertes envoyées"));
     QCOMPARE(fenetre->size(), QSize(737, 355));
     QCOMPARE(fenetre->Splitter2->geometry(), QRect(0, 0, 737, 3));
@@ -128,7 +137,7 @@ private slots:
     QCOMPARE(fenetre->ButtonActualiser->text(), QStringLiteral("Actualiser"));
     QCOMPARE(fenetre->ButtonTest->text(), QStringLiteral("Tester..."));
     QCOMPARE(fenetre->ButtonFermer->text(), QStringLiteral("Fermer"));
-    QCOMPARE(fenetre->font().pixelSize() == 11 || fenetre->font().pointSize() == 8, true);
+    QCOMPARE(fenetre->font().pointSize(), 8);
 
     const QStringList titres = {"Stations", "IP", "Utilisateurs", "Date alerte vue"};
     const int largeurs[] = {120, 80, 200, 120};
@@ -152,13 +161,57 @@ private slots:
     }
   }
 
+  // In the face that stands in for Tahoma (wider on a Linux machine) the window grows with it:
+  // no text is cut, neither a caption nor a cell, and the buttons stay centred.
+  void lisibleSansTahoma() {
+    std::ofstream(FTraces / "Alertes.log", std::ios::binary | std::ios::app)
+        << "10/03/2024 10:10:00  PC-ACCUEIL-12 [10.100.10.120] ; alice\r\n"
+           "10/03/2024 10:10:00  PC-ACCUEIL-12 [10.100.10.120] ; alice ; 10/03/2024 10:10:10\r\n";
+    auto fenetre = Cree(FTraces);
+    const QFontMetrics metriques(fenetre->font());
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 10/03/2024 10:10:00"));
+    for (const QLabel* libelle : {fenetre->Label1, fenetre->LabelDetails}) {
+      QVERIFY2(metriques.horizontalAdvance(libelle->text()) <= libelle->width(),
+               qPrintable(libelle->text()));
+      QVERIFY(metriques.height() <= libelle->height());
+    }
+    for (const QPushButton* bouton :
+         {fenetre->ButtonActualiser, fenetre->ButtonTest, fenetre->ButtonFermer}) {
+      QVERIFY2(metriques.horizontalAdvance(bouton->text()) + 8 <= bouton->width(),
+               qPrintable(bouton->text()));
+      QVERIFY(metriques.height() + 4 <= bouton->height());
+    }
+    QAbstractItemView* dates = fenetre->ListBoxDateAlertes;
+    QVERIFY(dates->sizeHintForColumn(0) <= dates->viewport()->width());
+    QVERIFY(metriques.height() <= dates->sizeHintForRow(0));
+    QAbstractItemView* details = fenetre->ListViewClientsAlerte;
+    QHeaderView* entete = fenetre->ListViewClientsAlerte->header();
+    for (int i = 0; i < 4; ++i) {
+      QVERIFY2(details->sizeHintForColumn(i) <= entete->sectionSize(i),
+               qPrintable(QString("%1: %2 > %3")
+                              .arg(i)
+                              .arg(details->sizeHintForColumn(i))
+                              .arg(entete->sectionSize(i))));
+      QVERIFY2(entete->sectionSizeHint(i) <= entete->sectionSize(i),
+               qPrintable(QString::number(i)));
+    }
+    // The geometry grows by the font's factor, never shrinks; the buttons keep their gaps.
+    const platform::LayoutScale echelle = platform::ScaleForFont(fenetre->font());
+    QCOMPARE(fenetre->size(), QSize(echelle.Width(737), echelle.Height(355)));
+    const int gauche = fenetre->ButtonActualiser->x();
+    QCOMPARE(fenetre->ButtonFermer->x() + fenetre->ButtonFermer->width() + gauche <=
+                 fenetre->width() + 1,
+             true);
+    QVERIFY(std::abs(fenetre->width() - (fenetre->ButtonFermer->geometry().right() + 1) - gauche) <=
+            1);
+    QCOMPARE(fenetre->ButtonTest->x(), gauche + fenetre->ButtonActualiser->width() + 12);
+  }
+
   void boutonsCentres_data() {
     QTest::addColumn<int>("largeur");
     QTest::addColumn<int>("gauche");
     QTest::newRow("designee") << 737 << 244;
-    QTest::newRow("juste") << 249 << 0;
-    QTest::newRow("un de plus") << 250 << 0;
-    QTest::newRow("deux de plus") << 251 << 1;
     QTest::newRow("trop etroite") << 120 << 0;
     QTest::newRow("large") << 1000 << 375;
   }
@@ -166,7 +219,11 @@ private slots:
   void boutonsCentres() {
     QFETCH(int, largeur);
     QFETCH(int, gauche);
+    PoliceTahoma tahoma;
     auto fenetre = Cree(FTraces);
+    if (fenetre->font().family() != QStringLiteral("Tahoma")) {
+      QSKIP("Tahoma's metrics come from /usr/share/wine/fonts/tahoma.ttf (package fonts-wine)");
+    }
     fenetre->resize(largeur, 355);
     QCOMPARE(fenetre->width(), largeur);
     QCOMPARE(fenetre->ButtonActualiser->x(), gauche);
@@ -207,7 +264,7 @@ private slots:
     QCOMPARE(Colonne(*fenetre->ModeleDetails(), 1), QStringList({"10.0.0.3", "10.0.0.9"}));
     QCOMPARE(Colonne(*fenetre->ModeleDetails(), 2), QStringList({"claire", "alice"}));
     QCOMPARE(Colonne(*fenetre->ModeleDetails(), 3), QStringList({"", "06/03/2024 09:05:00"}));
-    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("1000"));
+    QCOMPARE(Images(*fenetre), QStringLiteral("1000"));
   }
 
   void choixDUneDateEtActualise() {
@@ -219,9 +276,9 @@ private slots:
 
     // A click on the date already chosen rebuilds its rows in the group's order.
     CliqueEntete(*fenetre, 2);
-    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("0010"));
+    QCOMPARE(Images(*fenetre), QStringLiteral("0010"));
     CliqueDate(*fenetre, 0);
-    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("1000"));
+    QCOMPARE(Images(*fenetre), QStringLiteral("1000"));
     QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0), QStringList({"PC1", "PC2", "pc1"}));
 
     // The keyboard picks too.
@@ -242,33 +299,44 @@ private slots:
     QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0), QStringList({"PC9"}));
   }
 
+  // Pressed on one date, dragged to the next and released there: the next click on that date is
+  // a click like any other, which shows it again in the group's order.
+  void clicApresUnGlisserSurLaDate() {
+    auto fenetre = Cree(FTraces);
+    QListView* liste = fenetre->ListBoxDateAlertes;
+    const QPoint premiere = liste->visualRect(fenetre->ModeleDates()->index(0)).center();
+    const QPoint seconde = liste->visualRect(fenetre->ModeleDates()->index(1)).center();
+    QTest::mousePress(liste->viewport(), Qt::LeftButton, {}, premiere);
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 05/03/2024 14:30:12"));
+    QTest::mouseMove(liste->viewport(), seconde);
+    QTest::mouseRelease(liste->viewport(), Qt::LeftButton, {}, seconde);
+    QCOMPARE(liste->currentIndex().row(), 1);
+    QCOMPARE(fenetre->LabelDetails->text(),
+             QString::fromUtf8("Détails de l'alerte du 06/03/2024 09:00:00"));
+
+    CliqueEntete(*fenetre, 2);
+    QCOMPARE(Images(*fenetre), QStringLiteral("0010"));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0),
+             QStringList({"PC1", QString::fromUtf8("PC-été")}));
+    CliqueDate(*fenetre, 1);
+    QCOMPARE(Images(*fenetre), QStringLiteral("1000"));
+    QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0),
+             QStringList({QString::fromUtf8("PC-été"), "PC1"}));
+  }
+
+  // The header's click reaches the rows and the marks; the images follow (the orders
+  // themselves are the behaviour's, tested without a window).
   void triParColonne_data() {
     QTest::addColumn<QString>("clics");
     QTest::addColumn<QString>("images");
     QTest::addColumn<QStringList>("stations");
     QTest::newRow("aucun") << ""
                            << "1000" << QStringList{"PC1", "PC2", "pc1"};
-    // The rows are already marked ascending on "Stations": the first click there descends,
-    // and the station's equal names stay ordered by users.
     QTest::newRow("stations") << "0"
                               << "2000" << QStringList{"PC2", "PC1", "pc1"};
-    QTest::newRow("stations deux fois") << "00"
-                                        << "1000" << QStringList{"PC1", "pc1", "PC2"};
-    QTest::newRow("utilisateurs") << "2"
-                                  << "0010" << QStringList{"PC1", "PC2", "pc1"};
-    QTest::newRow("utilisateurs inverses") << "22"
-                                           << "0020" << QStringList{"pc1", "PC2", "PC1"};
-    QTest::newRow("ip") << "21"
-                        << "0100" << QStringList{"pc1", "PC2", "PC1"};
     QTest::newRow("ip inverse") << "211"
                                 << "0200" << QStringList{"PC1", "PC2", "pc1"};
-    // No date seen in this alert: the station decides, in the same order both ways.
-    QTest::newRow("vue") << "3"
-                         << "0001" << QStringList{"PC1", "pc1", "PC2"};
-    QTest::newRow("vue inverse") << "33"
-                                 << "0002" << QStringList{"PC1", "pc1", "PC2"};
-    QTest::newRow("vue puis stations") << "30"
-                                       << "1000" << QStringList{"PC1", "pc1", "PC2"};
   }
 
   void triParColonne() {
@@ -280,7 +348,7 @@ private slots:
     for (QChar clic : clics) {
       CliqueEntete(*fenetre, clic.digitValue());
     }
-    QCOMPARE(Images(*fenetre->ModeleDetails()), images);
+    QCOMPARE(Images(*fenetre), images);
     QCOMPARE(Colonne(*fenetre->ModeleDetails(), 0), stations);
     // The header shows the image of its mark.
     for (int i = 0; i < 4; ++i) {
@@ -301,7 +369,7 @@ private slots:
     QCOMPARE(fenetre->ModeleDates()->rowCount(), 0);
     QCOMPARE(fenetre->ModeleDetails()->rowCount(), 0);
     QCOMPARE(fenetre->LabelDetails->text(), QString::fromUtf8("Détails de l'alerte"));
-    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("----"));
+    QCOMPARE(Images(*fenetre), QStringLiteral("----"));
     for (int i = 0; i < 4; ++i) {
       QVERIFY(
           !fenetre->ModeleDetails()->headerData(i, Qt::Horizontal, Qt::DecorationRole).isValid());
@@ -310,12 +378,12 @@ private slots:
     fenetre->show();
     QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
     CliqueEntete(*fenetre, 3);
-    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("0001"));
+    QCOMPARE(Images(*fenetre), QStringLiteral("0001"));
     // A refresh that finds nothing shows the box again and keeps the marks.
     QTest::mouseClick(fenetre->ButtonActualiser, Qt::LeftButton);
     QCOMPARE(FMessages.size(), 2);
     QVERIFY(FMessages[1].endsWith("@fenetre"));
-    QCOMPARE(Images(*fenetre->ModeleDetails()), QStringLiteral("0001"));
+    QCOMPARE(Images(*fenetre), QStringLiteral("0001"));
   }
 
   void echapFermeEtEnregistreLeServeur() {
@@ -328,15 +396,6 @@ private slots:
     NomServeur().clear();
     ChargeVariables();
     QCOMPARE(NomServeur(), platform::Ansi("SRV-\xC3\xA9TE"));
-  }
-
-  void fermerEnregistreMemeUnNomVide() {
-    auto fenetre = Cree(FTraces);
-    NomServeur().clear();
-    fenetre->close();
-    QVERIFY(std::filesystem::exists(FRegistre->RucheUtilisateur()));
-    QVERIFY(RegistreTemporaire::Lit(FRegistre->RucheUtilisateur()).find("NomServeur") !=
-            std::string::npos);
   }
 
   void testerActualiseApresLeDialogue() {

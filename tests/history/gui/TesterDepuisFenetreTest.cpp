@@ -83,13 +83,12 @@ private slots:
     platform::InstallMessageBox(
         [&](QWidget*, platform::MessageBoxKind, const QString& texte) { montres << texte; });
     Ecoute ecoute;
-    TFormTester::ReglagesTest() = {ecoute.Port(), 300};
 
     std::string programme = "historique-alertes";
     std::string argument = traces.string();
     char* argv[] = {programme.data(), argument.data(), nullptr};
     platform::SetCommandLine(2, argv);
-    auto fenetre = std::make_unique<TFormListeClientsAlerte>();
+    auto fenetre = std::make_unique<TFormListeClientsAlerte>(TReglagesTest{ecoute.Port(), 300});
     fenetre->show();
     QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
     QCOMPARE(fenetre->ModeleDates()->rowCount(), 1);

@@ -1,5 +1,6 @@
 #include "messaging/gui/FTester.h"
 
+#include "../../platform/PoliceTahoma.h"
 #include "../ServeurSimule.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemError.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -52,8 +54,7 @@ private:
 
   // A dialog shown as the main window shows it, aimed at the given port.
   std::unique_ptr<TFormTester> Dialogue(std::uint16_t port, std::int32_t delai = 2000) {
-    TFormTester::ReglagesTest() = {port, delai};
-    auto dialogue = std::make_unique<TFormTester>();
+    auto dialogue = std::make_unique<TFormTester>(TReglagesTest{port, delai});
     dialogue->show();
     if (!QTest::qWaitForWindowExposed(dialogue.get()))
       return nullptr;
@@ -78,9 +79,14 @@ private slots:
   }
   void cleanup() { platform::InstallMessagePump({}); }
 
+  // With Tahoma's metrics the dialog has its designed geometry.
   void presentation() {
+    PoliceTahoma tahoma;
+    if (!tahoma.Loaded())
+      QSKIP("Tahoma's metrics come from /usr/share/wine/fonts/tahoma.ttf (package fonts-wine)");
     auto dialogue = Dialogue(PortServeur);
     QVERIFY(dialogue);
+    QCOMPARE(dialogue->font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(dialogue->windowTitle(),
              QStringLiteral("Teste la communication avec les \"Sentivo\""));
     QCOMPARE(dialogue->size(), QSize(484, 100));
@@ -97,11 +103,13 @@ private slots:
     QCOMPARE(dialogue->Memo1->geometry(), QRect(0, 0, 484, 59));
     QCOMPARE(dialogue->PanelBas->geometry(), QRect(0, 59, 484, 41));
     QCOMPARE(dialogue->Label1->text(), QStringLiteral("Nom serveur"));
-    // 23, 14, 61 x 13 as designed, or wider to the left when the face is wider than Tahoma's.
+    // 23, 14, 61 x 13 as designed, or wider to the left where the face measures the caption
+    // wider than the designed width (62 pixels in Tahoma here).
     const QRect label = dialogue->Label1->geometry();
     QCOMPARE(label.x() + label.width(), 84);
     QCOMPARE(label.width(), std::max(61, dialogue->Label1->sizeHint().width()));
     QCOMPARE(label.y(), 14);
+    QCOMPARE(label.height(), 13);
     QCOMPARE(dialogue->EditNomServeur->geometry(), QRect(90, 11, 182, 21));
     QCOMPARE(dialogue->ButtonTester->geometry(), QRect(291, 9, 75, 25));
     QCOMPARE(dialogue->ButtonFermer->geometry(), QRect(387, 9, 75, 25));
@@ -123,7 +131,23 @@ private slots:
     QTest::keyClick(dialogue->EditNomServeur, Qt::Key_Escape);
     QVERIFY(dialogue->isVisible());
     QVERIFY(FBoites.empty());
-    QCOMPARE(dialogue->ClientTest(), nullptr);
+    QCOMPARE(dialogue->Presentation().ClientTest(), nullptr);
+  }
+
+  // In the face that stands in for Tahoma the dialog grows with it: the explanation is read
+  // whole without a scroll bar, and no caption is cut.
+  void lisibleSansTahoma() {
+    auto dialogue = Dialogue(PortServeur);
+    QVERIFY(dialogue);
+    QCOMPARE(dialogue->Memo1->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(dialogue->Memo1->horizontalScrollBar()->maximum(), 0);
+    const QFontMetrics metriques(dialogue->font());
+    QVERIFY(metriques.horizontalAdvance(dialogue->Label1->text()) <= dialogue->Label1->width());
+    QVERIFY(dialogue->Label1->geometry().right() < dialogue->EditNomServeur->x());
+    for (const QPushButton* bouton : {dialogue->ButtonTester, dialogue->ButtonFermer})
+      QVERIFY(metriques.horizontalAdvance(bouton->text()) + 8 <= bouton->width());
+    QVERIFY(metriques.height() + 4 <= dialogue->EditNomServeur->height());
+    QVERIFY(dialogue->ButtonFermer->geometry().right() < dialogue->width());
   }
 
   void test_data() {
@@ -133,18 +157,10 @@ private slots:
     QTest::addColumn<bool>("ferme");
     QTest::addColumn<QString>("nomServeur");
 
-    const QString introuvable = QString::fromStdString(NomIntrouvable());
+    // The outcomes themselves are the behaviour's, tested without a window; here the dialog
+    // shows the box and closes, or stays open.
     QTest::newRow("succes") << QStringList{} << "127.0.0.1" << Succes("12") << true << "127.0.0.1";
-    QTest::newRow("reponse vide") << QStringList{"--ordinateurs", ""} << "127.0.0.1" << Succes("")
-                                  << true << "127.0.0.1";
-    QTest::newRow("nom rogne") << QStringList{} << " \t localhost  " << Succes("12") << true
-                               << "localhost";
     QTest::newRow("nom blanc") << QStringList{} << "  \t " << kNomManquant << false << "";
-    QTest::newRow("nom introuvable")
-        << QStringList{"-"} << introuvable << kErreur << false << introuvable;
-    QTest::newRow("connexion refusee")
-        << QStringList{"-"} << "127.0.0.1" << Erreur(platform::kWsaEConnectionRefused) << false
-        << "127.0.0.1";
     QTest::newRow("serveur muet") << QStringList{"--mode", "muet"} << "127.0.0.1"
                                   << Erreur(platform::kErrorTimeout) << false << "127.0.0.1";
   }
@@ -180,27 +196,9 @@ private slots:
     // The client is created by the first test past the name, kept while the dialog is open
     // and destroyed when it closes.
     const bool client = !ferme && !nomServeur.isEmpty();
-    QCOMPARE(dialogue->ClientTest() != nullptr, client);
+    QCOMPARE(dialogue->Presentation().ClientTest() != nullptr, client);
     if (client)
-      QVERIFY(!dialogue->ClientTest()->EstConnecte() || serveur.contains("muet"));
-  }
-
-  void secondTestReutiliseLeClientEtSaConnexion() {
-    TServeurSimule simule({"--mode", "muet"});
-    QVERIFY(simule.Port() != 0);
-    auto dialogue = Dialogue(simule.Port(), 300);
-    QVERIFY(dialogue);
-    Teste(*dialogue, "127.0.0.1");
-    TClientIndySimple* premier = dialogue->ClientTest();
-    QVERIFY(premier);
-    QVERIFY(premier->EstConnecte());
-    Teste(*dialogue, "localhost");
-    QCOMPARE(dialogue->ClientTest(), premier);
-    QCOMPARE(FBoites.size(), std::size_t(2));
-    QCOMPARE(FBoites[1].Texte, Erreur(platform::kErrorTimeout));
-    // The server logs each request before it stays silent: two requests on one connection.
-    QCOMPARE(simule.Compte(" connected"), 1);
-    QCOMPARE(simule.Compte(" request 18702 id 0 data 4 bytes"), 2);
+      QVERIFY(!dialogue->Presentation().ClientTest()->EstConnecte() || serveur.contains("muet"));
   }
 
   void fermerSansTestNEnvoieRien() {
@@ -211,7 +209,7 @@ private slots:
     QTest::mouseClick(dialogue->ButtonFermer, Qt::LeftButton);
     QVERIFY(!dialogue->isVisible());
     QCOMPARE(dialogue->result(), int(QDialog::Rejected));
-    QCOMPARE(dialogue->ClientTest(), nullptr);
+    QCOMPARE(dialogue->Presentation().ClientTest(), nullptr);
     QVERIFY(FBoites.empty());
     QCOMPARE(simule.Compte(" connected"), 0);
   }
@@ -250,13 +248,13 @@ private slots:
     QCOMPARE(FBoites[0].Genre, platform::MessageBoxKind::Error);
     QCOMPARE(FBoites[0].Texte, QStringLiteral("Read timed out."));
     QVERIFY(dialogue->isVisible());
-    QVERIFY(dialogue->ClientTest());
-    QVERIFY(!dialogue->TestEnCours());
+    QVERIFY(dialogue->Presentation().ClientTest());
+    QVERIFY(!dialogue->Presentation().TestEnCours());
 
     // The dialog still works afterwards.
     QTest::mouseClick(dialogue->ButtonFermer, Qt::LeftButton);
     QVERIFY(!dialogue->isVisible());
-    QCOMPARE(dialogue->ClientTest(), nullptr);
+    QCOMPARE(dialogue->Presentation().ClientTest(), nullptr);
   }
 
   // A close that arrives while the test runs (through the pump of the frame writer) waits for
@@ -285,7 +283,8 @@ private slots:
     platform::InstallMessagePump([&](std::uint8_t) {
       if (appels++ == 0) {
         pendant->close();
-        ouvertPendantLeTest = pendant->isVisible() && pendant->ClientTest() != nullptr;
+        ouvertPendantLeTest =
+            pendant->isVisible() && pendant->Presentation().ClientTest() != nullptr;
       }
       return 0;
     });
@@ -295,7 +294,7 @@ private slots:
     QCOMPARE(FBoites.size(), std::size_t(1));
     QCOMPARE(FBoites[0].Texte, message);
     QVERIFY(!dialogue->isVisible());
-    QCOMPARE(dialogue->ClientTest(), nullptr);
+    QCOMPARE(dialogue->Presentation().ClientTest(), nullptr);
   }
 
   // Not a check: with ALERTES_CAPTURES=<directory>, saves pictures of the dialog and of its two

@@ -1,7 +1,7 @@
-#include "platform/SystemError.h"
 #include "platform/posix/ErrnoCodes.h"
 
 #include "platform/Ansi.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "../RegistreTemporaire.h"
+#include "platform/Ansi.h"
 #include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
 
@@ -211,11 +212,13 @@ TEST_F(Registre, LesValeursFontLAllerRetourParLeFichier) {
   const std::vector<Cas> cas = {
       {"NomServeur", kRegSz, "SRV-A\0"s, "\"NomServeur\"=\"SRV-A\""},
       {"Chemin", kRegSz, "\\\\SRV\\\"partage\"\0"s, R"("Chemin"="\\\\SRV\\\"partage\"")"},
-      {"", kRegSz, "par défaut\0"s,
-       "@=\"par d\xC3\xA9"
+      {"", kRegSz,
+       "par d\xE9"
+       "faut\0"s,
+       "@=\"par d\xE9"
        "faut\""},
       {"@", kRegSz, "arobase\0"s, "\"@\"=\"arobase\""},
-      {"Nom \"cité\" \\ ici", kRegSz, "x\0"s, R"("Nom \"cité\" \\ ici"="x")"},
+      {"Nom \"cit\xE9\" \\ ici", kRegSz, "x\0"s, "\"Nom \\\"cit\xE9\\\" \\\\ ici\"=\"x\""},
       {"Ansi", kRegSz, "caf\xE9 \x80\0"s, "\"Ansi\"=\"caf\xE9 \x80\""},
       {"Vide", kRegSz, "\0"s, "\"Vide\"=\"\""},
       {"SansFin", kRegSz, "abc"s, "\"SansFin\"=hex(1):61,62,63"},
@@ -275,8 +278,8 @@ TEST_F(Registre, UneEcritureGardeLesAutresClesValeursEtCommentaires) {
             std::string("C:\\Temp\0", 8));
   const std::string apres = RegistreTemporaire::Lit(FRegistre.RucheUtilisateur());
   for (std::string_view commentaire :
-       {"; Réglages posés à la main\n[HKEY_CURRENT_USER\\SOFTWARE\\Autre]\n",
-        "; chemin tapé sans doubler les barres\n\"Chemin\"=", "\n; fin\n"}) {
+       {"; Réglages posés à la main\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Autre]\r\n",
+        "; chemin tapé sans doubler les barres\r\n\"Chemin\"=", "\r\n; fin\r\n"}) {
     EXPECT_NE(apres.find(commentaire), std::string::npos) << commentaire << "\n" << apres;
   }
   // No temporary file is left beside the hive.
@@ -359,17 +362,20 @@ TEST(RucheTexte, AccepteLesFormesDUnExport) {
   };
   using namespace std::string_literals;
   const std::vector<Cas> cas = {
-      {"REGEDIT4\n[HKEY_CURRENT_USER]\n@=\"r\"\n", "", "", kRegSz, "r\0"s},
-      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"x\"=\"y\"\r\n", "A", "x", kRegSz, "y\0"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER]\n@=\"r\"\n", "", "", kRegSz, "r\0\0\0"s},
+      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"x\"=\"y\"\r\n", "A", "x", kRegSz, "y\0\0\0"s},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n  \"x\" = dword:1f \n", "A", "x", kRegDword,
        "\x1f\0\0\0"s},
-      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=HEX(2):41, 00\n", "A", "x", kRegExpandSz, "A\0"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=HEX(2):41, 00\n", "A", "x", kRegExpandSz,
+       "A\0\0\0"s},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\\\n  02,\\\n\t03\n", "A", "x", kRegBinary,
        "\1\2\3"s},
-      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"X\"=\"2\"\n", "A", "x", kRegSz, "2\0"s},
-      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]b]\n\"x\"=\"c:\\dos\"\n", "A]b", "x", kRegSz, "c:\\dos\0"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"X\"=\"2\"\n", "A", "x", kRegSz,
+       "2\0\0\0"s},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]b]\n\"x\"=\"c:\\dos\"\n", "A]b", "x", kRegSz,
+       "c\0:\0\\\0d\0o\0s\0\0\0"s},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A\\B]\n[HKEY_CURRENT_USER\\a]\n\"x\"=\"\"\n", "A", "x",
-       kRegSz, "\0"s},
+       kRegSz, "\0\0"s},
   };
   for (const Cas& c : cas) {
     RegistryHive ruche;
@@ -390,10 +396,14 @@ TEST(RucheTexte, AccepteLesFormesDUnExport) {
 }
 
 TEST(RucheTexte, RefuseCeQuiNEstPasUneRuche) {
+  using namespace std::string_literals;
   const std::vector<std::string> textes = {
       "",
-      "Windows Registry Editor Version 5.00\n",
+      "Windows Registry Editor Version 4.00\n",
       "\nREGEDIT4\n",
+      "\xEF\xBB\xBFREGEDIT4\n; \xE9t\xE9\n",                     // invalid after a UTF-8 mark
+      "\xFF\xFER\0E\0G\0E\0D\0I\0T\0\x34\0\n"s,                  // odd size after a UTF-16 mark
+      "\xFF\xFER\0E\0G\0E\0D\0I\0T\0\x34\0\n\0;\0\x00\xD8\n\0"s, // lone surrogate
       "REGEDIT4\n\"x\"=\"valeur hors section\"\n",
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n",
       "REGEDIT4\n[HKEY_CURRENT_USERX\\A]\n",
@@ -419,6 +429,123 @@ TEST(RucheTexte, RefuseCeQuiNEstPasUneRuche) {
   for (const std::string& texte : textes) {
     RegistryHive ruche;
     EXPECT_EQ(ParseRegistryHive(texte, "HKEY_CURRENT_USER", ruche), kErrorRegistryCorrupt) << texte;
+  }
+}
+
+// The bytes of a text (UTF-8, characters of the Basic Multilingual Plane) in an encoding.
+std::string Encode(std::string_view texte, RegistryFileEncoding encodage) {
+  std::string octets;
+  switch (encodage) {
+  case RegistryFileEncoding::Ansi:
+    return Utf8ToAnsi(texte);
+  case RegistryFileEncoding::Utf8:
+    return std::string(texte);
+  case RegistryFileEncoding::Utf8Bom:
+    return "\xEF\xBB\xBF" + std::string(texte);
+  case RegistryFileEncoding::Utf16LeBom:
+    octets = "\xFF\xFE";
+    for (std::size_t i = 0, n; i < texte.size(); i += n) {
+      char32_t c = 0;
+      n = DecodeUtf8(texte, i, c);
+      octets += static_cast<char>(c & 0xFF);
+      octets += static_cast<char>(c >> 8);
+    }
+    return octets;
+  }
+  return octets;
+}
+
+struct CasFichier {
+  const char* titre;
+  RegistryFileFormat format;
+  RegistryFileEncoding encodage;
+};
+
+// The formats and encodings that administrators write.
+const CasFichier kFichiers[] = {
+    {"REGEDIT4, Windows-1252", RegistryFileFormat::Regedit4, RegistryFileEncoding::Ansi},
+    {"REGEDIT4, UTF-8", RegistryFileFormat::Regedit4, RegistryFileEncoding::Utf8},
+    {"REGEDIT4, UTF-8 with mark", RegistryFileFormat::Regedit4, RegistryFileEncoding::Utf8Bom},
+    {"version 5, UTF-8", RegistryFileFormat::Version5, RegistryFileEncoding::Utf8},
+    {"version 5, UTF-8 with mark", RegistryFileFormat::Version5, RegistryFileEncoding::Utf8Bom},
+    {"version 5, UTF-16LE with mark", RegistryFileFormat::Version5,
+     RegistryFileEncoding::Utf16LeBom},
+};
+
+// A hive file of the given kind, with CR LF line ends, in its canonical form. The expandable
+// text is "%A%\é", listed as ANSI bytes in REGEDIT4 and as UTF-16LE in version 5; in a
+// Unicode file, a value holds characters that the ANSI code page lacks.
+std::string FichierRuche(const CasFichier& c, std::string_view nomServeur) {
+  const bool version5 = c.format == RegistryFileFormat::Version5;
+  std::string texte =
+      version5 ? "Windows Registry Editor Version 5.00\r\n\r\n" : "REGEDIT4\r\n\r\n";
+  texte += "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+           "; posé par l'administrateur\r\n"
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Société]\r\n"
+           "\"NomServeur\"=\"";
+  texte += nomServeur;
+  texte += "\"\r\n";
+  if (c.encodage != RegistryFileEncoding::Ansi) {
+    texte += "\"Autre\"=\"日本\"\r\n";
+  }
+  texte += version5 ? "\"Chemin\"=hex(2):25,00,41,00,25,00,5c,00,e9,00,00,00\r\n"
+                    : "\"Chemin\"=hex(2):25,41,25,5c,e9,00\r\n";
+  texte += "\r\n";
+  return Encode(texte, c.encodage);
+}
+
+TEST(RucheTexte, LitLesFormatsEtEncodagesDesAdministrateursEtLesReecritTelsQuels) {
+  using namespace std::string_literals;
+  for (const CasFichier& c : kFichiers) {
+    SCOPED_TRACE(c.titre);
+    const std::string fichier = FichierRuche(c, "SRV-é");
+    RegistryHive ruche;
+    ASSERT_EQ(ParseRegistryHive(fichier, "HKEY_LOCAL_MACHINE", ruche), kErrorSuccess);
+    EXPECT_EQ(ruche.format, c.format);
+    EXPECT_EQ(ruche.encoding, c.encodage);
+    RegistryKeyNode* logiciel = ruche.root.FindSubkey("software");
+    ASSERT_NE(logiciel, nullptr);
+    RegistryKeyNode* cle = logiciel->FindSubkey("SOCIÉTÉ");
+    ASSERT_NE(cle, nullptr);
+    const RegistryValueNode* nom = cle->FindValue("NomServeur");
+    ASSERT_NE(nom, nullptr);
+    EXPECT_EQ(RegistryDataToAnsi(nom->type, nom->data), "SRV-\xE9\0"s);
+    const RegistryValueNode* chemin = cle->FindValue("Chemin");
+    ASSERT_NE(chemin, nullptr);
+    EXPECT_EQ(RegistryDataToAnsi(chemin->type, chemin->data), "%A%\\\xE9\0"s);
+    EXPECT_EQ(FormatRegistryHive(ruche), fichier);
+  }
+}
+
+// What an ANSI file would read back as UTF-8 is written in UTF-8, so that it reads back the same.
+TEST(RucheTexte, UnFichierAnsiQuiSeLiraitEnUtf8EstEcritEnUtf8) {
+  using namespace std::string_literals;
+  RegistryHive ruche;
+  ASSERT_EQ(ParseRegistryHive("REGEDIT4\n", "HKEY_CURRENT_USER", ruche), kErrorSuccess);
+  RegistryValueNode& valeur = ruche.root.values.emplace_back();
+  valeur.type = kRegSz;
+  valeur.data = RegistryDataFromAnsi(kRegSz, "\xC3\xA9\0"s); // "Ã©"
+  const std::string ecrite = FormatRegistryHive(ruche);
+  RegistryHive relue;
+  ASSERT_EQ(ParseRegistryHive(ecrite, "HKEY_CURRENT_USER", relue), kErrorSuccess);
+  ASSERT_EQ(relue.root.values.size(), 1u);
+  EXPECT_EQ(RegistryDataToAnsi(kRegSz, relue.root.values[0].data), "\xC3\xA9\0"s);
+}
+
+// Through the registry: the machine's server name is read from every kind of file, and a
+// rewrite keeps the file's format, encoding, line ends, comments and every other value.
+TEST_F(Registre, UneRucheDeToutFormatSeLitEtSeReecritDansSonFormat) {
+  using namespace std::string_literals;
+  constexpr std::string_view kSociete = "SOFTWARE\\Soci\xE9t\xE9";
+  for (const CasFichier& c : kFichiers) {
+    SCOPED_TRACE(c.titre);
+    RegistreTemporaire::Ecrit(FRegistre.RucheMachine(), FichierRuche(c, "SRV-é"));
+    const Lecture lecture = LitChemin(kHkeyLocalMachine, kSociete, "NomServeur");
+    EXPECT_EQ(lecture.code, kErrorSuccess);
+    EXPECT_EQ(lecture.data, "SRV-\xE9\0"s);
+    ASSERT_EQ(EcritValeur(kHkeyLocalMachine, kSociete, "NomServeur", kRegSz, "NOUVEAU-\xE9\0"s),
+              kErrorSuccess);
+    EXPECT_EQ(RegistreTemporaire::Lit(FRegistre.RucheMachine()), FichierRuche(c, "NOUVEAU-é"));
   }
 }
 

@@ -1,0 +1,15 @@
+#include "platform/Ansi.h"
+#include "platform/Environment.h"
+
+namespace platform {
+
+std::string ComputerNameFromHostName(std::string_view hostName) {
+  std::string nom =
+      Utf8ToAnsi(hostName.substr(0, hostName.find_first_of(std::string_view(".\0", 2))));
+  if (nom.size() > kMaxComputerNameLength) {
+    nom.resize(kMaxComputerNameLength);
+  }
+  return nom;
+}
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#include "platform/Files.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void FileBuffer::resize(std::size_t size) {
+  if (size > FMemory.size()) {
+    // Grow by half again at least, so that a file that grows while read costs few copies.
+    MemoryBlock plus(std::max(size, FMemory.size() + FMemory.size() / 2));
+    if (FSize > 0) {
+      std::copy(FMemory.data(), FMemory.data() + FSize, plus.data());
+    }
+    FMemory = std::move(plus);
+  }
+  FSize = size;
+}
+
+void FileBuffer::release() {
+  FMemory = MemoryBlock();
+  FSize = 0;
+}
+
+} // namespace platform

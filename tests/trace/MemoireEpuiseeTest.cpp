@@ -1,0 +1,70 @@
+#include "../platform/AllocationsDefaillantes.h"
+#include "../platform/RepertoireTemporaire.h"
+#include "trace/TracesAlertes.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+using allocations_defaillantes::TEchecArme;
+
+namespace {
+
+// Every allocation of a load fails in turn, on one thread or with readers on several: the load
+// never throws, and it keeps whole files only (a file is all its lines or none), in file order.
+TEST(LitTracesAlertes, UneAllocationRefuseeNeLaisseQueDesFichiersEntiers) {
+  RepertoireTemporaire repertoire;
+  std::map<std::string, std::size_t> lignesParStation;
+  for (int f = 0; f < 4; ++f) {
+    std::string texte;
+    const std::string station = "PC" + std::to_string(f);
+    for (int l = 0; l < 30; ++l) {
+      texte +=
+          "05/03/2024 14:30:" + std::to_string(10 + l) + "  " + station + " [10.0.0.1] ; U\r\n";
+    }
+    lignesParStation[station] = 30;
+    repertoire.Ecrit("Alertes" + std::to_string(f) + ".log", texte);
+  }
+  struct Cas {
+    const char* Nom;
+    TReglagesChargement Reglages;
+  };
+  for (const Cas& c : {Cas{"one file at a time", {}}, Cas{"three readers", {0, 3}}}) {
+    SCOPED_TRACE(c.Nom);
+    for (long avant = 0;; ++avant) {
+      SCOPED_TRACE(avant);
+      TListeAlertes liste;
+      std::string message = "ancien";
+      std::int32_t code = -1;
+      TEchecArme echec(avant);
+      EXPECT_NO_THROW(code = LitTracesAlertes(repertoire.Chemin(), liste, message, c.Reglages));
+      const bool echouee = echec.Desarme();
+      if (code != 0) {
+        // Only the enumeration itself may fail, and then with its message and no entry.
+        EXPECT_EQ(code, 8);
+        EXPECT_FALSE(message.empty());
+        EXPECT_TRUE(liste.empty());
+      } else {
+        EXPECT_EQ(message, "");
+        std::map<std::string, std::size_t> vus;
+        std::string precedente;
+        for (const TUneAlerte* a : liste) {
+          const std::string station(a->Station);
+          EXPECT_LE(precedente, station);
+          precedente = station;
+          ++vus[station];
+        }
+        for (const auto& [station, nombre] : vus) {
+          EXPECT_EQ(nombre, lignesParStation[station]) << station;
+        }
+        if (!echouee) {
+          EXPECT_EQ(vus, lignesParStation);
+          break;
+        }
+      }
+      ASSERT_LT(avant, 10000);
+    }
+  }
+}
+
+} // namespace
