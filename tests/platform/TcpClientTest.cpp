@@ -276,6 +276,9 @@ TEST(TcpClient, EchecsDeConnexion) {
     } catch (const platform::TcpError& e) {
       EXPECT_EQ(e.Code(), c.code) << c.hote;
       EXPECT_EQ(platform::LastError(), c.code) << c.hote;
+      // The text is the system's for the code.
+      EXPECT_FALSE(platform::SystemMessage(c.code).empty()) << c.hote;
+      EXPECT_EQ(e.what(), platform::SystemMessage(c.code) + ".") << c.hote;
     }
     EXPECT_FALSE(client.Connected());
   }
