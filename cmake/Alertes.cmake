@@ -58,9 +58,6 @@ endfunction()
 # before them.
 function(alertes_test_folder name)
   cmake_parse_arguments(ARG "SIMULATED_SERVER" "" "DEPS;GUI_DEPS" ${ARGN})
-  if(ARG_SIMULATED_SERVER AND NOT TARGET serveur-alertes-simule)
-    return() # the simulated server is not built for this platform
-  endif()
   set(cibles)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/${ALERTES_PLATFORM}/*Test.cpp)

@@ -13,7 +13,11 @@
 
 #ifdef _WIN32
 #include <stdlib.h>
+// clang-format off
+// Winsock first: it must come before the rest of the system headers.
+#include <winsock2.h>
 #include <windows.h>
+// clang-format on
 #else
 #include <sys/stat.h>
 #include <unistd.h>

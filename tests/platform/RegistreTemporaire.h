@@ -12,7 +12,11 @@
 #include <string_view>
 
 #ifdef _WIN32
+// clang-format off
+// Winsock first: it must come before the rest of the system headers.
+#include <winsock2.h>
 #include <windows.h>
+// clang-format on
 #endif
 
 // A registry of the test's own for the life of the object, so that tests never meet the

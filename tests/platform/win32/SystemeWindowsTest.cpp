@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
+// clang-format off
+// Winsock first: it must come before the rest of the system headers.
+#include <winsock2.h>
 #include <windows.h>
+// clang-format on
 
 namespace {
 
