@@ -16,6 +16,17 @@ inline TParametresTraces ParametresHistorique(long long lignes) {
   return parametres;
 }
 
+/// The second shape: a large network (5000 stations) with short names, some 58 bytes a line.
+inline TParametresTraces ParametresLignesCourtes(long long lignes) {
+  TParametresTraces parametres;
+  parametres.Lignes = lignes;
+  parametres.Fichiers = 10;
+  parametres.Stations = 5000;
+  parametres.PartVues = 0.6;
+  parametres.Courtes = true;
+  return parametres;
+}
+
 // A generated trace directory in /tmp, written by a child process so that its memory stays
 // out of the figures, and removed at the end.
 class RepertoireGenere {

@@ -1,5 +1,6 @@
 // Times "alertes liste" on a million generated trace lines as a whole process, against
-// "LC_ALL=C sort" of the same files, and reports the command's peak resident memory.
+// "LC_ALL=C sort" of the same files, and reports the command's peak resident memory; then the
+// stations report on the same files against "alertes liste".
 #include "../Chronometre.h"
 #include "Generation.h"
 
@@ -40,46 +41,75 @@ TMesure Lance(const std::string& commande) {
   return mesure;
 }
 
-TMesure Mediane(const std::string& commande, int repetitions) {
-  std::vector<TMesure> mesures;
+// Runs the two commands in turn, so that both meet the same state of the machine; the median
+// of each and the median of their ratios, with the first command's peak memory.
+struct TPaire {
+  TMesure Premiere;
+  double Seconde = 0;
+  double Rapport = 0;
+};
+
+TPaire MedianesAppariees(const std::string& premiere, const std::string& seconde,
+                         int repetitions) {
+  std::vector<double> temps1, temps2, rapports;
+  TPaire paire;
   for (int i = 0; i < repetitions; ++i) {
-    mesures.push_back(Lance(commande));
+    const TMesure m1 = Lance(premiere);
+    const TMesure m2 = Lance(seconde);
+    temps1.push_back(m1.Secondes);
+    temps2.push_back(m2.Secondes);
+    rapports.push_back(m1.Secondes / m2.Secondes);
+    paire.Premiere.PicOctets = std::max(paire.Premiere.PicOctets, m1.PicOctets);
   }
-  std::sort(mesures.begin(), mesures.end(),
-            [](const TMesure& a, const TMesure& b) { return a.Secondes < b.Secondes; });
-  TMesure m = mesures[mesures.size() / 2];
-  for (const TMesure& autre : mesures) {
-    m.PicOctets = std::max(m.PicOctets, autre.PicOctets);
-  }
-  return m;
+  paire.Premiere.Secondes = Mediane(temps1);
+  paire.Seconde = Mediane(temps2);
+  paire.Rapport = Mediane(rapports);
+  return paire;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   long long lignes = 1000000;
-  int repetitions = 5;
+  int repetitions = 15;
   LitLignesEtRepetitions(argc, argv, lignes, repetitions);
-  const RepertoireGenere repertoire(ParametresHistorique(lignes));
-  if (!repertoire.Correct()) {
-    return 1;
+  std::string forme = "les-deux";
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--forme") {
+      forme = argv[i + 1];
+    }
   }
-  long long octets = 0;
-  const std::string fichiers = repertoire.Fichiers(octets);
-  Lance("cat" + fichiers + " > /dev/null");
-
-  const TMesure liste =
-      Mediane(std::string(ALERTES_EXECUTABLE) + " liste '" + repertoire.Chemin() + "' > /dev/null",
-              repetitions);
-  const TMesure tri = Mediane("env LC_ALL=C sort" + fichiers + " > /dev/null", repetitions);
-
-  std::printf("répertoire        %lld lignes, %.1f Mo\n", lignes,
-              static_cast<double>(octets) / 1e6);
-  std::printf("alertes liste     %.3f s médiane sur %d, pic %.1f Mo\n", liste.Secondes, repetitions,
-              static_cast<double>(liste.PicOctets) / 1e6);
-  std::printf("LC_ALL=C sort     %.3f s médiane sur %d\n", tri.Secondes, repetitions);
-  std::printf("rapport du temps  %.2f (seuil 0.50)\n", liste.Secondes / tri.Secondes);
-  std::printf("rapport mémoire   %.2f x les octets des fichiers (seuil 3.00)\n",
-              static_cast<double>(liste.PicOctets) / static_cast<double>(octets));
+  struct TForme {
+    const char* Nom;
+    TParametresTraces Parametres;
+  };
+  for (const TForme& f : {TForme{"courante", ParametresHistorique(lignes)},
+                          TForme{"courte", ParametresLignesCourtes(lignes)}}) {
+    if (forme != "les-deux" && forme != f.Nom) {
+      continue;
+    }
+    const RepertoireGenere repertoire(f.Parametres);
+    if (!repertoire.Correct()) {
+      return 1;
+    }
+    long long octets = 0;
+    const std::string fichiers = repertoire.Fichiers(octets);
+    Lance("cat" + fichiers + " > /dev/null");
+    const TPaire paire = MedianesAppariees(std::string(ALERTES_EXECUTABLE) + " liste '" +
+                                               repertoire.Chemin() + "' > /dev/null",
+                                           "env LC_ALL=C sort" + fichiers + " > /dev/null",
+                                           repetitions);
+    std::printf("forme %s : %lld lignes, %.1f Mo, %.1f octets par ligne\n", f.Nom, lignes,
+                static_cast<double>(octets) / 1e6,
+                static_cast<double>(octets) / static_cast<double>(lignes));
+    std::printf("  alertes liste     %.3f s médiane sur %d, pic %.1f Mo\n",
+                paire.Premiere.Secondes, repetitions,
+                static_cast<double>(paire.Premiere.PicOctets) / 1e6);
+    std::printf("  LC_ALL=C sort     %.3f s médiane sur %d\n", paire.Seconde, repetitions);
+    std::printf("  rapport du temps  %.2f, médiane des rapports appariés (seuil 0.50)\n",
+                paire.Rapport);
+    std::printf("  rapport mémoire   %.2f x les octets des fichiers (seuil 3.00)\n",
+                static_cast<double>(paire.Premiere.PicOctets) / static_cast<double>(octets));
+  }
   return 0;
 }

@@ -2,9 +2,8 @@
 // ordering alone, in one run; then shows a group of 5,000 rows and sorts it on every column.
 #include "../Chronometre.h"
 #include "Generation.h"
-#include "history/gui/FListeClientsAlerte.h"
 #include "history/GroupesAlertes.h"
-#include "platform/Environment.h"
+#include "history/gui/FListeClientsAlerte.h"
 #include "trace/TracesAlertes.h"
 
 #include <QApplication>
@@ -17,13 +16,6 @@
 #include <vector>
 
 namespace {
-
-void ArgumentsDe(const std::string& repertoire) {
-  std::string programme = "bench-historique";
-  std::string argument = repertoire;
-  char* argv[] = {programme.data(), argument.data(), nullptr};
-  platform::SetCommandLine(2, argv);
-}
 
 // Lets the window lay out and paint what changed.
 void Peint(TFormListeClientsAlerte& fenetre) {
@@ -45,8 +37,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  ArgumentsDe(grand.Chemin());
-  TFormListeClientsAlerte fenetre(TReglagesTest{});
+  TFormListeClientsAlerte fenetre({grand.Chemin()}, TReglagesTest{});
   fenetre.show();
   Peint(fenetre);
 
@@ -91,8 +82,7 @@ int main(int argc, char** argv) {
   if (!petit.Correct()) {
     return 1;
   }
-  ArgumentsDe(petit.Chemin());
-  TFormListeClientsAlerte details(TReglagesTest{});
+  TFormListeClientsAlerte details({petit.Chemin()}, TReglagesTest{});
   details.show();
   Peint(details);
   const int derniere = details.ListBoxDateAlertes->model()->rowCount() - 1;

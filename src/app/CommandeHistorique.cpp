@@ -1,165 +1,197 @@
 #include "app/CommandeHistorique.h"
 
+#include "Version.h"
+#include "app/RapportStations.h"
+#include "app/Sortie.h"
 #include "history/GroupesAlertes.h"
+#include "history/TriDetails.h"
 #include "platform/Ansi.h"
-#include "platform/Environment.h"
 #include "settings/Variables.h"
+#include "trace/AnalyseLigneAlerte.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
 namespace {
-
-enum class TFormat { Texte, Csv, Json };
 
 struct TArguments {
   std::string Commande;
   TFormat Format = TFormat::Texte;
   std::optional<std::string> Date;       // Windows-1252
   std::optional<std::string> Repertoire; // Windows-1252
+  std::optional<int> Colonne;            // --tri
+  bool Decroissant = false;
+  TPeriode Periode;
+  std::string TexteDepuis, TexteJusquA; // as given, for the messages
   bool Aide = false;
+  bool Version = false;
 };
+
+// The columns of the details list, by the names of --tri.
+constexpr std::string_view kColonnes[] = {"station", "ip", "utilisateurs", "vue"};
+
+// A day of --depuis or --jusqu-a: JJ/MM/AAAA, a real calendar day.
+std::optional<std::int64_t> LitJour(std::string_view texte) {
+  std::size_t barres = 0;
+  for (char c : texte) {
+    if (c == '/') {
+      ++barres;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  const std::size_t derniere = texte.rfind('/');
+  if (barres != 2 || derniere == std::string_view::npos || texte.size() - derniere - 1 != 4 ||
+      texte.front() == '/') {
+    return std::nullopt;
+  }
+  double jour = 0;
+  if (!TexteVersDateHeure(texte, jour)) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(std::floor(jour));
+}
 
 // Reads the arguments; false (with the reason in erreur) when they do not make a command.
 bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::string& erreur) {
   bool formatDonne = false;
   bool finOptions = false;
+  std::vector<std::string> vues; // options met, to refuse a repeated one
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!finOptions && a == "--") {
+    if (finOptions || a.size() < 2 || a[0] != '-') {
+      if (lus.Commande.empty()) {
+        lus.Commande = a;
+      } else if (!lus.Repertoire) {
+        lus.Repertoire = platform::Utf8ToAnsi(a);
+      } else {
+        erreur = "argument en trop : « " + a + " »";
+        return false;
+      }
+      continue;
+    }
+    if (a == "--") {
       finOptions = true;
-    } else if (!finOptions && (a == "--help" || a == "-h")) {
+      continue;
+    }
+    const std::size_t egal = a.find('=');
+    const std::string nom = a.substr(0, egal);
+    if (std::find(vues.begin(), vues.end(), nom) != vues.end()) {
+      erreur = "option répétée : " + nom;
+      return false;
+    }
+    vues.push_back(nom);
+    const bool avecValeur =
+        nom == "--date" || nom == "--tri" || nom == "--depuis" || nom == "--jusqu-a";
+    if (!avecValeur && egal != std::string::npos) {
+      erreur = "l'option " + nom + " ne prend pas de valeur";
+      return false;
+    }
+    std::string valeur;
+    if (avecValeur) {
+      if (egal != std::string::npos) {
+        valeur = a.substr(egal + 1);
+      } else if (i + 1 < args.size()) {
+        valeur = args[++i];
+      } else {
+        erreur = "valeur manquante pour " + nom;
+        return false;
+      }
+    }
+    if (nom == "--help" || nom == "-h") {
       lus.Aide = true;
-    } else if (!finOptions && (a == "--csv" || a == "--json")) {
-      const TFormat format = a == "--csv" ? TFormat::Csv : TFormat::Json;
-      if (formatDonne && format != lus.Format) {
-        erreur = "--csv et --json s'excluent";
+    } else if (nom == "--version") {
+      lus.Version = true;
+    } else if (nom == "--csv" || nom == "--excel" || nom == "--json") {
+      if (formatDonne) {
+        erreur = "--csv, --excel et --json s'excluent";
         return false;
       }
       formatDonne = true;
-      lus.Format = format;
-    } else if (!finOptions && (a == "--date" || a.starts_with("--date="))) {
-      std::string valeur;
-      if (a == "--date") {
-        if (i + 1 >= args.size()) {
-          erreur = "--date attend une date (JJ/MM/AAAA HH:MM:SS)";
-          return false;
-        }
-        valeur = args[++i];
-      } else {
-        valeur = a.substr(7);
-      }
+      lus.Format = nom == "--csv"     ? TFormat::Csv
+                   : nom == "--excel" ? TFormat::Excel
+                                      : TFormat::Json;
+    } else if (nom == "--date") {
       lus.Date = platform::Utf8ToAnsi(valeur);
-    } else if (!finOptions && a.size() > 1 && a[0] == '-') {
-      erreur = "option inconnue : " + a;
-      return false;
-    } else if (lus.Commande.empty()) {
-      lus.Commande = a;
-    } else if (!lus.Repertoire) {
-      lus.Repertoire = platform::Utf8ToAnsi(a);
+    } else if (nom == "--tri") {
+      const auto it = std::find(std::begin(kColonnes), std::end(kColonnes), valeur);
+      if (it == std::end(kColonnes)) {
+        erreur =
+            "colonne inconnue pour --tri : « " + valeur + " » (station, ip, utilisateurs ou vue)";
+        return false;
+      }
+      lus.Colonne = static_cast<int>(it - std::begin(kColonnes));
+    } else if (nom == "--decroissant") {
+      lus.Decroissant = true;
+    } else if (nom == "--depuis" || nom == "--jusqu-a") {
+      const std::optional<std::int64_t> jour = LitJour(valeur);
+      if (!jour) {
+        erreur = "date invalide pour " + nom + " : « " + valeur + " » (JJ/MM/AAAA)";
+        return false;
+      }
+      (nom == "--depuis" ? lus.Periode.Depuis : lus.Periode.JusquA) = jour;
+      (nom == "--depuis" ? lus.TexteDepuis : lus.TexteJusquA) = valeur;
     } else {
-      erreur = "argument en trop : " + a;
+      erreur = "option inconnue : " + nom;
       return false;
     }
   }
-  if (lus.Aide) {
+  if (lus.Aide || lus.Version) {
     return true;
   }
   if (lus.Commande.empty()) {
     erreur = "commande manquante";
     return false;
   }
-  if (lus.Commande != "liste" && lus.Commande != "details") {
-    erreur = "commande inconnue : " + lus.Commande;
+  if (lus.Commande != "liste" && lus.Commande != "details" && lus.Commande != "stations") {
+    erreur = "commande inconnue : « " + lus.Commande + " »";
     return false;
   }
-  if (lus.Date && lus.Commande != "details") {
+  const bool details = lus.Commande == "details";
+  const bool stations = lus.Commande == "stations";
+  if (lus.Date && !details) {
     erreur = "--date ne s'emploie qu'avec details";
+    return false;
+  }
+  if ((lus.Colonne || lus.Decroissant) && !details) {
+    erreur = std::string(lus.Colonne ? "--tri" : "--decroissant") + " ne s'emploie qu'avec details";
+    return false;
+  }
+  if (lus.Decroissant && !lus.Colonne) {
+    erreur = "--decroissant s'emploie avec --tri";
+    return false;
+  }
+  if ((lus.Periode.Depuis || lus.Periode.JusquA) && !stations) {
+    erreur = std::string(lus.Periode.Depuis ? "--depuis" : "--jusqu-a") +
+             " ne s'emploie qu'avec stations";
+    return false;
+  }
+  if (lus.Periode.Depuis && lus.Periode.JusquA && *lus.Periode.Depuis > *lus.Periode.JusquA) {
+    erreur = "--depuis « " + lus.TexteDepuis + " » est après --jusqu-a « " + lus.TexteJusquA + " »";
     return false;
   }
   return true;
 }
 
-// The trace directory of the window when none is given: the settings decided as at the
-// window's start, from an empty command line.
-std::string RepertoireParDefaut() {
-  platform::SetCommandLine(0, nullptr);
-  ChargeVariables();
-  return RepertoireAlertes();
-}
-
-std::string Utf8(std::string_view ansi) {
-  return platform::AnsiToUtf8(ansi);
-}
-
-// A text of the traces for the plain output: a control character would act on the terminal,
-// and a tab would shift the columns; each becomes "?".
-std::string Affichable(std::string_view ansi) {
-  return platform::AnsiToTerminalUtf8(ansi);
-}
-
-// One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
-void EcritChampCsv(std::ostream& out, std::string_view ansi) {
-  const std::string texte = Utf8(ansi);
-  if (texte.find_first_of(",\"\r\n") == std::string::npos) {
-    out << texte;
-    return;
-  }
-  out << '"';
-  for (char c : texte) {
-    if (c == '"') {
-      out << '"';
-    }
-    out << c;
-  }
-  out << '"';
-}
-
-void EcritLigneCsv(std::ostream& out, std::initializer_list<std::string_view> champs) {
-  bool premier = true;
-  for (std::string_view champ : champs) {
-    if (!premier) {
-      out << ',';
-    }
-    premier = false;
-    EcritChampCsv(out, champ);
-  }
-  out << "\r\n";
-}
-
-// A JSON string of the Windows-1252 text. Every control character is escaped, DEL and the C1
-// controls too, so that the output stays harmless on a terminal.
-void EcritChaineJson(std::ostream& out, std::string_view ansi) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out << '"';
-  for (char c : ansi) {
-    const auto octet = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out << '\\' << c;
-    } else if (platform::IsAnsiControl(octet)) {
-      // The undefined bytes decode to the C1 control of the same number.
-      out << "\\u00" << kHex[octet >> 4] << kHex[octet & 0xF];
-    } else {
-      out << Utf8(std::string_view(&c, 1));
-    }
-  }
-  out << '"';
-}
-
 void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& out) {
   switch (format) {
   case TFormat::Texte:
-    out << "Date d'envoi\tStations\tVues\n";
+    out << "Date d'envoi\tLignes\tLignes vues\n";
     for (const auto& groupe : groupes) {
-      out << Affichable(groupe->DateTexte) << '\t' << groupe->Entrees.size() << '\t' << groupe->Vues
-          << '\n';
+      out << TexteTerminal(groupe->DateTexte) << '\t' << groupe->Entrees.size() << '\t'
+          << groupe->Vues << '\n';
     }
     break;
   case TFormat::Csv:
-    out << "date,stations,vues\r\n";
+  case TFormat::Excel:
+    EcritDebutCsv(out, format);
+    EcritLigneCsv(out, format, {"date", "lignes", "lignes_vues"});
     for (const auto& groupe : groupes) {
-      EcritChampCsv(out, groupe->DateTexte);
-      out << ',' << groupe->Entrees.size() << ',' << groupe->Vues << "\r\n";
+      EcritLigneCsv(out, format,
+                    {groupe->DateTexte, std::to_string(groupe->Entrees.size()),
+                     std::to_string(groupe->Vues)});
     }
     break;
   case TFormat::Json:
@@ -168,121 +200,294 @@ void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& ou
       const GroupeAlerte& groupe = *groupes[i];
       out << (i ? ",\n " : "\n ") << "{\"date\": ";
       EcritChaineJson(out, groupe.DateTexte);
-      out << ", \"stations\": " << groupe.Entrees.size() << ", \"vues\": " << groupe.Vues << '}';
+      out << ", \"envoi_iso\": ";
+      EcritDateIsoJson(out, groupe.DateTexte);
+      out << ", \"lignes\": " << groupe.Entrees.size() << ", \"lignes_vues\": " << groupe.Vues
+          << '}';
     }
     out << (groupes.empty() ? "]\n" : "\n]\n");
     break;
   }
 }
 
-void EcritDetails(const GroupeAlerte* groupe, TFormat format, std::ostream& out) {
-  const std::span<TUneAlerte* const> entrees =
-      groupe ? groupe->Entrees : std::span<TUneAlerte* const>();
+void EcritDetails(const GroupeAlerte* groupe, const std::vector<TLigneDetails>& lignes,
+                  TFormat format, std::ostream& out) {
   switch (format) {
   case TFormat::Texte:
     out << "Stations\tIP\tUtilisateurs\tDate alerte vue\n";
-    for (const TUneAlerte* a : entrees) {
-      out << Affichable(a->Station) << '\t' << Affichable(a->AdresseIP) << '\t'
-          << Affichable(a->Utilisateurs) << '\t' << Affichable(a->DateVue) << '\n';
+    for (const TLigneDetails& l : lignes) {
+      out << TexteTerminal(l.Libelle) << '\t' << TexteTerminal(l.SousElements[0]) << '\t'
+          << TexteTerminal(l.SousElements[1]) << '\t' << TexteTerminal(l.SousElements[2]) << '\n';
     }
     break;
   case TFormat::Csv:
-    out << "station,ip,utilisateurs,vue\r\n";
-    for (const TUneAlerte* a : entrees) {
-      EcritLigneCsv(out, {a->Station, a->AdresseIP, a->Utilisateurs, a->DateVue});
+  case TFormat::Excel:
+    EcritDebutCsv(out, format);
+    EcritLigneCsv(out, format, {"station", "ip", "utilisateurs", "vue"});
+    for (const TLigneDetails& l : lignes) {
+      EcritLigneCsv(out, format,
+                    {l.Libelle, l.SousElements[0], l.SousElements[1], l.SousElements[2]});
     }
     break;
   case TFormat::Json:
     out << "{\"date\": ";
     if (groupe) {
       EcritChaineJson(out, groupe->DateTexte);
+      out << ", \"envoi_iso\": ";
+      EcritDateIsoJson(out, groupe->DateTexte);
     } else {
-      out << "null";
+      out << "null, \"envoi_iso\": null";
     }
     out << ", \"lignes\": [";
-    for (std::size_t i = 0; i < entrees.size(); ++i) {
-      const TUneAlerte* a = entrees[i];
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+      const TLigneDetails& l = lignes[i];
       out << (i ? ",\n  " : "\n  ") << "{\"station\": ";
-      EcritChaineJson(out, a->Station);
+      EcritChaineJson(out, l.Libelle);
       out << ", \"ip\": ";
-      EcritChaineJson(out, a->AdresseIP);
+      EcritChaineJson(out, l.SousElements[0]);
       out << ", \"utilisateurs\": ";
-      EcritChaineJson(out, a->Utilisateurs);
+      EcritChaineJson(out, l.SousElements[1]);
       out << ", \"vue\": ";
-      EcritChaineJson(out, a->DateVue);
+      EcritChaineJson(out, l.SousElements[2]);
+      out << ", \"vue_iso\": ";
+      EcritDateIsoJson(out, l.SousElements[2]);
       out << '}';
     }
-    out << (entrees.empty() ? "]}\n" : "\n]}\n");
+    out << (lignes.empty() ? "]}\n" : "\n]}\n");
     break;
   }
 }
 
-// Flushes the output: a full disk or a closed pipe is a failure, not a success.
-int FinEcriture(std::ostream& out, std::ostream& err) {
-  out.flush();
-  if (out.good()) {
-    return 0;
+std::string TexteDelai(const std::optional<std::int64_t>& delai) {
+  return delai ? std::to_string(*delai) : std::string();
+}
+
+void EcritNombreJson(std::ostream& out, const std::optional<std::int64_t>& nombre) {
+  if (nombre) {
+    out << *nombre;
+  } else {
+    out << "null";
   }
-  err << "alertes : erreur d'écriture de la sortie\n";
-  return 1;
+}
+
+// A text that may be missing (the newest alert seen) as a JSON value.
+void EcritTexteOuNullJson(std::ostream& out, std::string_view ansi) {
+  if (ansi.empty()) {
+    out << "null";
+  } else {
+    EcritChaineJson(out, ansi);
+  }
+}
+
+// The plain report: a table whose columns are padded to their widest cell. Each byte of the
+// traces is one character once decoded, so the widths count bytes of the Windows-1252 texts.
+void EcritTableStations(const std::vector<TStatistiquesStation>& lignes, std::ostream& out) {
+  std::vector<std::vector<std::string>> table = {
+      {"Station", "Reçues", "Vues", "Part vues", "Délai médian (s)", "Délai p90 (s)",
+       "Dernière alerte", "Dernière vue", "IP", "Utilisateurs"}};
+  for (std::string& entete : table[0]) {
+    entete = platform::Utf8ToAnsi(entete);
+  }
+  for (const TStatistiquesStation& l : lignes) {
+    char part[16];
+    std::snprintf(part, sizeof part, "%.2f", l.PartVues());
+    std::string partTexte = part;
+    std::replace(partTexte.begin(), partTexte.end(), '.', ',');
+    table.push_back({std::string(l.Station), std::to_string(l.Recues), std::to_string(l.Vues),
+                     partTexte, TexteDelai(l.DelaiMedian), TexteDelai(l.DelaiP90),
+                     std::string(l.DerniereAlerte), std::string(l.DerniereVue),
+                     std::string(l.AdresseIP), std::string(l.Utilisateurs)});
+  }
+  std::vector<std::size_t> largeurs(table[0].size(), 0);
+  for (const auto& ligne : table) {
+    for (std::size_t c = 0; c < ligne.size(); ++c) {
+      largeurs[c] = std::max(largeurs[c], ligne[c].size());
+    }
+  }
+  for (const auto& ligne : table) {
+    std::string texte;
+    for (std::size_t c = 0; c < ligne.size(); ++c) {
+      texte += ligne[c];
+      if (c + 1 < ligne.size()) {
+        texte.append(largeurs[c] - ligne[c].size() + 2, ' ');
+      }
+    }
+    out << TexteTerminal(texte) << '\n';
+  }
+}
+
+void EcritStations(const std::vector<TStatistiquesStation>& lignes, TFormat format,
+                   std::ostream& out) {
+  switch (format) {
+  case TFormat::Texte:
+    EcritTableStations(lignes, out);
+    break;
+  case TFormat::Csv:
+  case TFormat::Excel:
+    EcritDebutCsv(out, format);
+    EcritLigneCsv(out, format,
+                  {"station", "recues", "vues", "part_vues", "delai_median_s", "delai_p90_s",
+                   "derniere_alerte", "derniere_vue", "ip", "utilisateurs"});
+    for (const TStatistiquesStation& l : lignes) {
+      EcritLigneCsv(out, format,
+                    {l.Station, std::to_string(l.Recues), std::to_string(l.Vues),
+                     TexteDecimal(l.PartVues(), format), TexteDelai(l.DelaiMedian),
+                     TexteDelai(l.DelaiP90), l.DerniereAlerte, l.DerniereVue, l.AdresseIP,
+                     l.Utilisateurs});
+    }
+    break;
+  case TFormat::Json:
+    out << '[';
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+      const TStatistiquesStation& l = lignes[i];
+      out << (i ? ",\n " : "\n ") << "{\"station\": ";
+      EcritChaineJson(out, l.Station);
+      out << ", \"recues\": " << l.Recues << ", \"vues\": " << l.Vues
+          << ", \"part_vues\": " << TexteDecimal(l.PartVues(), format) << ", \"delai_median_s\": ";
+      EcritNombreJson(out, l.DelaiMedian);
+      out << ", \"delai_p90_s\": ";
+      EcritNombreJson(out, l.DelaiP90);
+      out << ", \"derniere_alerte\": ";
+      EcritChaineJson(out, l.DerniereAlerte);
+      out << ", \"derniere_alerte_iso\": ";
+      EcritDateIsoJson(out, l.DerniereAlerte);
+      out << ", \"derniere_vue\": ";
+      EcritTexteOuNullJson(out, l.DerniereVue);
+      out << ", \"derniere_vue_iso\": ";
+      EcritDateIsoJson(out, l.DerniereVue);
+      out << ", \"ip\": ";
+      EcritChaineJson(out, l.AdresseIP);
+      out << ", \"utilisateurs\": ";
+      EcritChaineJson(out, l.Utilisateurs);
+      out << '}';
+    }
+    out << (lignes.empty() ? "]\n" : "\n]\n");
+    break;
+  }
 }
 
 } // namespace
 
 std::string UsageAlertes() {
   return R"(Usage :
-  alertes liste [--csv | --json] [RÉPERTOIRE]
-  alertes details [--date "JJ/MM/AAAA HH:MM:SS"] [--csv | --json] [RÉPERTOIRE]
-  alertes teste [options]     (alertes teste --help pour le détail)
-  alertes --help
+  alertes liste    [--csv | --excel | --json] [RÉPERTOIRE]
+  alertes details  [--date "JJ/MM/AAAA HH:MM:SS"] [--tri COLONNE [--decroissant]]
+                   [--csv | --excel | --json] [RÉPERTOIRE]
+  alertes stations [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA]
+                   [--csv | --excel | --json] [RÉPERTOIRE]
+  alertes suivre   [--intervalle SECONDES] [--depuis-debut] [--json] [RÉPERTOIRE]
+  alertes teste    [--port P] [--delai MS] [--minimum N] [--prometheus FICHIER] [SERVEUR]
+  alertes teste    --supervision [-w SEUIL] [-c SEUIL] [--port P] [--delai MS]
+                   [--prometheus FICHIER] [SERVEUR]
+  alertes --help | --version
 
 Historique des alertes envoyées, lu dans les fichiers Alertes*.log du répertoire des
-traces.
+traces, et test de communication avec le serveur d'alertes.
 
+Commandes :
   liste     une ligne par alerte envoyée, de la plus ancienne à la plus récente, comme
-            la liste des dates de la fenêtre : date d'envoi, nombre de stations, nombre
-            de stations dont l'alerte a été vue.
+            la liste des dates de la fenêtre : date d'envoi, nombre de lignes de détails
+            (une par station et utilisateurs, comme dans la fenêtre), nombre de ces
+            lignes qui ont une date de vue.
   details   les lignes que la fenêtre montre pour une alerte : station, adresse IP,
             utilisateurs, date à laquelle l'alerte a été vue. Par défaut l'alerte la
-            plus récente.
-  teste     envoie l'alerte de test (non visible) par le serveur d'alertes.
+            plus récente, dans l'ordre des traces.
+  stations  une ligne par station sur les alertes de la période : alertes reçues, alertes
+            vues, part des vues, délai médian et 90e centile entre l'envoi et la première
+            vue (en secondes), dernière alerte reçue, dernière alerte vue, adresse IP et
+            utilisateurs de sa dernière ligne. Les stations qui voient le moins leurs
+            alertes viennent en premier.
+  teste     envoie l'alerte de test (non visible) par le serveur d'alertes SERVEUR et
+            affiche le nombre d'ordinateurs atteints. Sans SERVEUR, le serveur que la
+            fenêtre utiliserait.
 
-Options :
-  --date "JJ/MM/AAAA HH:MM:SS"  l'alerte envoyée à cette date, écrite comme dans les
-                                traces (la plus récente si la date revient plusieurs fois)
-  --csv                         sortie CSV (RFC 4180, UTF-8, lignes terminées par CRLF)
-  --json                        sortie JSON (UTF-8)
-  -h, --help                    affiche cette aide
-
+Options de liste, details et stations :
+  --csv                  CSV selon la RFC 4180 (virgules, UTF-8, lignes terminées par CRLF)
+  --excel                CSV pour Excel en français (points-virgules, UTF-8 avec marque
+                         d'ordre des octets, CRLF, virgule décimale)
+  --json                 JSON (UTF-8) ; chaque date a aussi sa forme ISO 8601
+  --date "JJ/MM/AAAA HH:MM:SS"
+                         details : l'alerte envoyée à cette date, écrite comme dans les
+                         traces (la plus récente si la date revient plusieurs fois)
+  --tri COLONNE          details : trie les lignes comme un clic sur la colonne de la
+                         fenêtre ; COLONNE est station, ip, utilisateurs ou vue
+  --decroissant          details : avec --tri, dans l'ordre décroissant
+  --depuis JJ/MM/AAAA    stations : alertes envoyées ce jour-là ou après
+  --jusqu-a JJ/MM/AAAA   stations : alertes envoyées ce jour-là ou avant
 Sans RÉPERTOIRE, le répertoire des traces est celui que prend la fenêtre lancée sans
 argument.
 
-Codes de sortie : 0 succès ; 1 répertoire des traces illisible, date inconnue ou sortie
-impossible à écrire (le message va sur la sortie d'erreur) ; 2 arguments incorrects.
+Options de teste :
+  --port P               port du serveur (5010 par défaut)
+  --delai MS             attente maximale de chaque octet de la réponse, en millisecondes
+                         (15000 par défaut)
+  --minimum N            échoue (code 7) si moins de N ordinateurs ont été atteints ou si
+                         la réponse n'est pas un nombre
+  --supervision          sortie d'un greffon de supervision (Nagios, Icinga, Centreon) :
+                         une ligne « ALERTES OK - 25 ordinateur(s) atteint(s) |
+                         ordinateurs=25;W;C;0; », codes 0 OK, 1 WARNING, 2 CRITICAL,
+                         3 UNKNOWN
+  -w SEUIL, -c SEUIL     supervision : seuils d'alerte et critique sur le nombre
+                         d'ordinateurs, au format des plages des greffons (10 : alerte
+                         au-dessus de 10 ; 10: au-dessous de 10 ; 5:20 hors de 5 à 20 ;
+                         @5:20 dans 5 à 20 ; ~:20 au-dessus de 20)
+  --prometheus FICHIER   écrit aussi le résultat au format texte de Prometheus dans
+                         FICHIER, de façon atomique (collecteur textfile de node_exporter)
+
+Options générales :
+  -h, --help             affiche cette aide
+  --version              affiche la version
+
+Codes de sortie de liste, details et stations :
+  0  succès (aussi quand aucune alerte n'est dans le répertoire ou la période)
+  1  répertoire des traces illisible, date inconnue ou sortie impossible à écrire
+  2  arguments incorrects
+Codes de sortie de teste :
+  0  l'alerte de test a été envoyée (et le minimum atteint)
+  1  sortie impossible à écrire
+  2  arguments incorrects
+  3  nom du serveur manquant
+  4  erreur en contactant le serveur (connexion impossible)
+  5  erreur pendant la requête (envoi impossible ou pas de réponse)
+  6  échec du réseau pendant la lecture de la réponse (ex. « Read timed out. »)
+  7  moins d'ordinateurs atteints que le minimum, ou réponse non numérique
+Avec --supervision, les codes des greffons : 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.
 )";
 }
 
-int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TArguments lus;
   std::string erreur;
   if (!LitArguments(args, lus, erreur)) {
-    err << "alertes : " << erreur << "\n\n" << UsageAlertes();
+    err << "alertes : " << erreur << " ; voir « alertes --help »\n";
     return 2;
   }
   if (lus.Aide) {
     out << UsageAlertes();
     return 0;
   }
-  const std::string repertoire = lus.Repertoire ? *lus.Repertoire : RepertoireParDefaut();
+  if (lus.Version) {
+    out << LigneVersion("alertes") << '\n';
+    return 0;
+  }
+  // Without a directory, the one that the window takes when started without one.
+  ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
+                                 : std::vector<std::string>{});
   std::string message;
-  const TGroupesAlertes groupes = ChargeGroupes(repertoire, message);
+  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message);
   if (!message.empty()) {
     err << Utf8(message) << '\n';
     return 1;
   }
   if (lus.Commande == "liste") {
     EcritListe(groupes, lus.Format, out);
-    return FinEcriture(out, err);
+    return 0;
+  }
+  if (lus.Commande == "stations") {
+    EcritStations(RapportStations(groupes, lus.Periode), lus.Format, out);
+    return 0;
   }
   const GroupeAlerte* groupe = nullptr;
   if (lus.Date) {
@@ -298,6 +503,19 @@ int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, 
   } else if (!groupes.empty()) {
     groupe = groupes.back().get();
   }
-  EcritDetails(groupe, lus.Format, out);
-  return FinEcriture(out, err);
+  std::vector<TLigneDetails> lignes;
+  if (groupe) {
+    lignes = LignesDetails(*groupe);
+  }
+  if (lus.Colonne) {
+    TrieLignesDetails(lignes, *lus.Colonne, !lus.Decroissant);
+  }
+  EcritDetails(groupe, lignes, lus.Format, out);
+  return 0;
+}
+
+} // namespace
+
+int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return FinSortie(Lance(args, out, err), out, err);
 }

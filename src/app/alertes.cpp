@@ -1,20 +1,22 @@
 #include "app/CommandeHistorique.h"
+#include "app/CommandeSuivre.h"
 #include "app/CommandeTeste.h"
+#include "app/Sortie.h"
 #include "platform/Console.h"
-#include "platform/Environment.h"
 
-#include <iostream>
 #include <string>
 #include <vector>
 
 // The command line: "teste" runs the connection test, everything else reads the history.
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  std::ios::sync_with_stdio(false);
-  platform::PrepareConsoleOutput();
+  TFluxStandard out(platform::StandardStream::Output);
+  TFluxStandard err(platform::StandardStream::Error);
   const std::vector<std::string> args = platform::ProgramArgumentsUtf8(argc, argv);
-  if (!args.empty() && args.front() == "teste") {
-    return CommandeTeste({args.begin() + 1, args.end()}, std::cout, std::cerr);
+  if (!args.empty() && args.front() == "suivre") {
+    return CommandeSuivre({args.begin() + 1, args.end()}, out, err);
   }
-  return CommandeHistorique(args, std::cout, std::cerr);
+  if (!args.empty() && args.front() == "teste") {
+    return CommandeTeste({args.begin() + 1, args.end()}, out, err);
+  }
+  return CommandeHistorique(args, out, err);
 }

@@ -1,16 +1,120 @@
+#include "Version.h"
 #include "history/gui/FListeClientsAlerte.h"
 #include "platform/Environment.h"
 #include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/MessageBox.h"
 #include "platform/qt/QtMessagePump.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kAide = R"(Usage : historique-alertes [options] [RÉPERTOIRE]
+
+Montre l'historique des alertes envoyées, lu dans les fichiers de traces Alertes*.log de
+RÉPERTOIRE, et teste le serveur d'alertes (« Tester... »). Sans RÉPERTOIRE : $WINDIR/Alertes,
+ou /var/log/Alertes quand WINDIR n'est pas défini.
+
+Options :
+  --capture FICHIER  enregistre une image PNG de la fenêtre dès qu'elle est affichée, puis
+                     quitte sans rien enregistrer d'autre ; un message (répertoire des traces
+                     absent...) va sur la sortie d'erreur au lieu d'une boîte
+  --help             affiche cette aide
+  --version          affiche la version
+
+Les options de Qt s'écrivent avec un seul tiret (-platform offscreen, -style fusion...).
+Codes de sortie : 0 fenêtre fermée ; 1 avec --capture, message au démarrage ou image impossible
+à enregistrer ; 2 arguments incorrects.
+)";
+
+// One line on stderr for a wrong command line; the status of a usage error.
+int ErreurUsage(const std::string& erreur) {
+  std::fprintf(stderr, "historique-alertes : %s ; voir « historique-alertes --help »\n",
+               erreur.c_str());
+  return 2;
+}
+
+} // namespace
 
 // The history window; the program ends when it closes.
 int main(int argc, char** argv) {
+  // The program's own options are read before the toolkit starts, so that they work without a
+  // screen; the toolkit's options, with one dash, are left to it.
+  std::string capture;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--") {
+      break;
+    }
+    if (option == "--help" || option == "-h") {
+      std::fputs(kAide.data(), stdout);
+      return 0;
+    }
+    if (option == "--version") {
+      std::printf("%s\n", LigneVersion("historique-alertes").c_str());
+      return 0;
+    }
+    if (option == "--capture") {
+      if (i + 1 >= argc || *argv[i + 1] == '\0') {
+        return ErreurUsage("valeur manquante après --capture");
+      }
+      capture = argv[++i];
+    } else if (option.starts_with("--")) {
+      return ErreurUsage("option inconnue : " + std::string(option));
+    }
+  }
+
   platform::ApplicationAlertes application(argc, argv);
+  // The installed menu entry and icon stand for the program's windows on the desktop.
+  QGuiApplication::setDesktopFileName(QStringLiteral("historique-alertes"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("historique-alertes")));
   // Windows stay alive while a frame of the connection test is being written.
   platform::InstallQtMessagePump();
   // Taken after the toolkit has removed its own options, so that none becomes the directory.
-  platform::SetCommandLine(argc, argv);
-  TFormListeClientsAlerte fenetre(TReglagesTest{PortServeur, DelaiLectureTest});
+  std::vector<char*> arguments{argv[0]};
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument == "--capture") {
+      ++i;
+    } else if (options && argument.size() > 1 && argument.front() == '-') {
+      return ErreurUsage("option inconnue : " + std::string(argument));
+    } else {
+      arguments.push_back(argv[i]);
+    }
+  }
+  platform::SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
+
+  bool message = false;
+  if (!capture.empty()) {
+    // Nobody is there to close a box: its text goes to the error output instead.
+    platform::InstallMessageBox(
+        [&message](QWidget*, platform::MessageBoxKind, const QString& texte) {
+          std::fprintf(stderr, "historique-alertes : %s\n", texte.toUtf8().constData());
+          message = true;
+        });
+  }
+  TFormListeClientsAlerte fenetre(platform::CommandLineArguments(),
+                                  TReglagesTest{PortServeur, DelaiLectureTest});
   fenetre.show();
+  if (!capture.empty()) {
+    // Once the window is up: its picture, then the end without a close, so nothing is saved.
+    QTimer::singleShot(0, &fenetre, [&fenetre, &capture, &message] {
+      const bool ecrite = fenetre.grab().save(QFile::decodeName(capture.c_str()), "PNG");
+      if (!ecrite) {
+        std::fprintf(stderr, "historique-alertes : image impossible à enregistrer : %s\n",
+                     capture.c_str());
+      }
+      QCoreApplication::exit(ecrite && !message ? 0 : 1);
+    });
+  }
   return application.exec();
 }

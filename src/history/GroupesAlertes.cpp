@@ -18,6 +18,7 @@ constexpr std::size_t kAvance = 16;
 struct TTranche {
   TGroupesAlertes Groupes;
   std::vector<std::size_t> Debuts;
+  std::vector<std::size_t> Origines; // where each group's first entry stood before grouping
 };
 
 // Groups the ordered entries [premier, dernier) of the array in place. The groups are written
@@ -49,6 +50,7 @@ void GroupeTranche(std::vector<TUneAlerte*>& ordre, std::size_t premier, std::si
       nouveau->Tableau = tableau;
       tranche.Groupes.push_back(std::move(nouveau));
       tranche.Debuts.push_back(fin);
+      tranche.Origines.push_back(i);
       debut = fin;
     }
     if (alerte->DateVue.empty()) {
@@ -91,33 +93,46 @@ std::size_t Coupure(const std::vector<TUneAlerte*>& ordre) {
 
 } // namespace
 
+TGroupesAlertes GroupeOrdre(std::vector<TUneAlerte*> entrees,
+                            const std::shared_ptr<const TStockAlertes>& stock,
+                            std::size_t seuilDeuxTranches, std::vector<std::size_t>* origines) {
+  auto tableau = std::make_shared<std::vector<TUneAlerte*>>(std::move(entrees));
+  std::vector<TUneAlerte*>& ordre = *tableau;
+  const std::size_t nombre = ordre.size();
+
+  // A large load is grouped in two stretches at once.
+  const std::size_t coupure = nombre >= seuilDeuxTranches ? Coupure(ordre) : nombre;
+  std::array<TTranche, 2> tranches;
+  const std::array<std::size_t, 3> bornes{0, coupure, nombre};
+  platform::RunInParallel(coupure < nombre ? 2 : 1, [&](std::size_t t) {
+    GroupeTranche(ordre, bornes[t], bornes[t + 1], stock, tableau, tranches[t]);
+  });
+
+  TGroupesAlertes groupes;
+  groupes.reserve(tranches[0].Groupes.size() + tranches[1].Groupes.size());
+  if (origines != nullptr) {
+    origines->clear();
+    origines->reserve(groupes.capacity());
+  }
+  for (TTranche& tranche : tranches) {
+    for (std::size_t g = 0; g < tranche.Groupes.size(); ++g) {
+      tranche.Groupes[g]->Entrees = std::span<TUneAlerte* const>(ordre).subspan(
+          tranche.Debuts[g], tranche.Debuts[g + 1] - tranche.Debuts[g]);
+      groupes.push_back(std::move(tranche.Groupes[g]));
+      if (origines != nullptr) {
+        origines->push_back(tranche.Origines[g]);
+      }
+    }
+  }
+  return groupes;
+}
+
 TGroupesAlertes GroupeAlertes(TListeAlertes& liste, std::size_t seuilDeuxTranches) {
   const auto stock = liste.Stock();
   std::vector<TUneAlerte*> entrees = std::move(liste.Entrees());
   liste.Entrees().clear();
   try {
-    auto tableau = std::make_shared<std::vector<TUneAlerte*>>(std::move(entrees));
-    std::vector<TUneAlerte*>& ordre = *tableau;
-    const std::size_t nombre = ordre.size();
-
-    // A large load is grouped in two stretches at once.
-    const std::size_t coupure = nombre >= seuilDeuxTranches ? Coupure(ordre) : nombre;
-    std::array<TTranche, 2> tranches;
-    const std::array<std::size_t, 3> bornes{0, coupure, nombre};
-    platform::RunInParallel(coupure < nombre ? 2 : 1, [&](std::size_t t) {
-      GroupeTranche(ordre, bornes[t], bornes[t + 1], stock, tableau, tranches[t]);
-    });
-
-    TGroupesAlertes groupes;
-    groupes.reserve(tranches[0].Groupes.size() + tranches[1].Groupes.size());
-    for (TTranche& tranche : tranches) {
-      for (std::size_t g = 0; g < tranche.Groupes.size(); ++g) {
-        tranche.Groupes[g]->Entrees = std::span<TUneAlerte* const>(ordre).subspan(
-            tranche.Debuts[g], tranche.Debuts[g + 1] - tranche.Debuts[g]);
-        groupes.push_back(std::move(tranche.Groupes[g]));
-      }
-    }
-    return groupes;
+    return GroupeOrdre(std::move(entrees), stock, seuilDeuxTranches, nullptr);
   } catch (const std::bad_alloc&) {
     // The entries were being written over in place: none can be shown, and they go with the
     // storage.

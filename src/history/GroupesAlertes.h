@@ -22,11 +22,21 @@ struct GroupeAlerte {
 
 using TGroupesAlertes = std::vector<std::unique_ptr<GroupeAlerte>>;
 
+/// From this many entries on, two threads share the grouping.
+inline constexpr std::size_t kSeuilDeuxTranches = 200000;
+
 /// Cuts the entries of the list, ordered by TrieAlertes, into one group per run of equal DateTexte
 /// and merges each seen entry into the last sent entry of the same station and users in its group.
 /// The list is left empty: its entries now belong to the groups. When memory runs out there is
 /// no group at all. From seuilDeuxTranches entries on, two threads share the work.
-TGroupesAlertes GroupeAlertes(TListeAlertes& liste, std::size_t seuilDeuxTranches = 200000);
+TGroupesAlertes GroupeAlertes(TListeAlertes& liste,
+                              std::size_t seuilDeuxTranches = kSeuilDeuxTranches);
+
+/// The grouping of GroupeAlertes for ordered entries that no list holds; `origines`, when given,
+/// receives the place in `entrees` of each group's first entry. Throws std::bad_alloc.
+TGroupesAlertes GroupeOrdre(std::vector<TUneAlerte*> entrees,
+                            const std::shared_ptr<const TStockAlertes>& stock,
+                            std::size_t seuilDeuxTranches, std::vector<std::size_t>* origines);
 
 /// Frees the groups and their entries and empties the collection.
 void VideGroupes(TGroupesAlertes& groupes);

@@ -15,13 +15,15 @@ constexpr int kEcartBoutons = 12;
 
 } // namespace
 
-TListeClientsAlerte::TListeClientsAlerte(TVueListeClientsAlerte& vue, TReglagesTest reglagesTest,
-                                         TChargeGroupes chargeGroupes)
-    : FVue(vue), FReglagesTest(reglagesTest), FChargeGroupes(std::move(chargeGroupes)),
+TListeClientsAlerte::TListeClientsAlerte(TVueListeClientsAlerte& vue,
+                                         std::vector<std::string> arguments,
+                                         TReglagesTest reglagesTest, TChargeGroupes chargeGroupes)
+    : FVue(vue), FArguments(std::move(arguments)), FReglagesTest(reglagesTest),
+      FChargeGroupes(std::move(chargeGroupes)),
       FLibelleDetails(platform::Ansi("Détails de l'alerte")) {}
 
 void TListeClientsAlerte::FormCreate() {
-  ChargeVariables();
+  ChargeVariables(FArguments);
   Actualise();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/GroupesAlertes.h"
+#include "history/HistoriqueAlertes.h"
 #include "history/TriDetails.h"
 #include "messaging/TestConnexion.h"
 
@@ -44,9 +45,12 @@ public:
   using TChargeGroupes =
       std::function<TGroupesAlertes(const std::string& repertoire, std::string& message)>;
 
-  /// The test dialog of "Tester..." uses reglagesTest; a refresh reads through chargeGroupes.
-  TListeClientsAlerte(TVueListeClientsAlerte& vue, TReglagesTest reglagesTest,
-                      TChargeGroupes chargeGroupes = ChargeGroupes);
+  /// The settings are decided from arguments, the program's own (ANSI); the test dialog of
+  /// "Tester..." uses reglagesTest; a refresh reads through chargeGroupes, by default a history
+  /// of the window's own that reads only what changed since the last refresh.
+  TListeClientsAlerte(TVueListeClientsAlerte& vue, std::vector<std::string> arguments,
+                      TReglagesTest reglagesTest,
+                      TChargeGroupes chargeGroupes = RafraichissementIncremental());
 
   // Events of the window.
   /// The window has been created: the settings are loaded and the history is read.
@@ -87,6 +91,7 @@ public:
 
 private:
   TVueListeClientsAlerte& FVue;
+  std::vector<std::string> FArguments;
   TReglagesTest FReglagesTest;
   TChargeGroupes FChargeGroupes;
   TGroupesAlertes FGroupes;

@@ -75,3 +75,10 @@ int CompareLignesDetails(const TLigneDetails& a, const TLigneDetails& b, int col
     return 0;
   }
 }
+
+void TrieLignesDetails(std::vector<TLigneDetails>& lignes, int colonne, bool ascendant) {
+  std::stable_sort(lignes.begin(), lignes.end(),
+                   [&](const TLigneDetails& a, const TLigneDetails& b) {
+                     return CompareLignesDetails(a, b, colonne, ascendant) < 0;
+                   });
+}

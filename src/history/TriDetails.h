@@ -26,3 +26,7 @@ int CompareTextes(std::string_view a, std::string_view b);
 /// Another column gives 0.
 int CompareLignesDetails(const TLigneDetails& a, const TLigneDetails& b, int colonne,
                          bool ascendant);
+
+/// Sorts the rows on a column as a click on its header does, with CompareLignesDetails; rows
+/// that compare equal keep their order.
+void TrieLignesDetails(std::vector<TLigneDetails>& lignes, int colonne, bool ascendant);

@@ -29,21 +29,6 @@ char32_t AnsiCodePoint(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHaut[byte - 0x80] : byte;
 }
 
-bool IsAnsiControl(unsigned char byte) {
-  return byte < 32 || byte == 127 || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 ||
-         byte == 0x9D;
-}
-
-std::string AnsiToTerminalUtf8(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size() + ansi.size() / 8);
-  for (char c : ansi) {
-    const auto octet = static_cast<unsigned char>(c);
-    AppendUtf8(out, IsAnsiControl(octet) ? U'?' : AnsiCodePoint(octet));
-  }
-  return out;
-}
-
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 8);

@@ -38,12 +38,4 @@ inline std::string Ansi(std::string_view utf8) {
 /// The Unicode code point of one Windows-1252 byte.
 char32_t AnsiCodePoint(unsigned char byte);
 
-/// True for a byte that decodes to a control character: codes below 32, 127, and the five
-/// undefined bytes, which decode to C1 controls.
-bool IsAnsiControl(unsigned char byte);
-
-/// AnsiToUtf8 for a terminal: every control character (IsAnsiControl) becomes "?", so that no
-/// escape sequence read from a file or sent by a peer acts on the terminal.
-std::string AnsiToTerminalUtf8(std::string_view ansi);
-
 } // namespace platform

@@ -1,22 +1,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
-// The command line's side of a console program: its arguments and its output streams in UTF-8,
-// whatever the system's own encoding of them.
+// The process's standard output and error, as the command-line program writes them.
+
+enum class StandardStream { Output, Error };
+
+/// Writes UTF-8 text to the standard output or error, whole. Returns false when it could not all
+/// be written (a full disk, a pipe whose reader has gone): the failure never ends the process.
+/// On a Windows console the text is written as wide characters, so that accents show right;
+/// redirected to a file or a pipe the bytes go out unchanged, with no carriage return added.
+bool WriteStandardStream(StandardStream stream, std::string_view utf8);
 
 /// The program's arguments, without its own path, in UTF-8. On Windows they are read again
 /// from the system's wide command line, so that a name with accents survives whatever the code
 /// page; elsewhere they are the bytes that the system gave.
 std::vector<std::string> ProgramArgumentsUtf8(int argc, char** argv);
-
-/// Makes std::cout and std::cerr take UTF-8 text; call it after std::ios::sync_with_stdio.
-/// On a Windows console the text is written as wide characters, so that accents show right;
-/// redirected to a file or a pipe the bytes go out unchanged, with no carriage return added.
-/// Elsewhere there is nothing to do.
-void PrepareConsoleOutput();
 
 } // namespace platform

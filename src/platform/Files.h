@@ -47,6 +47,29 @@ private:
 /// converted; elsewhere it is returned as it is.
 std::string SystemPath(std::string_view ansiPath);
 
+/// What tells a file apart and says whether it changed: its identity on its volume (device and
+/// inode, or volume serial and file index), its size and its last write time.
+struct FileState {
+  std::uint64_t Volume = 0;
+  std::uint64_t Index = 0;
+  std::uint64_t Size = 0;
+  std::int64_t WriteTime = 0; ///< in the system's own unit; only compared
+  bool SameFile(const FileState& other) const {
+    return Volume == other.Volume && Index == other.Index;
+  }
+  bool operator==(const FileState&) const = default;
+};
+
+/// The state of the file (path as the system names it, as for ReadWholeFile) without opening it.
+/// Returns 0 or the Windows code of the failure.
+std::int32_t GetFileState(const std::string& path, FileState& state);
+
+/// Reads the file (path as for ReadWholeFile) from the byte at `offset` to its end into the buffer,
+/// replacing what it held, and gives the state of the file that was read (from the same opening).
+/// Past the end, the buffer is empty. Failures as for ReadWholeFile.
+std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
+                          FileState& state);
+
 /// Reads the whole file (path as the system names it: SystemPath, or a directory's SystemPath
 /// joined with an item's SystemName, see FindData) into the buffer, replacing what it held.
 /// Returns 0, or the Windows code of the failure with the buffer emptied: the file cannot be
@@ -54,5 +77,11 @@ std::string SystemPath(std::string_view ansiPath);
 /// does not fit in memory (kErrorNotEnoughMemory). Other processes may go on writing the file:
 /// it is read as it stands.
 std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer);
+
+/// Replaces the file (path in the ANSI code page) with the bytes so that a reader sees the old
+/// content or the new one, never a part: a temporary file in the same directory, flushed to the
+/// disk, then renamed over it. Returns 0 or the Windows code of the failure, with the old file
+/// left as it was and no temporary file left behind.
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace platform

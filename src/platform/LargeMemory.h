@@ -7,9 +7,7 @@ namespace platform {
 
 // Memory for the big buffers of a load (file bytes, blocks of entries, sort keys), taken from
 // the system in whole large pages where the system allows, so that filling a few hundred
-// megabytes does not cost a page fault every 4 KB. Blocks given back are kept, up to a bound,
-// for the next load: a refresh then finds its memory ready instead of having the system clear
-// it again.
+// megabytes does not cost a page fault every 4 KB.
 
 /// Gives a block of LargeMemory back to the system.
 struct LargeMemoryRelease {
@@ -25,12 +23,6 @@ LargeMemory AllocateLarge(std::size_t size);
 
 /// The blocks below this size are better taken from the ordinary heap.
 inline constexpr std::size_t kLargeMemoryThreshold = std::size_t{1} << 21;
-
-/// The most bytes of given-back blocks kept for reuse.
-inline constexpr std::size_t kLargeMemoryKept = std::size_t{512} << 20;
-
-/// Gives the kept blocks back to the system.
-void ReleaseKeptLargeMemory();
 
 /// Tells the system that the untouched pages of a large heap buffer are about to be filled, so
 /// that it backs them with large pages where it can and filling many megabytes costs few page

@@ -31,13 +31,14 @@ std::string& NomServeur() {
   return nom;
 }
 
-void ChargeVariables(DemandeNomOrdinateur demandeNomOrdinateur) {
+void ChargeVariables(const std::vector<std::string>& arguments,
+                     DemandeNomOrdinateur demandeNomOrdinateur) {
   std::string& repertoire = RepertoireAlertes();
   std::string& nom = NomServeur();
   repertoire.clear();
   nom.clear();
 
-  for (const std::string& argument : platform::CommandLineArguments()) {
+  for (const std::string& argument : arguments) {
     repertoire = argument;
     if (!repertoire.empty()) {
       break;
@@ -64,6 +65,10 @@ void ChargeVariables(DemandeNomOrdinateur demandeNomOrdinateur) {
       nom = NomOrdinateur(demandeNomOrdinateur);
     }
   }
+}
+
+void ChargeVariables(DemandeNomOrdinateur demandeNomOrdinateur) {
+  ChargeVariables(platform::CommandLineArguments(), demandeNomOrdinateur);
 }
 
 bool SauveNomServeur() {

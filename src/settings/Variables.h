@@ -3,6 +3,7 @@
 #include "settings/Environnement.h"
 
 #include <string>
+#include <vector>
 
 // The two settings of the process: the trace directory and the alert server's name. Decided
 // once by ChargeVariables when the main window is created; NomServeur is written back to the
@@ -14,10 +15,14 @@ std::string& RepertoireAlertes();
 /// Name of the alert server; not trimmed here.
 std::string& NomServeur();
 
-/// Decides RepertoireAlertes (first non-empty command-line argument, else the Windows directory
-/// followed by "/Alertes") and NomServeur (per-user key, machine-wide key, the server of a
-/// network trace directory, the computer name, in that order). The computer name is asked for
-/// only when it is needed.
+/// Decides RepertoireAlertes (first non-empty argument, else the Windows directory followed by
+/// "/Alertes") and NomServeur (per-user key, machine-wide key, the server of a network trace
+/// directory, the computer name, in that order). The arguments are in the ANSI code page. The
+/// computer name is asked for only when it is needed.
+void ChargeVariables(const std::vector<std::string>& arguments,
+                     DemandeNomOrdinateur demandeNomOrdinateur = platform::ComputerName);
+
+/// ChargeVariables on the process's own command line, as the window does at its start.
 void ChargeVariables(DemandeNomOrdinateur demandeNomOrdinateur = platform::ComputerName);
 
 /// Writes NomServeur, even empty, to the per-user key, creating the key when it is missing.

@@ -4,6 +4,7 @@
 #include "platform/MemoryBlock.h"
 #include "trace/TUneAlerte.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -47,8 +48,21 @@ public:
     return *FAnnexes[i];
   }
 
+  /// Calls action(first, last) for each block of entries, so that a caller can tell from an
+  /// entry's address which storage holds it.
+  template <typename Action> void PourChaqueBloc(Action&& action) const {
+    for (const TBloc& bloc : FBlocs) {
+      action(static_cast<const TUneAlerte*>(bloc.Entrees),
+             static_cast<const TUneAlerte*>(bloc.Entrees + bloc.Capacite));
+    }
+  }
+
+  /// Keeps another storage alive as long as this one lives.
+  void Tient(std::shared_ptr<const TStockAlertes> autre) { FTenus.push_back(std::move(autre)); }
+
   /// Forgets every entry and buffer, keeping their memory for the next load.
   void Vide() {
+    FTenus.clear();
     for (auto& annexe : FAnnexes) {
       annexe->Vide();
     }
@@ -63,8 +77,9 @@ public:
   }
 
 private:
-  // The first block is small, for the lists of a few entries; the others are large.
-  static constexpr std::size_t kPremierBloc = 1024;
+  // The first blocks are small, for the lists of a few entries (one storage per file when a
+  // load is refreshed); each one is twice the last, up to the large ones.
+  static constexpr std::size_t kPremierBloc = 64;
   static constexpr std::size_t kOctetsBloc = std::size_t{4} << 20;
 
   struct TBloc {
@@ -82,8 +97,9 @@ private:
       }
       // Each entry is made when Courante() hands it out.
       TBloc bloc;
-      bloc.Memoire =
-          platform::MemoryBlock(FBlocs.empty() ? kPremierBloc * sizeof(TUneAlerte) : kOctetsBloc);
+      bloc.Memoire = platform::MemoryBlock(
+          FBlocs.empty() ? kPremierBloc * sizeof(TUneAlerte)
+                         : std::min(kOctetsBloc, 2 * FBlocs.back().Memoire.size()));
       bloc.Capacite = bloc.Memoire.size() / sizeof(TUneAlerte);
       bloc.Entrees = bloc.Memoire.as<TUneAlerte>();
       FBlocs.push_back(std::move(bloc));
@@ -102,4 +118,5 @@ private:
   std::vector<platform::FileBuffer> FTampons;
   std::size_t FTamponsUtilises = 0;
   std::vector<std::unique_ptr<TStockAlertes>> FAnnexes;
+  std::vector<std::shared_ptr<const TStockAlertes>> FTenus;
 };

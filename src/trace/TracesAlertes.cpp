@@ -61,8 +61,9 @@ namespace {
 bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUneAlerte*>& entrees) {
   const std::size_t avant = entrees.size();
   try {
-    // Lines are some 70 bytes long: room for them all at once rather than growth by steps.
-    const std::size_t attendues = avant + texte.size() / 64;
+    // Lines are rarely shorter than 48 bytes: room for them all at once rather than growth by
+    // steps, which would hold twice the room while the list is copied.
+    const std::size_t attendues = avant + texte.size() / 48;
     if (attendues > entrees.capacity()) {
       entrees.reserve(std::max(attendues, 2 * entrees.capacity()));
     }
@@ -154,12 +155,12 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
   }
 }
 
+} // namespace
+
 std::string MessageRepertoire(const std::string& repertoire, std::int32_t code) {
   return platform::Ansi("Erreur en lisant le répertoire ") + repertoire + "\n" +
          platform::SystemMessage(code);
 }
-
-} // namespace
 
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
                               std::string& message, const TReglagesChargement& reglages) {

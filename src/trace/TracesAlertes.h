@@ -67,6 +67,9 @@ private:
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
                               std::string& message, const TReglagesChargement& reglages = {});
 
+/// The message of a directory whose enumeration cannot start, for the system's code.
+std::string MessageRepertoire(const std::string& repertoire, std::int32_t code);
+
 /// Frees the entries of the list and empties it; no list, nothing done.
 void VideListeAlertes(TListeAlertes* liste);
 
@@ -76,3 +79,6 @@ int CompareAlertes(const TUneAlerte& a, const TUneAlerte& b);
 
 /// Orders the list with CompareAlertes; ties keep their load order. No list, nothing done.
 void TrieAlertes(TListeAlertes* liste);
+
+/// The same for entries that a list does not hold.
+void TrieEntrees(std::vector<TUneAlerte*>& entrees);

@@ -281,10 +281,12 @@ void TrieParCles128(std::vector<TUneAlerte*>& entrees) {
 } // namespace
 
 void TrieAlertes(TListeAlertes* liste) {
-  if (liste == nullptr) {
-    return;
+  if (liste != nullptr) {
+    TrieEntrees(liste->Entrees());
   }
-  auto& entrees = liste->Entrees();
+}
+
+void TrieEntrees(std::vector<TUneAlerte*>& entrees) {
   const auto avant = [](const TUneAlerte* a, const TUneAlerte* b) {
     return CompareAlertes(*a, *b) < 0;
   };

@@ -49,12 +49,18 @@ struct TCas {
 TEST_F(CommandeHistoriqueTest, SortiesDesListes) {
   const TCas cas[] = {
       {{"liste"},
-       "Date d'envoi\tStations\tVues\n05/03/2024 14:30:12\t2\t0\n06/03/2024 09:00:00\t2\t1\n"},
+       "Date d'envoi\tLignes\tLignes vues\n05/03/2024 14:30:12\t2\t0\n06/03/2024 09:00:00\t2\t1\n"},
       {{"liste", "--csv"},
-       "date,stations,vues\r\n05/03/2024 14:30:12,2,0\r\n06/03/2024 09:00:00,2,1\r\n"},
+       "date,lignes,lignes_vues\r\n05/03/2024 14:30:12,2,0\r\n06/03/2024 09:00:00,2,1\r\n"},
       {{"--json", "liste"},
-       "[\n {\"date\": \"05/03/2024 14:30:12\", \"stations\": 2, \"vues\": 0},\n"
-       " {\"date\": \"06/03/2024 09:00:00\", \"stations\": 2, \"vues\": 1}\n]\n"},
+       "[\n {\"date\": \"05/03/2024 14:30:12\", \"envoi_iso\": \"2024-03-05T14:30:12\", "
+       "\"lignes\": 2, \"lignes_vues\": 0},\n"
+       " {\"date\": \"06/03/2024 09:00:00\", \"envoi_iso\": \"2024-03-06T09:00:00\", "
+       "\"lignes\": 2, \"lignes_vues\": 1}\n]\n"},
+      {{"liste", "--excel"},
+       "\xEF\xBB\xBF"
+       "date;lignes;lignes_vues\r\n05/03/2024 14:30:12;2;0\r\n"
+       "06/03/2024 09:00:00;2;1\r\n"},
       {{"details"},
        "Stations\tIP\tUtilisateurs\tDate alerte vue\n"
        "PC-A\t10.0.0.1\tUTIL01\t06/03/2024 09:05:00\n"
@@ -66,11 +72,12 @@ TEST_F(CommandeHistoriqueTest, SortiesDesListes) {
        "station,ip,utilisateurs,vue\r\nPC-A,10.0.0.1,UTIL01,06/03/2024 09:05:00\r\n"
        "PC-\xC3\xA9t\xC3\xA9,10.0.0.3,\"Jean \"\"Le\"\" Dupont, \\x\t2\",\r\n"},
       {{"details", "--json", "--date=06/03/2024 09:00:00"},
-       "{\"date\": \"06/03/2024 09:00:00\", \"lignes\": [\n"
+       "{\"date\": \"06/03/2024 09:00:00\", \"envoi_iso\": \"2024-03-06T09:00:00\", "
+       "\"lignes\": [\n"
        "  {\"station\": \"PC-A\", \"ip\": \"10.0.0.1\", \"utilisateurs\": \"UTIL01\", "
-       "\"vue\": \"06/03/2024 09:05:00\"},\n"
+       "\"vue\": \"06/03/2024 09:05:00\", \"vue_iso\": \"2024-03-06T09:05:00\"},\n"
        "  {\"station\": \"PC-\xC3\xA9t\xC3\xA9\", \"ip\": \"10.0.0.3\", \"utilisateurs\": "
-       "\"Jean \\\"Le\\\" Dupont, \\\\x\\u00092\", \"vue\": \"\"}\n]}\n"},
+       "\"Jean \\\"Le\\\" Dupont, \\\\x\\u00092\", \"vue\": \"\", \"vue_iso\": null}\n]}\n"},
   };
   for (const TCas& c : cas) {
     std::vector<std::string> args = c.Args;
@@ -93,9 +100,10 @@ TEST_F(CommandeHistoriqueTest, CaracteresDeControleDesTraces) {
       {{"details"},
        "Stations\tIP\tUtilisateurs\tDate alerte vue\nPC?]0;pris?\t10.0.0.1?\ta??,b\t\n"},
       {{"details", "--json"},
-       "{\"date\": \"05/03/2024 14:30:12\", \"lignes\": [\n"
+       "{\"date\": \"05/03/2024 14:30:12\", \"envoi_iso\": \"2024-03-05T14:30:12\", "
+       "\"lignes\": [\n"
        "  {\"station\": \"PC\\u001b]0;pris\\u0007\", \"ip\": \"10.0.0.1\\u0009\", "
-       "\"utilisateurs\": \"a\\u007f\\u0081,b\", \"vue\": \"\"}\n]}\n"},
+       "\"utilisateurs\": \"a\\u007f\\u0081,b\", \"vue\": \"\", \"vue_iso\": null}\n]}\n"},
       {{"details", "--csv"},
        "station,ip,utilisateurs,vue\r\nPC\x1B]0;pris\x07,10.0.0.1\t,\"a\x7F\xC2\x81,b\",\r\n"},
   };
@@ -114,37 +122,229 @@ TEST_F(CommandeHistoriqueTest, RepertoireSansAlerte) {
   EXPECT_EQ(Lance({"liste", "--json", vide}), 0);
   EXPECT_EQ(FSortie.str(), "[]\n");
   EXPECT_EQ(Lance({"details", "--json", vide}), 0);
-  EXPECT_EQ(FSortie.str(), "{\"date\": null, \"lignes\": []}\n");
+  EXPECT_EQ(FSortie.str(), "{\"date\": null, \"envoi_iso\": null, \"lignes\": []}\n");
+  EXPECT_EQ(Lance({"stations", "--json", vide}), 0);
+  EXPECT_EQ(FSortie.str(), "[]\n");
   EXPECT_EQ(Lance({"details", vide}), 0);
   EXPECT_EQ(FSortie.str(), "Stations\tIP\tUtilisateurs\tDate alerte vue\n");
 }
 
+// Each command with wrong, missing and repeated options: status 2 and one line that says what
+// was wrong; an unreadable directory or an unknown date: status 1 and the message.
 TEST_F(CommandeHistoriqueTest, EchecsEtArgumentsIncorrects) {
   const std::string dir = FRepertoire.string();
   const std::string absent = (FRepertoire / "absent").string();
   struct TEchec {
     std::vector<std::string> Args;
     int Statut;
-    std::string DebutErreur;
+    std::string Erreur; // the whole first line, without " ; voir ..." for status 2
   };
   const TEchec cas[] = {
-      {{"liste", absent}, 1, "Erreur en lisant le r\xC3\xA9pertoire " + absent + "\n"},
-      {{"details", "--date", "07/03/2024 10:00:00", dir}, 1, "Aucune alerte envoy\xC3\xA9"},
+      {{"liste", absent}, 1, "Erreur en lisant le r\xC3\xA9pertoire " + absent},
+      {{"stations", absent}, 1, "Erreur en lisant le r\xC3\xA9pertoire " + absent},
+      {{"details", "--date", "07/03/2024 10:00:00", dir},
+       1,
+       "Aucune alerte envoy\xC3\xA9"
+       "e le 07/03/2024 10:00:00"},
       {{}, 2, "alertes : commande manquante"},
-      {{"efface", dir}, 2, "alertes : commande inconnue : efface"},
-      {{"liste", "--csv", "--json", dir}, 2, "alertes : --csv et --json"},
-      {{"liste", "--date", "05/03/2024 14:30:12", dir}, 2, "alertes : --date ne"},
-      {{"details", "--date"}, 2, "alertes : --date attend"},
+      {{"efface", dir}, 2, "alertes : commande inconnue : \xC2\xAB efface \xC2\xBB"},
       {{"liste", "--xml", dir}, 2, "alertes : option inconnue : --xml"},
-      {{"liste", dir, "autre"}, 2, "alertes : argument en trop : autre"},
+      {{"liste", "-x", dir}, 2, "alertes : option inconnue : -x"},
+      {{"liste", dir, "autre"}, 2, "alertes : argument en trop : \xC2\xAB autre \xC2\xBB"},
+      {{"liste", "--csv", "--json", dir}, 2, "alertes : --csv, --excel et --json s'excluent"},
+      {{"stations", "--excel", "--csv", dir}, 2, "alertes : --csv, --excel et --json s'excluent"},
+      {{"liste", "--csv", "--csv", dir},
+       2,
+       "alertes : option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+       "e : --csv"},
+      {{"liste", "--json=oui", dir}, 2, "alertes : l'option --json ne prend pas de valeur"},
+      {{"liste", "--date", "05/03/2024 14:30:12", dir},
+       2,
+       "alertes : --date ne s'emploie qu'avec details"},
+      {{"details", "--date"}, 2, "alertes : valeur manquante pour --date"},
+      {{"details", "--date", "05/03/2024 14:30:12", "--date=06/03/2024 09:00:00", dir},
+       2,
+       "alertes : option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+       "e : --date"},
+      {{"details", "--tri", "date", dir},
+       2,
+       "alertes : colonne inconnue pour --tri : \xC2\xAB date \xC2\xBB (station, ip, "
+       "utilisateurs ou vue)"},
+      {{"details", "--tri"}, 2, "alertes : valeur manquante pour --tri"},
+      {{"details", "--tri", "ip", "--tri", "vue", dir},
+       2,
+       "alertes : option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+       "e : --tri"},
+      {{"details", "--decroissant", dir}, 2, "alertes : --decroissant s'emploie avec --tri"},
+      {{"details", "--tri", "ip", "--decroissant", "--decroissant", dir},
+       2,
+       "alertes : option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+       "e : --decroissant"},
+      {{"liste", "--tri", "ip", dir}, 2, "alertes : --tri ne s'emploie qu'avec details"},
+      {{"details", "--depuis", "01/03/2024", dir},
+       2,
+       "alertes : --depuis ne s'emploie qu'avec stations"},
+      {{"stations", "--depuis", "2024-03-01", dir},
+       2,
+       "alertes : date invalide pour --depuis : \xC2\xAB 2024-03-01 \xC2\xBB (JJ/MM/AAAA)"},
+      {{"stations", "--jusqu-a", "31/02/2024", dir},
+       2,
+       "alertes : date invalide pour --jusqu-a : \xC2\xAB 31/02/2024 \xC2\xBB (JJ/MM/AAAA)"},
+      {{"stations", "--jusqu-a", "05/03/24", dir},
+       2,
+       "alertes : date invalide pour --jusqu-a : \xC2\xAB 05/03/24 \xC2\xBB (JJ/MM/AAAA)"},
+      {{"stations", "--depuis", "06/03/2024", "--jusqu-a", "05/03/2024", dir},
+       2,
+       "alertes : --depuis \xC2\xAB 06/03/2024 \xC2\xBB est apr\xC3\xA8s --jusqu-a \xC2\xAB "
+       "05/03/2024 \xC2\xBB"},
+      {{"stations", "--depuis"}, 2, "alertes : valeur manquante pour --depuis"},
+      {{"stations", "--depuis", "01/03/2024", "--depuis", "02/03/2024", dir},
+       2,
+       "alertes : option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+       "e : --depuis"},
   };
   for (const TEchec& c : cas) {
-    EXPECT_EQ(Lance(c.Args), c.Statut) << c.DebutErreur;
-    EXPECT_TRUE(FErreurs.str().starts_with(c.DebutErreur)) << FErreurs.str();
-    EXPECT_EQ(FSortie.str(), "");
+    EXPECT_EQ(Lance(c.Args), c.Statut) << c.Erreur;
+    const std::string suite = " ; voir \xC2\xAB alertes --help \xC2\xBB";
     if (c.Statut == 2) {
-      EXPECT_NE(FErreurs.str().find("Usage :"), std::string::npos);
+      EXPECT_EQ(FErreurs.str(), c.Erreur + suite + "\n");
+    } else {
+      EXPECT_TRUE(FErreurs.str().starts_with(c.Erreur + "\n")) << FErreurs.str();
     }
+    EXPECT_EQ(FSortie.str(), "");
+  }
+}
+
+// Three alerts of five stations, written by hand for the definitions of the report: "pc-a" is
+// not "PC-A"; PC-A has two rows in the second and third alerts, sees the first after 100 s and
+// the second first after 30 s; PC-B sees the second before it was sent (delay 0) and the third
+// at a date that cannot be read (seen, no delay); PC-C and PC-D never see anything.
+const char* const kTracesStations =
+    "01/03/2024 10:00:00  PC-A [10.0.0.1] ; U1\r\n"
+    "01/03/2024 10:00:00  pc-a [10.0.0.5] ; U5\r\n"
+    "01/03/2024 10:00:00  PC-B [10.0.0.2] ; U2\r\n"
+    "01/03/2024 10:00:00  PC-C [10.0.0.6] ; U6\r\n"
+    "01/03/2024 10:00:00  PC-D [10.0.0.4] ; U4\r\n"
+    "01/03/2024 10:00:00  PC-A [10.0.0.1] ; U1 ; 01/03/2024 10:01:40\r\n"
+    "02/03/2024 10:00:00  PC-A [10.0.0.1] ; U1\r\n"
+    "02/03/2024 10:00:00  PC-A [10.0.0.3] ; U9\r\n"
+    "02/03/2024 10:00:00  PC-B [10.0.0.2] ; U2\r\n"
+    "02/03/2024 10:00:00  PC-D [10.0.0.4] ; U4\r\n"
+    "02/03/2024 10:00:00  PC-A [10.0.0.1] ; U1 ; 02/03/2024 10:00:50\r\n"
+    "02/03/2024 10:00:00  PC-A [10.0.0.3] ; U9 ; 02/03/2024 10:00:30\r\n"
+    "02/03/2024 10:00:00  PC-B [10.0.0.2] ; U2 ; 02/03/2024 09:59:00\r\n"
+    "03/03/2024 10:00:00  PC-A [10.0.0.1] ; U1\r\n"
+    "03/03/2024 10:00:00  PC-A [10.0.0.7] ; U7\r\n"
+    "03/03/2024 10:00:00  PC-B [10.0.0.2] ; U2\r\n"
+    "03/03/2024 10:00:00  PC-B [10.0.0.2] ; U2 ; 32/03/2024 10:00:00\r\n";
+
+const char* const kEnteteStations = "station,recues,vues,part_vues,delai_median_s,delai_p90_s,"
+                                    "derniere_alerte,derniere_vue,ip,utilisateurs\r\n";
+
+TEST_F(CommandeHistoriqueTest, RapportDesStations) {
+  std::filesystem::create_directories(FRepertoire / "stations");
+  std::ofstream(FRepertoire / "stations" / "Alertes.log", std::ios::binary) << kTracesStations;
+  const std::string dir = (FRepertoire / "stations").string();
+  const std::string tout =
+      std::string(kEnteteStations) +
+      "PC-D,2,0,0,,,02/03/2024 10:00:00,,10.0.0.4,U4\r\n"
+      "PC-C,1,0,0,,,01/03/2024 10:00:00,,10.0.0.6,U6\r\n"
+      "pc-a,1,0,0,,,01/03/2024 10:00:00,,10.0.0.5,U5\r\n"
+      "PC-A,3,2,0.6666666666666666,30,100,03/03/2024 10:00:00,02/03/2024 10:00:00,10.0.0.7,U7\r\n"
+      "PC-B,3,2,0.6666666666666666,0,0,03/03/2024 10:00:00,03/03/2024 10:00:00,10.0.0.2,U2\r\n";
+  const TCas cas[] = {
+      {{"stations", "--csv"}, tout},
+      {{"stations", "--csv", "--depuis", "02/03/2024", "--jusqu-a", "02/03/2024"},
+       std::string(kEnteteStations) + "PC-D,1,0,0,,,02/03/2024 10:00:00,,10.0.0.4,U4\r\n"
+                                      "PC-A,1,1,1,30,30,02/03/2024 10:00:00,02/03/2024 "
+                                      "10:00:00,10.0.0.3,U9\r\n"
+                                      "PC-B,1,1,1,0,0,02/03/2024 10:00:00,02/03/2024 "
+                                      "10:00:00,10.0.0.2,U2\r\n"},
+      {{"stations", "--csv", "--jusqu-a=01/03/2024"},
+       std::string(kEnteteStations) +
+           "PC-B,1,0,0,,,01/03/2024 10:00:00,,10.0.0.2,U2\r\n"
+           "PC-C,1,0,0,,,01/03/2024 10:00:00,,10.0.0.6,U6\r\n"
+           "PC-D,1,0,0,,,01/03/2024 10:00:00,,10.0.0.4,U4\r\n"
+           "pc-a,1,0,0,,,01/03/2024 10:00:00,,10.0.0.5,U5\r\n"
+           "PC-A,1,1,1,100,100,01/03/2024 10:00:00,01/03/2024 10:00:00,10.0.0.1,U1\r\n"},
+      {{"stations", "--csv", "--depuis", "04/03/2024"}, kEnteteStations},
+      {{"stations", "--excel", "--depuis", "03/03/2024"},
+       "\xEF\xBB\xBFstation;recues;vues;part_vues;delai_median_s;delai_p90_s;derniere_alerte;"
+       "derniere_vue;ip;utilisateurs\r\n"
+       "PC-A;1;0;0;;;03/03/2024 10:00:00;;10.0.0.7;U7\r\n"
+       "PC-B;1;1;1;;;03/03/2024 10:00:00;03/03/2024 10:00:00;10.0.0.2;U2\r\n"},
+      {{"stations", "--json", "--depuis", "02/03/2024", "--jusqu-a", "02/03/2024"},
+       "[\n {\"station\": \"PC-D\", \"recues\": 1, \"vues\": 0, \"part_vues\": 0, "
+       "\"delai_median_s\": null, \"delai_p90_s\": null, \"derniere_alerte\": \"02/03/2024 "
+       "10:00:00\", \"derniere_alerte_iso\": \"2024-03-02T10:00:00\", \"derniere_vue\": null, "
+       "\"derniere_vue_iso\": null, \"ip\": \"10.0.0.4\", \"utilisateurs\": \"U4\"},\n"
+       " {\"station\": \"PC-A\", \"recues\": 1, \"vues\": 1, \"part_vues\": 1, "
+       "\"delai_median_s\": 30, \"delai_p90_s\": 30, \"derniere_alerte\": \"02/03/2024 "
+       "10:00:00\", \"derniere_alerte_iso\": \"2024-03-02T10:00:00\", \"derniere_vue\": "
+       "\"02/03/2024 10:00:00\", \"derniere_vue_iso\": \"2024-03-02T10:00:00\", \"ip\": "
+       "\"10.0.0.3\", \"utilisateurs\": \"U9\"},\n"
+       " {\"station\": \"PC-B\", \"recues\": 1, \"vues\": 1, \"part_vues\": 1, "
+       "\"delai_median_s\": 0, \"delai_p90_s\": 0, \"derniere_alerte\": \"02/03/2024 "
+       "10:00:00\", \"derniere_alerte_iso\": \"2024-03-02T10:00:00\", \"derniere_vue\": "
+       "\"02/03/2024 10:00:00\", \"derniere_vue_iso\": \"2024-03-02T10:00:00\", \"ip\": "
+       "\"10.0.0.2\", \"utilisateurs\": \"U2\"}\n]\n"},
+      {{"stations", "--depuis", "03/03/2024"},
+       "Station  Re\xC3\xA7ues  Vues  Part vues  D\xC3\xA9lai m\xC3\xA9"
+       "dian (s)  D\xC3\xA9lai "
+       "p90 (s)  Derni\xC3\xA8re alerte      Derni\xC3\xA8re vue         IP        "
+       "Utilisateurs\n"
+       "PC-A     1       0     0,00                                        03/03/2024 10:00:00  "
+       "                     10.0.0.7  U7\n"
+       "PC-B     1       1     1,00                                        03/03/2024 10:00:00  "
+       "03/03/2024 10:00:00  10.0.0.2  U2\n"},
+  };
+  for (const TCas& c : cas) {
+    std::vector<std::string> args = c.Args;
+    args.push_back(dir);
+    EXPECT_EQ(Lance(args), 0) << FErreurs.str();
+    EXPECT_EQ(FSortie.str(), c.Sortie) << args[1] << " " << args[2];
+  }
+}
+
+// The rows of one alert sorted as a click on a column of the window sorts them: letter case
+// is folded, ties go by the column's own tie-break, and the tie-break is never reversed.
+TEST_F(CommandeHistoriqueTest, DetailsTriesCommeLaFenetre) {
+  std::filesystem::create_directories(FRepertoire / "tri");
+  std::ofstream(FRepertoire / "tri" / "Alertes.log", std::ios::binary)
+      << "01/03/2024 10:00:00  PC-B [10.0.0.2] ; UB\r\n"
+         "01/03/2024 10:00:00  pc-a [10.0.0.9] ; UZ\r\n"
+         "01/03/2024 10:00:00  PC-A [10.0.0.1] ; UA\r\n"
+         "01/03/2024 10:00:00  PC-A [10.0.0.1] ; UA ; 02/03/2024 08:00:00\r\n";
+  const std::string dir = (FRepertoire / "tri").string();
+  struct TTri {
+    std::vector<std::string> Options;
+    std::string Ordre; // users of the rows, in order
+  };
+  const TTri cas[] = {
+      {{}, "UA UB UZ"},
+      {{"--tri", "station"}, "UA UZ UB"},
+      {{"--tri", "station", "--decroissant"}, "UB UA UZ"},
+      {{"--tri=ip"}, "UA UB UZ"},
+      {{"--decroissant", "--tri", "ip"}, "UZ UB UA"},
+      {{"--tri", "utilisateurs"}, "UA UB UZ"},
+      {{"--tri", "utilisateurs", "--decroissant"}, "UZ UB UA"},
+      {{"--tri", "vue"}, "UZ UB UA"},
+      {{"--tri", "vue", "--decroissant"}, "UA UZ UB"},
+  };
+  for (const TTri& c : cas) {
+    std::vector<std::string> args = {"details", "--csv"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.push_back(dir);
+    ASSERT_EQ(Lance(args), 0) << FErreurs.str();
+    std::string ordre;
+    std::istringstream lignes(FSortie.str());
+    std::string ligne;
+    std::getline(lignes, ligne);
+    while (std::getline(lignes, ligne)) {
+      const std::size_t debut = ligne.find(",U") + 1;
+      ordre += (ordre.empty() ? "" : " ") + ligne.substr(debut, 2);
+    }
+    EXPECT_EQ(ordre, c.Ordre) << (c.Options.empty() ? "" : c.Options.back());
   }
 }
 
@@ -182,7 +382,7 @@ TEST_F(CommandeHistoriqueTest, SansRepertoireLeRepertoireDeLaFenetre) {
   portable::DefinitVariable("WINDIR", ancien);
   EXPECT_EQ(statut, 0) << FErreurs.str();
   EXPECT_EQ(FSortie.str(),
-            "date,stations,vues\r\n05/03/2024 14:30:12,2,0\r\n06/03/2024 09:00:00,2,1\r\n");
+            "date,lignes,lignes_vues\r\n05/03/2024 14:30:12,2,0\r\n06/03/2024 09:00:00,2,1\r\n");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "settings/Registre.h"
 #include "settings/Variables.h"
 
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
@@ -95,19 +96,18 @@ protected:
 
   void SetUp() override { RegistreTemporaire::Ecrit(FTraces / "Alertes.log", kTraces); }
 
-  // The window's behaviour, created as the program starts with that directory as argument.
+  // The window's behaviour, created as the program starts with that directory as argument,
+  // over the program's own refresh, unless memory is made to run out.
   std::unique_ptr<TListeClientsAlerte> Cree(const std::filesystem::path& repertoire,
                                             TReglagesTest reglages = {}) {
-    std::string programme = "historique-alertes";
-    std::string argument = repertoire.string();
-    char* argv[] = {programme.data(), argument.data(), nullptr};
-    platform::SetCommandLine(2, argv);
     auto fenetre = std::make_unique<TListeClientsAlerte>(
-        FVue, reglages, [this](const std::string& chemin, std::string& message) {
+        FVue, std::vector<std::string>{repertoire.string()}, reglages,
+        [this, rafraichit = RafraichissementIncremental()](const std::string& chemin,
+                                                           std::string& message) {
           if (FMemoireEpuisee) {
             throw std::bad_alloc();
           }
-          return ChargeGroupes(chemin, message);
+          return rafraichit(chemin, message);
         });
     fenetre->FormCreate();
     return fenetre;
@@ -248,12 +248,17 @@ TEST_F(ListeClientsAlerte, ActualiserChoisitLaPlusRecente) {
   fenetre->ListViewClientsAlerteColumnClick(1);
   RegistreTemporaire::Ecrit(FTraces / "Alertes2.log",
                             "07/03/2024 10:00:00  PC9 [10.0.0.99] ; zed\r\n");
+  // A seen line that lands in a file already read.
+  std::ofstream(FTraces / "Alertes.log", std::ios::binary | std::ios::app)
+      << "05/03/2024 14:30:12  PC2 [10.0.0.2] ; bernard ; 05/03/2024 15:00:00\r\n";
   fenetre->ButtonActualiserClick();
   EXPECT_EQ(Dates(*fenetre).size(), 3u);
   EXPECT_EQ(fenetre->DateChoisie(), 2);
   EXPECT_EQ(fenetre->LibelleDetails(), "D\xE9tails de l'alerte du 07/03/2024 10:00:00");
   EXPECT_EQ(Colonne(*fenetre, 0), (std::vector<std::string>{"PC9"}));
   EXPECT_EQ(Marques(*fenetre), "1000");
+  fenetre->ListBoxDateAlertesClick(0);
+  EXPECT_EQ(Colonne(*fenetre, 3), (std::vector<std::string>{"", "05/03/2024 15:00:00", ""}));
 }
 
 // "Tester..." opens the dialog with the settings given to the window, and whatever happens in

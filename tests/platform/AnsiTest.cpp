@@ -90,16 +90,4 @@ TEST(Ansi, SeulLUtf8BienFormeSeDecode) {
   }
 }
 
-// For a terminal, exactly the bytes that decode to control characters become "?".
-TEST(Ansi, PourUnTerminalLesCaracteresDeControleDeviennentDesPointsDInterrogation) {
-  for (int octet = 0; octet < 256; ++octet) {
-    const std::string texte(1, static_cast<char>(octet));
-    const char32_t point = AnsiCodePoint(static_cast<unsigned char>(octet));
-    const bool controle = point < 0x20 || (point >= 0x7F && point < 0xA0);
-    EXPECT_EQ(IsAnsiControl(static_cast<unsigned char>(octet)), controle) << octet;
-    EXPECT_EQ(AnsiToTerminalUtf8(texte), controle ? "?" : AnsiToUtf8(texte)) << octet;
-  }
-  EXPECT_EQ(AnsiToTerminalUtf8("\x1B[2J\xE9t\xE9\t\x9D"), "?[2J\xC3\xA9t\xC3\xA9??");
-}
-
 } // namespace

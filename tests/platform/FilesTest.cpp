@@ -93,7 +93,6 @@ TEST(LargeMemory, BlocsPleinsEtRendus) {
     ASSERT_GE(bloc.get_deleter().Size, taille);
     std::fill(bloc.get(), bloc.get() + bloc.get_deleter().Size, 'a');
   }
-  ReleaseKeptLargeMemory();
   EXPECT_THROW(AllocateLarge(0), std::bad_alloc);
 }
 

@@ -38,8 +38,12 @@ public:
   }
   ~RegistreTemporaire() {
 #ifdef _WIN32
-    Vide();
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\alertes-tests");
+    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    // Only this test's keys: tests that run at the same time have theirs beside them. The
+    // parent goes with the last of them.
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, FBac.c_str());
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\alertes-tests");
 #else
     portable::DefinitVariable("XDG_CONFIG_HOME", FAncienHome);
     portable::DefinitVariable("XDG_CONFIG_DIRS", FAnciensDirs);

@@ -124,6 +124,19 @@ TEST_F(Reglages, LeRepertoireVientDuPremierArgumentNonVideSinonDuRepertoireWindo
   }
 }
 
+// The command line passes its own arguments (ANSI): the process's command line is neither read
+// nor changed.
+TEST_F(Reglages, LesArgumentsDonnesPassentAvantLaLigneDeCommandeDuProcessus) {
+  Arguments({"/depuis/le/processus"});
+  Windir("/srv/windows");
+  ChargeVariables({"", "/data/traces"});
+  EXPECT_EQ(RepertoireAlertes(), "/data/traces");
+  ChargeVariables(std::vector<std::string>{});
+  EXPECT_EQ(RepertoireAlertes(), Chemin("/srv/windows/Alertes"));
+  ChargeVariables();
+  EXPECT_EQ(RepertoireAlertes(), "/depuis/le/processus");
+}
+
 TEST_F(Reglages, LeRepertoireWindowsTrouveEstGardeMaisPasLeRepli) {
   Windir(std::nullopt);
   EXPECT_EQ(RepertoireWindows(), platform::kDefaultWindowsDirectory);

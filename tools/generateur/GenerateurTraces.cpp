@@ -119,6 +119,21 @@ std::string Utilisateur(TAleatoire& alea) {
   return platform::Ansi(texte);
 }
 
+// Stations of a large network named by number, with short logins.
+std::vector<TStation> StationsCourtes(std::int32_t nombre) {
+  std::vector<TStation> stations;
+  for (std::int32_t i = 0; i < nombre; ++i) {
+    char nom[16];
+    std::snprintf(nom, sizeof nom, "P%04d", static_cast<int>(i % 10000));
+    char adresse[24];
+    std::snprintf(adresse, sizeof adresse, "10.0.%d.%d", 1 + i / 250, 2 + i % 250);
+    char utilisateurs[24];
+    std::snprintf(utilisateurs, sizeof utilisateurs, "D\\u%04d", static_cast<int>(i % 10000));
+    stations.push_back({nom, adresse, utilisateurs});
+  }
+  return stations;
+}
+
 std::vector<TStation> Stations(std::int32_t nombre, TAleatoire& alea) {
   std::vector<TStation> stations;
   std::array<int, kServices.size()> numeros{};
@@ -195,7 +210,8 @@ bool GenereTraces(const TParametresTraces& p, TBilanTraces& bilan, std::string& 
   }
 
   TAleatoire alea(p.Graine);
-  const std::vector<TStation> stations = Stations(p.Stations, alea);
+  const std::vector<TStation> stations =
+      p.Courtes ? StationsCourtes(p.Stations) : Stations(p.Stations, alea);
   constexpr double kPartAtteinte = 0.95; // some computers are off when an alert goes out
   const std::int64_t rejetsParFichier = p.Rejets ? 3 : 0;
   const std::int64_t valides =

@@ -15,6 +15,7 @@ struct TParametresTraces {
   std::int64_t Lignes = 0;    ///< when not 0: exactly this many lines in all
   std::uint64_t Graine = 1;   ///< seed of the pseudo-random choices
   bool Rejets = true;         ///< a header, a truncated line and a bad date in every file
+  bool Courtes = false;       ///< short names, addresses and logins: some 58 bytes a line
   std::int32_t AnneeDebut = 2024;
   std::int32_t MoisDebut = 1;
 };

@@ -1,7 +1,10 @@
 #include "GenerateurTraces.h"
+#include "Version.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -27,9 +30,24 @@ Options :
   --sans-rejets      pas de lignes invalides ; sinon chaque fichier commence par une ligne
                      d'en-tête et contient une ligne tronquée et une ligne à date impossible
   --help             affiche cette aide
+  --version          affiche la version
+
+Codes de sortie : 0 succès ; 1 écriture impossible ; 2 arguments incorrects.
 
 Exemple : generateur-traces --repertoire /tmp/traces --lignes 1000000 --fichiers 10 --stations 200
 )";
+
+// The options that take a value.
+constexpr std::string_view kOptionsAValeur[] = {"--repertoire", "--alertes",  "--stations",
+                                                "--vues",       "--fichiers", "--lignes",
+                                                "--graine",     "--debut"};
+
+// One line on stderr for a wrong command line; the status of a usage error.
+int ErreurUsage(const std::string& erreur) {
+  std::fprintf(stderr, "generateur-traces : %s ; voir « generateur-traces --help »\n",
+               erreur.c_str());
+  return 2;
+}
 
 bool Nombre(const char* texte, long long& valeur) {
   char* fin = nullptr;
@@ -47,14 +65,21 @@ int main(int argc, char** argv) {
       std::fputs(kAide.data(), stdout);
       return 0;
     }
+    if (option == "--version") {
+      std::printf("%s\n", LigneVersion("generateur-traces").c_str());
+      return 0;
+    }
     if (option == "--sans-rejets") {
       p.Rejets = false;
       continue;
     }
+    if (std::find(std::begin(kOptionsAValeur), std::end(kOptionsAValeur), option) ==
+        std::end(kOptionsAValeur)) {
+      return ErreurUsage((option.starts_with("-") ? "option inconnue : " : "argument en trop : ") +
+                         std::string(option));
+    }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "generateur-traces : valeur manquante après %s (voir --help)\n",
-                   argv[i]);
-      return 2;
+      return ErreurUsage("valeur manquante après " + std::string(option));
     }
     const char* valeur = argv[++i];
     long long n = 0;
@@ -80,25 +105,19 @@ int main(int argc, char** argv) {
     } else if (option == "--graine") {
       correct = Nombre(valeur, n);
       p.Graine = static_cast<std::uint64_t>(n);
-    } else if (option == "--debut") {
+    } else { // --debut
       int annee = 0, mois = 0;
       correct = std::sscanf(valeur, "%d-%d", &annee, &mois) == 2 && annee >= 1900 &&
                 annee <= 2990 && mois >= 1 && mois <= 12;
       p.AnneeDebut = annee;
       p.MoisDebut = mois;
-    } else {
-      std::fprintf(stderr, "generateur-traces : option inconnue %s (voir --help)\n", argv[i - 1]);
-      return 2;
     }
     if (!correct) {
-      std::fprintf(stderr, "generateur-traces : valeur incorrecte pour %s : %s\n", argv[i - 1],
-                   valeur);
-      return 2;
+      return ErreurUsage("valeur incorrecte pour " + std::string(option) + " : " + valeur);
     }
   }
   if (p.Repertoire.empty()) {
-    std::fputs("generateur-traces : --repertoire manque (voir --help)\n", stderr);
-    return 2;
+    return ErreurUsage("--repertoire manque");
   }
   TBilanTraces bilan;
   std::string erreur;

@@ -1,6 +1,7 @@
 // A stand-in for the alert server: answers the test request with the number of computers,
 // sends keep-alives, and on request misbehaves in the ways a client must survive.
 
+#include "Version.h"
 #include "messaging/Trame.h"
 
 #include <algorithm>
@@ -75,19 +76,18 @@ struct ModeNomme {
 };
 
 constexpr ModeNomme kModes[] = {
-    {"normal", Mode::Normal, "reply at once (default)"},
-    {"muet", Mode::Muet, "read requests, never reply"},
-    {"ferme", Mode::Ferme, "close every connection as soon as it is accepted"},
-    {"veille-avant", Mode::VeilleAvant,
-     "3 keep-alives and a frame of another command before the reply, in one write"},
-    {"autre-id", Mode::AutreId, "a reply with another request id first, then the right one"},
+    {"normal", Mode::Normal, "répond aussitôt (par défaut)"},
+    {"muet", Mode::Muet, "lit les requêtes et ne répond jamais"},
+    {"ferme", Mode::Ferme, "ferme chaque connexion dès qu'elle est acceptée"},
+    {"veille-avant", Mode::VeilleAvant, "3 veilles et une autre trame, puis la réponse, d'un bloc"},
+    {"autre-id", Mode::AutreId, "une réponse à un autre identifiant, puis la bonne"},
     {"entete-invalide", Mode::EnteteInvalide,
-     "a header with a wrong signature alone, then (100 ms later) the reply"},
+     "un en-tête à la signature fausse, puis la réponse 100 ms après"},
     {"entete-invalide-suivi", Mode::EnteteInvalideSuivi,
-     "a wrong header with bytes behind it, then silence"},
-    {"goutte-a-goutte", Mode::GoutteAGoutte, "the reply one byte every 5 ms"},
+     "un en-tête faux suivi d'octets, puis le silence"},
+    {"goutte-a-goutte", Mode::GoutteAGoutte, "la réponse un octet toutes les 5 ms"},
     {"longueur-enorme", Mode::LongueurEnorme,
-     "a reply header announcing 2147483647 data bytes, then silence"},
+     "un en-tête annonçant 2147483647 octets, puis le silence"},
 };
 
 struct Options {
@@ -283,29 +283,45 @@ private:
 };
 
 void Aide() {
-  std::printf("Usage: serveur-alertes-simule [options]\n"
-              "A simulated alert server speaking the frame protocol over TCP/IPv4.\n\n"
-              "  --address A       address to listen on (default 127.0.0.1)\n"
-              "  --port N          port to listen on (default 5010); 0 picks a free port\n"
-              "  --ordinateurs N   number of computers the test reply reports (default 12)\n"
-              "  --veille S        seconds between keep-alive frames, 0 for none (default 30)\n"
-              "  --mode M          how requests are answered:\n");
+  std::printf(
+      "Usage : serveur-alertes-simule [options]\n"
+      "Un serveur d'alertes simulé qui parle le protocole des trames sur TCP/IPv4.\n\n"
+      "Options :\n"
+      "  --address A       adresse d'écoute (défaut 127.0.0.1)\n"
+      "  --port N          port d'écoute (défaut 5010) ; 0 prend un port libre\n"
+      "  --ordinateurs N   nombre d'ordinateurs annoncé par la réponse (défaut 12)\n"
+      "  --veille S        secondes entre deux trames de veille, 0 pour aucune (défaut 30)\n"
+      "  --mode M          manière de répondre aux requêtes :\n");
   for (const auto& m : kModes)
     std::printf("      %-22s %s\n", m.nom, m.description);
-  std::printf("  --help            this text\n\n"
-              "The first line on stdout is \"port N\", the port listened on. Each request is\n"
-              "logged on one line of stderr. SIGINT or SIGTERM stops the server.\n");
+  std::printf(
+      "  --help            affiche cette aide\n"
+      "  --version         affiche la version\n\n"
+      "La première ligne de la sortie standard est « port N », le port écouté. Chaque\n"
+      "requête est journalisée sur une ligne de la sortie d'erreur. SIGINT ou SIGTERM\n"
+      "arrête le serveur.\n"
+      "Codes de sortie : 0 arrêt demandé ; 1 écoute impossible ; 2 arguments incorrects.\n");
 }
 
-bool LitOptions(int argc, char** argv, Options& options) {
+// Reads the command line; false with the reason in erreur when it is wrong.
+bool LitOptions(int argc, char** argv, Options& options, std::string& erreur) {
   for (int i = 1; i < argc; ++i) {
     std::string nom = argv[i];
     if (nom == "--help" || nom == "-h") {
       Aide();
       std::exit(0);
     }
+    if (nom == "--version") {
+      std::printf("%s\n", LigneVersion("serveur-alertes-simule").c_str());
+      std::exit(0);
+    }
+    if (nom != "--address" && nom != "--port" && nom != "--ordinateurs" && nom != "--veille" &&
+        nom != "--mode") {
+      erreur = "option inconnue : " + nom;
+      return false;
+    }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "missing value after %s\n", nom.c_str());
+      erreur = "valeur manquante après " + nom;
       return false;
     }
     std::string valeur = argv[++i];
@@ -314,16 +330,20 @@ bool LitOptions(int argc, char** argv, Options& options) {
       options.adresse = valeur;
     } else if (nom == "--port") {
       long port = std::strtol(valeur.c_str(), &fin, 10);
-      if (*fin != '\0' || port < 0 || port > 65535)
+      if (valeur.empty() || *fin != '\0' || port < 0 || port > 65535) {
+        erreur = "port incorrect : " + valeur;
         return false;
+      }
       options.port = static_cast<int>(port);
     } else if (nom == "--ordinateurs") {
       options.ordinateurs = valeur;
     } else if (nom == "--veille") {
       options.veille = std::strtod(valeur.c_str(), &fin);
-      if (*fin != '\0' || options.veille < 0)
+      if (valeur.empty() || *fin != '\0' || !(options.veille >= 0)) {
+        erreur = "durée de veille incorrecte : " + valeur;
         return false;
-    } else if (nom == "--mode") {
+      }
+    } else {
       bool trouve = false;
       for (const auto& m : kModes)
         if (valeur == m.nom) {
@@ -331,15 +351,19 @@ bool LitOptions(int argc, char** argv, Options& options) {
           trouve = true;
         }
       if (!trouve) {
-        std::fprintf(stderr, "unknown mode %s\n", valeur.c_str());
+        erreur = "mode inconnu : " + valeur;
         return false;
       }
-    } else {
-      std::fprintf(stderr, "unknown option %s\n", nom.c_str());
-      return false;
     }
   }
   return true;
+}
+
+// One line on stderr for a wrong command line; the status of a usage error.
+int ErreurUsage(const std::string& erreur) {
+  std::fprintf(stderr, "serveur-alertes-simule : %s ; voir « serveur-alertes-simule --help »\n",
+               erreur.c_str());
+  return 2;
 }
 
 struct Fil {
@@ -351,9 +375,9 @@ struct Fil {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!LitOptions(argc, argv, options)) {
-    std::fprintf(stderr, "see --help\n");
-    return 2;
+  std::string erreur;
+  if (!LitOptions(argc, argv, options, erreur)) {
+    return ErreurUsage(erreur);
   }
 
 #ifdef _WIN32
@@ -377,13 +401,13 @@ int main(int argc, char** argv) {
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(static_cast<std::uint16_t>(options.port));
   if (inet_pton(AF_INET, options.adresse.c_str(), &adresse.sin_addr) != 1) {
-    std::fprintf(stderr, "not an IPv4 address: %s\n", options.adresse.c_str());
-    return 2;
+    FermePrise(ecoute);
+    return ErreurUsage("adresse IPv4 incorrecte : " + options.adresse);
   }
   if (bind(ecoute, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
       listen(ecoute, 16) != 0) {
-    std::fprintf(stderr, "cannot listen on %s:%d: %s\n", options.adresse.c_str(), options.port,
-                 std::strerror(errno));
+    std::fprintf(stderr, "serveur-alertes-simule : écoute impossible sur %s:%d : %s\n",
+                 options.adresse.c_str(), options.port, std::strerror(errno));
     return 1;
   }
   TailleAdresse taille = sizeof adresse;

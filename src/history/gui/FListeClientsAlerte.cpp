@@ -85,10 +85,12 @@ QImage ImageTriangle(int index) {
   return image;
 }
 
-TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
+TFormListeClientsAlerte::TFormListeClientsAlerte(std::vector<std::string> arguments,
+                                                 TReglagesTest reglagesTest,
                                                  TListeClientsAlerte::TChargeGroupes chargeGroupes,
                                                  QWidget* parent)
-    : QWidget(parent), FPresentation(*this, reglagesTest, std::move(chargeGroupes)) {
+    : QWidget(parent),
+      FPresentation(*this, std::move(arguments), reglagesTest, std::move(chargeGroupes)) {
   setWindowTitle(QString::fromUtf8("Historique des alertes envoyées"));
   setFont(platform::WindowFont());
   const platform::LayoutScale echelle = platform::ScaleForFont(font());
@@ -209,6 +211,7 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(TReglagesTest reglagesTest,
 
 TFormListeClientsAlerte::~TFormListeClientsAlerte() {
   // The lists read the behaviour, which goes before the widgets: they go first.
+  ListBoxDateAlertes->viewport()->removeEventFilter(this);
   delete PanelHaut;
 }
 

@@ -25,10 +25,13 @@ class TFormListeClientsAlerte : public QWidget, private TVueListeClientsAlerte {
   Q_OBJECT
 
 public:
-  /// Creates the window, loads the settings and reads the history. The test dialog that
-  /// "Tester..." opens uses reglagesTest; a refresh reads through chargeGroupes.
-  explicit TFormListeClientsAlerte(
-      TReglagesTest reglagesTest, TListeClientsAlerte::TChargeGroupes chargeGroupes = ChargeGroupes,
+  /// Creates the window, decides the settings from the program's arguments (ANSI) and reads
+  /// the history. The test dialog that "Tester..." opens uses reglagesTest; a refresh reads
+  /// through chargeGroupes, by default a history of the window's own that reads only what
+  /// changed since the last refresh.
+  TFormListeClientsAlerte(
+      std::vector<std::string> arguments, TReglagesTest reglagesTest,
+      TListeClientsAlerte::TChargeGroupes chargeGroupes = RafraichissementIncremental(),
       QWidget* parent = nullptr);
   ~TFormListeClientsAlerte() override;
 

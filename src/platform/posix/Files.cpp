@@ -21,13 +21,43 @@ std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
   return code;
 }
 
+FileState EtatDe(const struct stat& etat) {
+  FileState state;
+  state.Volume = static_cast<std::uint64_t>(etat.st_dev);
+  state.Index = static_cast<std::uint64_t>(etat.st_ino);
+  state.Size = static_cast<std::uint64_t>(etat.st_size);
+  state.WriteTime =
+      static_cast<std::int64_t>(etat.st_mtim.tv_sec) * 1000000000 + etat.st_mtim.tv_nsec;
+  return state;
+}
+
 } // namespace
 
 std::string SystemPath(std::string_view ansiPath) {
   return AnsiToUtf8(ansiPath);
 }
 
-std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
+std::int32_t GetFileState(const std::string& path, FileState& state) {
+  struct stat etat {};
+  if (path.find('\0') != std::string::npos) {
+    SetLastError(kErrorInvalidName);
+    return kErrorInvalidName;
+  }
+  if (::stat(path.c_str(), &etat) != 0) {
+    const std::int32_t code = ErrorFromErrno(errno);
+    SetLastError(code);
+    return code;
+  }
+  if (!S_ISREG(etat.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return kErrorAccessDenied;
+  }
+  state = EtatDe(etat);
+  return kErrorSuccess;
+}
+
+std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
+                          FileState& state) {
   buffer.clear();
   // A name cut by a NUL would open another file.
   if (path.find('\0') != std::string::npos) {
@@ -45,11 +75,16 @@ std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
   if (!S_ISREG(etat.st_mode)) {
     return Echec(kErrorAccessDenied, buffer);
   }
+  state = EtatDe(etat);
+  if (offset > 0 && ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return Echec(ErrorFromErrno(errno), buffer);
+  }
   try {
     // One byte more than the size announced, so that the end of the file is seen in the same
     // read when it did not grow meanwhile.
+    const std::uint64_t reste = state.Size > offset ? state.Size - offset : 0;
     std::size_t lu = 0;
-    buffer.resize(static_cast<std::size_t>(etat.st_size) + 1);
+    buffer.resize(static_cast<std::size_t>(reste) + 1);
     for (;;) {
       if (lu == buffer.size()) {
         buffer.resize(buffer.size() + buffer.size() / 2 + 4096);
@@ -67,8 +102,54 @@ std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
       lu += static_cast<std::size_t>(n);
     }
     buffer.resize(lu);
+    // The bytes that came after the size announced belong to the file that was read.
+    state.Size = std::max<std::uint64_t>(state.Size, offset + lu);
   } catch (const std::bad_alloc&) {
     return Echec(kErrorNotEnoughMemory, buffer);
+  }
+  return kErrorSuccess;
+}
+
+std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
+  FileState state;
+  return ReadFileFrom(path, 0, buffer, state);
+}
+
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const std::string chemin = AnsiToUtf8(path);
+  const std::size_t barre = chemin.rfind('/');
+  const std::string repertoire = barre == std::string::npos ? "." : chemin.substr(0, barre + 1);
+  const std::string nom = barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+  std::string modele = repertoire + (barre == std::string::npos ? "/." : ".") + nom + ".XXXXXX";
+  Descripteur fd(::mkostemp(modele.data(), O_CLOEXEC));
+  if (fd.get() < 0) {
+    return ErrorFromErrno(errno);
+  }
+  int erreur = 0;
+  while (!bytes.empty() && erreur == 0) {
+    const ssize_t ecrits = ::write(fd.get(), bytes.data(), bytes.size());
+    if (ecrits > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(ecrits));
+    } else if (ecrits < 0 && errno != EINTR) {
+      erreur = errno;
+    }
+  }
+  // Readable by the collector that reads the directory, as a file created in the usual way.
+  if (erreur == 0 && ::fchmod(fd.get(), 0644) != 0) {
+    erreur = errno;
+  }
+  if (erreur == 0 && ::fsync(fd.get()) != 0) {
+    erreur = errno;
+  }
+  if (erreur == 0 && ::close(fd.release()) != 0) {
+    erreur = errno;
+  }
+  if (erreur == 0 && ::rename(modele.c_str(), chemin.c_str()) != 0) {
+    erreur = errno;
+  }
+  if (erreur != 0) {
+    ::unlink(modele.c_str());
+    return ErrorFromErrno(erreur);
   }
   return kErrorSuccess;
 }

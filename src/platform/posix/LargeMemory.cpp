@@ -1,30 +1,31 @@
 #include "platform/LargeMemory.h"
 
-#include "platform/SystemMemory.h"
-
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
 
 namespace platform {
 
-namespace detail {
+namespace {
 
-char* MapSystemBlock(std::size_t taille) {
+constexpr std::size_t kGrandePage = std::size_t{1} << 21;
+constexpr std::size_t kPetitePage = 4096;
+
+char* Projette(std::size_t taille) {
   // Whole large pages on a large-page boundary: one more is mapped, and the ends cut off.
-  void* carte = ::mmap(nullptr, taille + kLargePage, PROT_READ | PROT_WRITE,
+  void* carte = ::mmap(nullptr, taille + kGrandePage, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (carte == MAP_FAILED) {
     throw std::bad_alloc();
   }
   char* const debut = static_cast<char*>(carte);
   const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
-  char* const bloc = debut + (kLargePage - adresse % kLargePage) % kLargePage;
+  char* const bloc = debut + (kGrandePage - adresse % kGrandePage) % kGrandePage;
   if (bloc != debut) {
     ::munmap(debut, static_cast<std::size_t>(bloc - debut));
   }
   char* const fin = bloc + taille;
-  const std::size_t reste = static_cast<std::size_t>(debut + taille + kLargePage - fin);
+  const std::size_t reste = static_cast<std::size_t>(debut + taille + kGrandePage - fin);
   if (reste > 0) {
     ::munmap(fin, reste);
   }
@@ -35,20 +36,34 @@ char* MapSystemBlock(std::size_t taille) {
   return bloc;
 }
 
-void UnmapSystemBlock(char* block, std::size_t size) noexcept {
-  ::munmap(block, size);
+} // namespace
+
+void LargeMemoryRelease::operator()(char* block) const {
+  if (block != nullptr) {
+    ::munmap(block, Size);
+  }
 }
 
-} // namespace detail
+LargeMemory AllocateLarge(std::size_t size) {
+  if (size == 0 || size > (std::size_t{1} << 46)) {
+    throw std::bad_alloc();
+  }
+  // The block starts on a large page, and its end is not rounded up to one: the whole large
+  // pages in it get large pages, the last part small ones, and no unused large page is filled.
+  const std::size_t taille = (size + kPetitePage - 1) / kPetitePage * kPetitePage;
+  return LargeMemory(Projette(taille), LargeMemoryRelease{taille});
+}
 
 void PrepareLargeFill(void* data, std::size_t size) noexcept {
-  constexpr std::uintptr_t kPage = 4096;
-  if (size < (std::size_t{4} << 20))
+  if (size < (std::size_t{4} << 20)) {
     return;
-  const auto debut = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  const auto fin = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
-  if (fin > debut)
+  }
+  const auto debut =
+      (reinterpret_cast<std::uintptr_t>(data) + kPetitePage - 1) & ~(kPetitePage - 1);
+  const auto fin = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPetitePage - 1);
+  if (fin > debut) {
     ::madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
+  }
 }
 
 } // namespace platform

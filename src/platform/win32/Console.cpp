@@ -1,11 +1,7 @@
 #include "platform/Console.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <io.h>
-#include <iostream>
-#include <streambuf>
+#include <string>
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -25,78 +21,51 @@ std::string Utf8(const wchar_t* texte) {
   return resultat;
 }
 
-// Writes UTF-8 text to a console as wide characters. A character cut between two writes waits
-// for its end.
-class TamponConsole : public std::streambuf {
-public:
-  explicit TamponConsole(HANDLE console) : FConsole(console) { setp(FOctets, FOctets + kTaille); }
+// The end of a character that a write cut in two, per stream, kept for the next write.
+std::string& Reste(StandardStream flux) {
+  static std::string restes[2];
+  return restes[flux == StandardStream::Output ? 0 : 1];
+}
 
-protected:
-  int_type overflow(int_type c) override {
-    if (!Vide()) {
-      return traits_type::eof();
+// The length of the complete characters at the start of the text: an unfinished one at the end
+// waits for its other bytes.
+std::size_t Complets(std::string_view texte) {
+  const std::size_t n = texte.size();
+  for (std::size_t i = n; i > 0 && i + 4 > n; --i) {
+    const auto octet = static_cast<unsigned char>(texte[i - 1]);
+    if ((octet & 0xC0) == 0x80) {
+      continue; // a continuation byte: look for its lead
     }
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
+    const std::size_t longueur = octet >= 0xF0 ? 4 : octet >= 0xE0 ? 3 : octet >= 0xC0 ? 2 : 1;
+    return i - 1 + longueur > n ? i - 1 : n;
   }
+  return n;
+}
 
-  int sync() override { return Vide() ? 0 : -1; }
-
-private:
-  static constexpr int kTaille = 4096;
-
-  // Writes the complete characters; an unfinished one at the end is kept.
-  bool Vide() {
-    const int n = static_cast<int>(pptr() - pbase());
-    int complet = n;
-    for (int i = n - 1; i >= 0 && i >= n - 4; --i) {
-      const auto octet = static_cast<unsigned char>(FOctets[i]);
-      if ((octet & 0xC0) == 0x80) {
-        continue; // a continuation byte: look for its lead
-      }
-      const int longueur = octet >= 0xF0 ? 4 : octet >= 0xE0 ? 3 : octet >= 0xC0 ? 2 : 1;
-      if (i + longueur > n) {
-        complet = i;
-      }
-      break;
-    }
-    bool reussi = true;
-    if (complet > 0) {
-      const int larges = ::MultiByteToWideChar(CP_UTF8, 0, FOctets, complet, FLarges, kTaille);
-      DWORD ecrits = 0;
-      reussi = larges > 0 && ::WriteConsoleW(FConsole, FLarges, static_cast<DWORD>(larges), &ecrits,
-                                             nullptr) != 0;
-    }
-    const int reste = n - complet;
-    std::copy(FOctets + complet, FOctets + n, FOctets);
-    setp(FOctets, FOctets + kTaille);
-    pbump(reste);
-    return reussi;
+bool EcritConsole(HANDLE console, StandardStream flux, std::string_view utf8) {
+  std::string texte = std::move(Reste(flux));
+  Reste(flux).clear();
+  texte.append(utf8);
+  const std::size_t complets = Complets(texte);
+  Reste(flux) = texte.substr(complets);
+  if (complets == 0) {
+    return true;
   }
-
-  HANDLE FConsole;
-  char FOctets[kTaille];
-  wchar_t FLarges[kTaille];
-};
-
-void Prepare(DWORD quel, std::FILE* flux, std::ostream& sortie) {
-  const HANDLE handle = ::GetStdHandle(quel);
-  DWORD mode = 0;
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
-    static TamponConsole* tampons[2] = {};
-    TamponConsole*& tampon = tampons[quel == STD_OUTPUT_HANDLE ? 0 : 1];
-    if (tampon == nullptr) {
-      tampon = new TamponConsole(handle); // lives as long as the stream it serves
+  const int taille = static_cast<int>(complets);
+  const int larges = ::MultiByteToWideChar(CP_UTF8, 0, texte.data(), taille, nullptr, 0);
+  std::wstring large(static_cast<std::size_t>(larges), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, texte.data(), taille, large.data(), larges);
+  const wchar_t* debut = large.data();
+  DWORD reste = static_cast<DWORD>(large.size());
+  while (reste > 0) {
+    DWORD ecrits = 0;
+    if (!::WriteConsoleW(console, debut, reste, &ecrits, nullptr) || ecrits == 0) {
+      return false;
     }
-    sortie.flush();
-    sortie.rdbuf(tampon);
-  } else {
-    std::fflush(flux);
-    _setmode(_fileno(flux), _O_BINARY);
+    debut += ecrits;
+    reste -= ecrits;
   }
+  return true;
 }
 
 } // namespace
@@ -118,9 +87,26 @@ std::vector<std::string> ProgramArgumentsUtf8(int argc, char** argv) {
   return arguments;
 }
 
-void PrepareConsoleOutput() {
-  Prepare(STD_OUTPUT_HANDLE, stdout, std::cout);
-  Prepare(STD_ERROR_HANDLE, stderr, std::cerr);
+bool WriteStandardStream(StandardStream stream, std::string_view utf8) {
+  const HANDLE handle =
+      ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    return EcritConsole(handle, stream, utf8);
+  }
+  // A file or a pipe: the bytes as they are.
+  while (!utf8.empty()) {
+    DWORD ecrits = 0;
+    const auto demande = static_cast<DWORD>(std::min<std::size_t>(utf8.size(), 1 << 30));
+    if (!::WriteFile(handle, utf8.data(), demande, &ecrits, nullptr) || ecrits == 0) {
+      return false;
+    }
+    utf8.remove_prefix(ecrits);
+  }
+  return true;
 }
 
 } // namespace platform

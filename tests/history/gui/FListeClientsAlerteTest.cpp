@@ -4,7 +4,6 @@
 #include "../../platform/RegistreTemporaire.h"
 #include "history/gui/FModelesHistorique.h"
 #include "platform/Ansi.h"
-#include "platform/Environment.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/WindowLayout.h"
 #include "settings/Variables.h"
@@ -64,11 +63,8 @@ class FListeClientsAlerteTest : public QObject {
   // A window on the trace directory, as started with that directory as argument.
   std::unique_ptr<TFormListeClientsAlerte> Cree(const std::filesystem::path& repertoire,
                                                 bool montre = true) {
-    std::string programme = "historique-alertes";
-    std::string argument = repertoire.string();
-    char* argv[] = {programme.data(), argument.data(), nullptr};
-    platform::SetCommandLine(2, argv);
-    auto fenetre = std::make_unique<TFormListeClientsAlerte>(TReglagesTest{});
+    auto fenetre = std::make_unique<TFormListeClientsAlerte>(
+        std::vector<std::string>{repertoire.string()}, TReglagesTest{});
     if (montre) {
       fenetre->show();
       [&] { QVERIFY(QTest::qWaitForWindowExposed(fenetre.get())); }();
@@ -147,8 +143,11 @@ private slots:
       QCOMPARE(entete->sectionSize(i), largeurs[i]);
     }
     QVERIFY(!entete->sectionsMovable());
+  }
 
-    // The focus starts in the date list and runs through the details to the three buttons.
+  // The focus starts in the date list and runs through the details to the three buttons.
+  void ordreDuFocus() {
+    auto fenetre = Cree(FTraces);
     fenetre->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
     QWidget* ordre[] = {fenetre->ListBoxDateAlertes, fenetre->ListViewClientsAlerte,

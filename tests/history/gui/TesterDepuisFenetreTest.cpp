@@ -2,7 +2,6 @@
 #include "history/gui/FListeClientsAlerte.h"
 #include "history/gui/FModelesHistorique.h"
 #include "messaging/gui/FTester.h"
-#include "platform/Environment.h"
 #include "platform/qt/ApplicationAlertes.h"
 #include "platform/qt/MessageBox.h"
 
@@ -84,11 +83,8 @@ private slots:
         [&](QWidget*, platform::MessageBoxKind, const QString& texte) { montres << texte; });
     Ecoute ecoute;
 
-    std::string programme = "historique-alertes";
-    std::string argument = traces.string();
-    char* argv[] = {programme.data(), argument.data(), nullptr};
-    platform::SetCommandLine(2, argv);
-    auto fenetre = std::make_unique<TFormListeClientsAlerte>(TReglagesTest{ecoute.Port(), 300});
+    auto fenetre = std::make_unique<TFormListeClientsAlerte>(
+        std::vector<std::string>{traces.string()}, TReglagesTest{ecoute.Port(), 300});
     fenetre->show();
     QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
     QCOMPARE(fenetre->ModeleDates()->rowCount(), 1);

@@ -115,8 +115,12 @@ private slots:
     QCOMPARE(dialogue->ButtonFermer->geometry(), QRect(387, 9, 75, 25));
     QCOMPARE(dialogue->ButtonTester->text(), QStringLiteral("Tester"));
     QCOMPARE(dialogue->ButtonFermer->text(), QStringLiteral("Fermer"));
+  }
 
-    // FormCreate shows the current server name; focus starts there.
+  // The edit box shows the current server name and has the focus; Enter and Escape do nothing.
+  void focusEtTouches() {
+    auto dialogue = Dialogue(PortServeur);
+    QVERIFY(dialogue);
     QCOMPARE(dialogue->EditNomServeur->text(), QStringLiteral("serveur-alertes"));
     QCOMPARE(QApplication::focusWidget(), dialogue->EditNomServeur);
     const QWidget* ordre[] = {dialogue->ButtonTester, dialogue->ButtonFermer, dialogue->Memo1,

@@ -1,0 +1,173 @@
+#include "app/CommandeSuivre.h"
+
+#include "app/Sortie.h"
+#include "history/HistoriqueAlertes.h"
+#include "history/SuiviAlertes.h"
+#include "platform/Ansi.h"
+#include "platform/Interrupt.h"
+#include "settings/Variables.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+struct TArgumentsSuivi {
+  double Intervalle = 1;
+  bool DepuisDebut = false;
+  bool Json = false;
+  bool Aide = false;
+  std::optional<std::string> Repertoire; // Windows-1252
+};
+
+// A number of seconds, decimals allowed, from a millisecond to a day.
+bool LitSecondes(std::string_view texte, double& secondes) {
+  const char* fin = texte.data() + texte.size();
+  const auto [suite, erreur] = std::from_chars(texte.data(), fin, secondes);
+  return erreur == std::errc() && suite == fin && std::isfinite(secondes) && secondes >= 0.001 &&
+         secondes <= 86400;
+}
+
+bool LitArguments(const std::vector<std::string>& args, TArgumentsSuivi& lus, std::string& erreur) {
+  bool finOptions = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!finOptions && a == "--") {
+      finOptions = true;
+    } else if (!finOptions && (a == "--help" || a == "-h")) {
+      lus.Aide = true;
+    } else if (!finOptions && a == "--json") {
+      lus.Json = true;
+    } else if (!finOptions && a == "--depuis-debut") {
+      lus.DepuisDebut = true;
+    } else if (!finOptions && (a == "--intervalle" || a.starts_with("--intervalle="))) {
+      std::string valeur;
+      if (a == "--intervalle") {
+        if (i + 1 >= args.size()) {
+          erreur = "--intervalle attend un nombre de secondes";
+          return false;
+        }
+        valeur = args[++i];
+      } else {
+        valeur = a.substr(13);
+      }
+      if (!LitSecondes(valeur, lus.Intervalle)) {
+        erreur = "--intervalle attend un nombre de secondes de 0.001 à 86400 : " + valeur;
+        return false;
+      }
+    } else if (!finOptions && a.size() > 1 && a[0] == '-') {
+      erreur = "option inconnue : " + a;
+      return false;
+    } else if (!lus.Repertoire) {
+      lus.Repertoire = platform::Utf8ToAnsi(a);
+    } else {
+      erreur = "argument en trop : " + a;
+      return false;
+    }
+  }
+  return true;
+}
+
+void EcritEvenement(const TEvenementAlerte& e, bool json, std::ostream& out) {
+  if (json) {
+    out << "{\"evenement\":" << (e.Vue ? "\"vue\"" : "\"envoi\"") << ",\"date\":";
+    EcritChaineJson(out, e.DateTexte);
+    if (e.Vue) {
+      out << ",\"station\":";
+      EcritChaineJson(out, e.Station);
+      out << ",\"ip\":";
+      EcritChaineJson(out, e.AdresseIP);
+      out << ",\"utilisateurs\":";
+      EcritChaineJson(out, e.Utilisateurs);
+      out << ",\"vue\":";
+      EcritChaineJson(out, e.DateVue);
+      out << ",\"vues\":" << e.Vues;
+    }
+    out << ",\"stations\":" << e.Stations << "}\n";
+    return;
+  }
+  const auto texte = [](std::string_view ansi) { return TexteTerminal(ansi); };
+  out << texte(e.DateTexte);
+  if (e.Vue) {
+    out << "  vue " << e.Vues << '/' << e.Stations << "  " << texte(e.Station) << " ["
+        << texte(e.AdresseIP) << "] " << texte(e.Utilisateurs) << "  le " << texte(e.DateVue)
+        << '\n';
+  } else {
+    out << "  alerte envoyée à " << e.Stations << (e.Stations > 1 ? " stations" : " station")
+        << '\n';
+  }
+}
+
+} // namespace
+
+std::string UsageSuivre() {
+  return R"(Usage :
+  alertes suivre [--intervalle SECONDES] [--depuis-debut] [--json] [RÉPERTOIRE]
+
+Suit les traces à mesure qu'elles s'écrivent : chaque alerte envoyée, puis chaque
+confirmation de lecture avec le compte de l'alerte (« vue 13/25 »), jusqu'à Ctrl-C.
+
+Options :
+  --intervalle SECONDES  période de lecture des traces (1 par défaut)
+  --depuis-debut         montre d'abord tout l'historique
+  --json                 un objet JSON par ligne (UTF-8)
+  -h, --help             affiche cette aide
+
+Si le répertoire disparaît ou devient illisible, le message est affiché une fois et le
+suivi reprend quand il revient. Codes de sortie : 0 arrêt par Ctrl-C ; 1 sortie impossible
+à écrire ; 2 arguments incorrects.
+)";
+}
+
+int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const platform::InterruptWatch surveillance;
+  return CommandeSuivre(args, out, err, [&surveillance](std::int32_t millisecondes) {
+    return surveillance.Wait(millisecondes);
+  });
+}
+
+int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const TAttenteSuivi& attente) {
+  TArgumentsSuivi lus;
+  std::string erreur;
+  if (!LitArguments(args, lus, erreur)) {
+    err << "alertes suivre : " << erreur << "\n\n" << UsageSuivre();
+    return 2;
+  }
+  if (lus.Aide) {
+    out << UsageSuivre();
+    return FinSortie(0, out, err);
+  }
+  // Without a directory, the one that the window takes when started without one.
+  ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
+                                 : std::vector<std::string>{});
+  const std::string repertoire = RepertoireAlertes();
+  const auto periode = static_cast<std::int32_t>(std::lround(lus.Intervalle * 1000));
+  THistoriqueAlertes historique;
+  TSuiviAlertes suivi(lus.DepuisDebut);
+  std::string dernierMessage;
+  do {
+    std::string message;
+    historique.MetAJour(repertoire, message);
+    if (!message.empty()) {
+      // Said once, until the directory comes back or the problem changes.
+      if (message != dernierMessage) {
+        err << Utf8(message) << '\n';
+        err.flush();
+        dernierMessage = message;
+      }
+      continue;
+    }
+    dernierMessage.clear();
+    for (const TEvenementAlerte& evenement : suivi.Evenements(historique)) {
+      EcritEvenement(evenement, lus.Json, out);
+    }
+    out.flush();
+    if (!out.good()) {
+      return FinSortie(0, out, err);
+    }
+  } while (!attente(periode));
+  return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "history/GroupesAlertes.h"
+#include "trace/ChargeurTraces.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The history of a trace directory kept from one refresh to the next, for a window or a command
+// that refreshes often: each refresh reads what changed in the files, merges the new entries into
+// the order and groups again from the first group that they touch. Its groups are always those
+// that ChargeGroupes gives for the directory as it stands, with the same message.
+class THistoriqueAlertes {
+public:
+  explicit THistoriqueAlertes(TReglagesChargement reglages = {},
+                              std::size_t seuilDeuxTranches = kSeuilDeuxTranches);
+
+  /// Brings the history up to date and returns its groups, in a collection of the caller's own.
+  /// message receives the loader's text (empty on success); after a problem with the directory
+  /// there is no group.
+  TGroupesAlertes Rafraichit(const std::string& repertoire, std::string& message);
+
+  /// The same, for a holder that reads Groupes() instead of taking a collection of its own.
+  void MetAJour(const std::string& repertoire, std::string& message);
+
+  /// The groups of the last refresh.
+  const TGroupesAlertes& Groupes() const { return FGroupes; }
+
+  /// The first group that the last refresh made again; Groupes().size() when none.
+  std::size_t PremierGroupeChange() const { return FPremierGroupeChange; }
+
+  /// The entries of the last refresh that come from a last line still without its break.
+  const std::vector<const TUneAlerte*>& Provisoires() const { return FChargeur.Provisoires(); }
+
+private:
+  TChargeurTraces FChargeur;
+  std::size_t FSeuil;
+  TGroupesAlertes FGroupes;
+  std::vector<std::size_t> FOrigines; // place in the loader's order of each group's first entry
+  std::size_t FTaille = 0;            // entries in the order when the groups were made
+  std::size_t FPremierGroupeChange = 0;
+};
+
+/// A refresh as a function, over a history of its own that lives as long as the function: each
+/// call gives what ChargeGroupes gives, reading only what changed since the last call.
+inline std::function<TGroupesAlertes(const std::string&, std::string&)>
+RafraichissementIncremental() {
+  return [historique = std::make_shared<THistoriqueAlertes>()](const std::string& repertoire,
+                                                               std::string& message) {
+    return historique->Rafraichit(repertoire, message);
+  };
+}

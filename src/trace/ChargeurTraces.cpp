@@ -1,0 +1,401 @@
+#include "trace/ChargeurTraces.h"
+
+#include "platform/Ansi.h"
+#include "platform/FileSearch.h"
+#include "platform/Parallel.h"
+#include "platform/Paths.h"
+#include "platform/SystemError.h"
+#include "trace/AnalyseLigneAlerte.h"
+#include "trace/DecoupeLignes.h"
+#include "trace/TStockAlertes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <unordered_map>
+
+namespace {
+
+// How many of the last bytes read tell whether a file that grew is still the one that was read.
+constexpr std::uint64_t kOctetsEmpreinte = 64;
+
+} // namespace
+
+// What the loader knows of one file between two refreshes.
+struct TChargeurTraces::TFichierSuivi {
+  std::string Nom;                        // as the system gives it
+  std::uint32_t Numero = 0;               // never given to another file
+  platform::FileState Etat;               // as read, Size being the bytes read
+  std::uint64_t Reprise = 0;              // where its last line without a break starts (or the end)
+  bool Fini = false;                      // a NUL byte ended its text: nothing after it counts
+  std::string Empreinte;                  // its last bytes read
+  TUneAlerte* Provisoire = nullptr;       // the entry of the line at Reprise, if any
+  const TUneAlerte* Precedente = nullptr; // the last entry before Reprise
+  std::shared_ptr<TStockAlertes> Stock;   // null while the file could not be read
+  std::vector<TUneAlerte*> Nouvelles;     // its entries new in this refresh, in line order
+};
+
+namespace {
+
+// Turns the bytes of a file, read from `debut`, into entries appended to `entrees`; sets where
+// the next read resumes. The text ends at a NUL byte; its last line, when it has no break (or
+// ends with a CR that an LF may follow), may still be being written: its entry is provisional.
+template <typename Fichier>
+void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
+             std::vector<TUneAlerte*>& entrees) {
+  TStockAlertes& stock = *f.Stock;
+  std::string_view texte = octets;
+  if (const void* nul = std::memchr(octets.data(), 0, octets.size())) {
+    texte =
+        octets.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - octets.data()));
+    f.Fini = true;
+  }
+  const TUneAlerte aucune;
+  const TUneAlerte* precedente = f.Precedente != nullptr ? f.Precedente : &aucune;
+  const TUneAlerte* avantDerniere = precedente;
+  TUneAlerte* derniere = nullptr;
+  std::size_t debutDerniere = 0;
+  DecoupeLignes(texte, [&](std::string_view ligne) {
+    debutDerniere = static_cast<std::size_t>(ligne.data() - texte.data());
+    avantDerniere = precedente;
+    derniere = nullptr;
+    TUneAlerte* alerte = stock.Courante();
+    if (AnalyseLigneAlerte(*alerte, ligne, *precedente)) {
+      entrees.push_back(alerte);
+      stock.Garde();
+      precedente = alerte;
+      derniere = alerte;
+    }
+  });
+  const bool ouverte = !f.Fini && !texte.empty() && texte.back() != '\n';
+  if (ouverte) {
+    f.Reprise = debut + debutDerniere;
+    f.Provisoire = derniere;
+    f.Precedente = avantDerniere == &aucune ? nullptr : avantDerniere;
+  } else {
+    f.Reprise = debut + texte.size();
+    f.Provisoire = nullptr;
+    f.Precedente = precedente == &aucune ? nullptr : precedente;
+  }
+  const std::size_t empreinte =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kOctetsEmpreinte, octets.size()));
+  f.Empreinte.assign(octets.substr(octets.size() - empreinte));
+}
+
+} // namespace
+
+TChargeurTraces::TChargeurTraces(TReglagesChargement reglages) : FReglages(reglages) {}
+TChargeurTraces::~TChargeurTraces() = default;
+
+void TChargeurTraces::Vide() {
+  FFichiers.clear();
+  FPlages.clear();
+  FOrdre.clear();
+  FProvisoires.clear();
+  FInstantane.reset();
+  FPremierChange = 0;
+}
+
+bool TChargeurTraces::Avant(const TUneAlerte* a, const TUneAlerte* b) const {
+  const int ordre = CompareAlertes(*a, *b);
+  if (ordre != 0) {
+    return ordre < 0;
+  }
+  // Ties keep the load order: the file order, then (merging being stable) the line order.
+  return FRangs[NumeroDe(FPlages, a)] < FRangs[NumeroDe(FPlages, b)];
+}
+
+std::vector<TChargeurTraces::TPlage> TChargeurTraces::Plages() const {
+  std::vector<TPlage> plages;
+  for (const auto& f : FFichiers) {
+    if (f && f->Stock) {
+      f->Stock->PourChaqueBloc([&](const TUneAlerte* debut, const TUneAlerte* fin) {
+        plages.push_back({debut, fin, f->Numero});
+      });
+    }
+  }
+  std::sort(plages.begin(), plages.end(), [](const TPlage& a, const TPlage& b) {
+    return std::less<const TUneAlerte*>()(a.Debut, b.Debut);
+  });
+  return plages;
+}
+
+std::uint32_t TChargeurTraces::NumeroDe(const std::vector<TPlage>& plages, const TUneAlerte* e) {
+  auto place =
+      std::upper_bound(plages.begin(), plages.end(), e, [](const TUneAlerte* x, const TPlage& p) {
+        return std::less<const TUneAlerte*>()(x, p.Debut);
+      });
+  return place == plages.begin() ? 0 : (place - 1)->Numero;
+}
+
+// Reads the file whole into a new storage; an unreadable file gives nothing and is tried whole
+// again next time.
+void TChargeurTraces::LitEntier(TFichierSuivi& f, std::vector<TUneAlerte*>& entrees) const {
+  f.Reprise = 0;
+  f.Fini = false;
+  f.Empreinte.clear();
+  f.Provisoire = nullptr;
+  f.Precedente = nullptr;
+  f.Etat = {};
+  entrees.clear();
+  try {
+    f.Stock = std::make_shared<TStockAlertes>();
+    platform::FileBuffer& tampon = f.Stock->TamponCourant();
+    if (platform::ReadFileFrom(FRepertoireCourant + f.Nom, 0, tampon, f.Etat) !=
+        platform::kErrorSuccess) {
+      f.Stock.reset();
+      return;
+    }
+    f.Etat.Size = tampon.size();
+    Analyse(tampon.view(), 0, f, entrees);
+    f.Stock->GardeTampon();
+  } catch (const std::bad_alloc&) {
+    // Without memory the file is passed over like one that cannot be read.
+    entrees.clear();
+    f.Stock.reset();
+  }
+}
+
+// Reads what was added to a file since the last refresh, after checking that its last bytes
+// read are still there. The fingerprint is read again even when the size did not change, so that
+// a file replaced by one of the same size is seen.
+TChargeurTraces::TSuite TChargeurTraces::LitSuite(TFichierSuivi& f,
+                                                  std::vector<TUneAlerte*>& entrees) const {
+  const std::uint64_t lus = f.Etat.Size;
+  const std::uint64_t empreinte = f.Empreinte.size();
+  // When nothing was added, the last line is not read again: the fingerprint is enough.
+  const std::uint64_t depuis = std::min(f.Reprise, lus - empreinte);
+  platform::FileBuffer& tampon = f.Stock->TamponCourant();
+  platform::FileState etat;
+  if (platform::ReadFileFrom(FRepertoireCourant + f.Nom, depuis, tampon, etat) !=
+          platform::kErrorSuccess ||
+      !etat.SameFile(f.Etat) || tampon.size() < lus - depuis ||
+      tampon.view().substr(static_cast<std::size_t>(lus - empreinte - depuis),
+                           static_cast<std::size_t>(empreinte)) != f.Empreinte) {
+    tampon.clear();
+    return TSuite::Entier;
+  }
+  if (tampon.size() == lus - depuis) {
+    tampon.clear();
+    return TSuite::Inchangee;
+  }
+  f.Etat = etat;
+  f.Etat.Size = depuis + tampon.size();
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kOctetsEmpreinte, tampon.size()));
+  if (f.Fini) {
+    f.Empreinte.assign(tampon.view().substr(tampon.size() - n));
+    tampon.clear();
+    return TSuite::Inchangee;
+  }
+  const std::size_t avant = entrees.size();
+  Analyse(tampon.view().substr(static_cast<std::size_t>(f.Reprise - depuis)), f.Reprise, f,
+          entrees);
+  // The bytes before Reprise were read again only for the fingerprint.
+  f.Empreinte.assign(tampon.view().substr(tampon.size() - n));
+  if (entrees.size() > avant) {
+    f.Stock->GardeTampon();
+  } else {
+    tampon.clear();
+  }
+  return TSuite::Lue;
+}
+
+std::int32_t TChargeurTraces::Rafraichit(const std::string& repertoire, std::string& message) {
+  try {
+    return Met(repertoire, message);
+  } catch (const std::bad_alloc&) {
+    Vide();
+    message = MessageRepertoire(repertoire, platform::kErrorNotEnoughMemory);
+    return platform::kErrorNotEnoughMemory;
+  }
+}
+
+std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& message) {
+  FPremierChange = FOrdre.size();
+  const auto echec = [&](std::int32_t code, std::string texte) {
+    Vide();
+    message = std::move(texte);
+    return code;
+  };
+  if (repertoire.empty()) {
+    return echec(
+        platform::kErrorInvalidAccess,
+        platform::Ansi("Il manque le nom du répertoire contenant les fichiers Alertes.log"));
+  }
+  const std::string prefixe = repertoire + platform::kPathSeparator;
+  // The files are opened by the names' own bytes, in the directory as the system names it.
+  FRepertoireCourant = platform::SystemPath(prefixe);
+  platform::FindData trouve;
+  platform::SearchHandle recherche = platform::FindFirst(prefixe + "Alertes*.log", trouve);
+  if (!recherche) {
+    const std::int32_t code = platform::LastError();
+    return echec(code, MessageRepertoire(repertoire, code));
+  }
+  std::vector<std::string> noms;
+  do {
+    if ((trouve.Attributes & platform::kFileAttributeDirectory) == 0) {
+      noms.push_back(trouve.SystemName);
+    }
+  } while (platform::FindNext(recherche, trouve));
+  platform::FindClose(recherche);
+
+  // The files known from the last refresh, by name. Should the system list the files that stay
+  // in another order than before, the ties of the order would change: everything is read again.
+  std::unordered_map<std::string_view, std::size_t> connus;
+  for (std::size_t i = 0; i < FFichiers.size(); ++i) {
+    connus.emplace(FFichiers[i]->Nom, i);
+  }
+  std::size_t dernierConnu = 0;
+  bool premier = true;
+  for (const std::string& nom : noms) {
+    const auto trouveNom = connus.find(nom);
+    if (trouveNom != connus.end()) {
+      if (!premier && trouveNom->second < dernierConnu) {
+        Vide();
+        connus.clear();
+        break;
+      }
+      dernierConnu = trouveNom->second;
+      premier = false;
+    }
+  }
+
+  // Where the entries of the last refresh lie: their storages live until its end.
+  const std::vector<TPlage> plagesAvant = Plages();
+  std::vector<bool> retires(FNumeroSuivant, false);
+  bool retraits = false;
+  std::vector<TUneAlerte*> provisoiresRetirees;
+  std::vector<std::unique_ptr<TFichierSuivi>> fichiers;
+  fichiers.reserve(noms.size());
+  std::vector<TFichierSuivi*> entiers; // to read whole
+  std::uint64_t octetsEntiers = 0;
+  for (const std::string& nom : noms) {
+    std::unique_ptr<TFichierSuivi> f;
+    if (const auto trouveNom = connus.find(nom); trouveNom != connus.end()) {
+      f = std::move(FFichiers[trouveNom->second]);
+      connus.erase(trouveNom);
+    }
+    platform::FileState etat;
+    const bool lisible =
+        platform::GetFileState(FRepertoireCourant + nom, etat) == platform::kErrorSuccess;
+    if (f && f->Stock && lisible && etat.SameFile(f->Etat) && etat.Size >= f->Etat.Size) {
+      TUneAlerte* provisoire = f->Provisoire;
+      const TSuite suite = LitSuite(*f, f->Nouvelles);
+      if (suite != TSuite::Entier) {
+        // A line without a break read again from its start replaces its entry.
+        if (suite == TSuite::Lue && provisoire != nullptr) {
+          provisoiresRetirees.push_back(provisoire);
+        }
+        fichiers.push_back(std::move(f));
+        continue;
+      }
+    }
+    // Read whole: its old entries go.
+    if (f) {
+      if (f->Stock) {
+        retires[f->Numero] = true;
+        retraits = true;
+      }
+    } else {
+      f = std::make_unique<TFichierSuivi>();
+      f->Nom = nom;
+    }
+    f->Numero = FNumeroSuivant++;
+    entiers.push_back(f.get());
+    octetsEntiers += etat.Size;
+    fichiers.push_back(std::move(f));
+  }
+  // The files that are gone.
+  for (const auto& [nom, i] : connus) {
+    if (FFichiers[i] && FFichiers[i]->Stock) {
+      retires[FFichiers[i]->Numero] = true;
+      retraits = true;
+    }
+  }
+  FFichiers = std::move(fichiers);
+  FRangs.resize(FNumeroSuivant);
+  for (std::size_t i = 0; i < FFichiers.size(); ++i) {
+    FRangs[FFichiers[i]->Numero] = static_cast<std::uint32_t>(i);
+  }
+
+  // The files to read whole, by several threads when they are several and big.
+  const unsigned fils = FReglages.Fils != 0 ? FReglages.Fils : platform::ProcessorCount();
+  const std::size_t pas =
+      entiers.size() > 1 && octetsEntiers >= FReglages.OctetsParalleles && fils > 1
+          ? std::min<std::size_t>(fils, entiers.size())
+          : 1;
+  platform::RunInParallel(pas, [&](std::size_t premierFichier) {
+    for (std::size_t i = premierFichier; i < entiers.size(); i += pas) {
+      LitEntier(*entiers[i], entiers[i]->Nouvelles);
+    }
+  });
+
+  FPlages = Plages();
+
+  // Entries that go: those of the files gone or read again, and the last lines read again.
+  if (retraits) {
+    const auto sort = [&](const TUneAlerte* e) {
+      return retires[NumeroDe(plagesAvant, e)] ||
+             std::find(provisoiresRetirees.begin(), provisoiresRetirees.end(), e) !=
+                 provisoiresRetirees.end();
+    };
+    const auto premierSortant = std::find_if(FOrdre.begin(), FOrdre.end(), sort);
+    FPremierChange = std::min<std::size_t>(FPremierChange, premierSortant - FOrdre.begin());
+    FOrdre.erase(std::remove_if(premierSortant, FOrdre.end(), sort), FOrdre.end());
+  } else {
+    for (const TUneAlerte* provisoire : provisoiresRetirees) {
+      auto place = std::lower_bound(
+          FOrdre.begin(), FOrdre.end(), provisoire,
+          [this](const TUneAlerte* a, const TUneAlerte* b) { return Avant(a, b); });
+      while (place != FOrdre.end() && *place != provisoire) {
+        ++place;
+      }
+      if (place != FOrdre.end()) {
+        FPremierChange = std::min<std::size_t>(FPremierChange, place - FOrdre.begin());
+        FOrdre.erase(place);
+      }
+    }
+  }
+
+  // New entries, in load order (file order, then line order), ordered then merged.
+  std::vector<TUneAlerte*> nouvelles;
+  std::size_t total = 0;
+  for (const auto& f : FFichiers) {
+    total += f->Nouvelles.size();
+  }
+  nouvelles.reserve(total);
+  for (const auto& f : FFichiers) {
+    nouvelles.insert(nouvelles.end(), f->Nouvelles.begin(), f->Nouvelles.end());
+    std::vector<TUneAlerte*>().swap(f->Nouvelles);
+  }
+  if (!nouvelles.empty()) {
+    TrieEntrees(nouvelles);
+    const auto avant = [this](const TUneAlerte* a, const TUneAlerte* b) { return Avant(a, b); };
+    const std::size_t place =
+        std::upper_bound(FOrdre.begin(), FOrdre.end(), nouvelles.front(), avant) - FOrdre.begin();
+    FPremierChange = std::min(FPremierChange, place);
+    std::vector<TUneAlerte*> suite(FOrdre.begin() + static_cast<std::ptrdiff_t>(place),
+                                   FOrdre.end());
+    FOrdre.resize(place);
+    FOrdre.reserve(place + suite.size() + nouvelles.size());
+    std::merge(suite.begin(), suite.end(), nouvelles.begin(), nouvelles.end(),
+               std::back_inserter(FOrdre),
+               [&](const TUneAlerte* a, const TUneAlerte* b) { return Avant(a, b); });
+  }
+
+  auto instantane = std::make_shared<TStockAlertes>();
+  FProvisoires.clear();
+  for (const auto& f : FFichiers) {
+    if (f->Stock) {
+      instantane->Tient(f->Stock);
+    }
+    if (f->Provisoire != nullptr) {
+      FProvisoires.push_back(f->Provisoire);
+    }
+  }
+  FInstantane = std::move(instantane);
+  message.clear();
+  return platform::kErrorSuccess;
+}

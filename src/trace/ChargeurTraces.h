@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/Files.h"
+#include "trace/TUneAlerte.h"
+#include "trace/TracesAlertes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStockAlertes;
+
+// The entries of a trace directory, kept from one load to the next so that a refresh reads
+// only what changed: a file that only grew is read from the start of its last line without a
+// break (a line being written is completed, not taken twice), a new file is read whole, a file
+// that shrank, was replaced or changed near its old end is read again whole, and a file that is
+// gone takes its entries with it. New entries are merged into the order. After each refresh the
+// order is exactly the one that LitTracesAlertes then TrieAlertes give for the directory as it
+// stands, with the same code and message.
+class TChargeurTraces {
+public:
+  explicit TChargeurTraces(TReglagesChargement reglages = {});
+  ~TChargeurTraces();
+  TChargeurTraces(const TChargeurTraces&) = delete;
+  TChargeurTraces& operator=(const TChargeurTraces&) = delete;
+
+  /// Brings the entries up to date with the directory. Returns 0 with an empty message, or the
+  /// code and message of LitTracesAlertes, and then holds no entry.
+  std::int32_t Rafraichit(const std::string& repertoire, std::string& message);
+
+  /// Every entry, ordered as TrieAlertes orders a full load.
+  const std::vector<TUneAlerte*>& Ordre() const { return FOrdre; }
+
+  /// The first place of Ordre() that the last refresh changed; Ordre().size() when none.
+  std::size_t PremierChange() const { return FPremierChange; }
+
+  /// The entries that come from a last line without a break: the line may still be being
+  /// written, and the next refresh reads it again.
+  const std::vector<const TUneAlerte*>& Provisoires() const { return FProvisoires; }
+
+  /// Keeps every entry of this refresh, and their texts, alive for whoever holds it.
+  std::shared_ptr<const TStockAlertes> Stock() const { return FInstantane; }
+
+  /// Forgets every file and entry: the next refresh reads everything again.
+  void Vide();
+
+private:
+  struct TFichierSuivi;
+  // The entries of one file lie in the blocks of its own storage.
+  struct TPlage {
+    const TUneAlerte* Debut;
+    const TUneAlerte* Fin;
+    std::uint32_t Numero;
+  };
+  std::vector<TPlage> Plages() const;
+  static std::uint32_t NumeroDe(const std::vector<TPlage>& plages, const TUneAlerte* e);
+  enum class TSuite { Inchangee, Lue, Entier };
+
+  bool Avant(const TUneAlerte* a, const TUneAlerte* b) const;
+  void LitEntier(TFichierSuivi& fichier, std::vector<TUneAlerte*>& entrees) const;
+  TSuite LitSuite(TFichierSuivi& fichier, std::vector<TUneAlerte*>& entrees) const;
+  std::int32_t Met(const std::string& repertoire, std::string& message);
+
+  TReglagesChargement FReglages;
+  std::string FRepertoireCourant;                        // the directory and its separator
+  std::vector<std::unique_ptr<TFichierSuivi>> FFichiers; // in the enumeration's order
+  std::vector<std::uint32_t> FRangs;                     // by file number: place in FFichiers
+  std::vector<TPlage> FPlages;                           // of the files read, by address
+  std::uint32_t FNumeroSuivant = 0;
+  std::vector<TUneAlerte*> FOrdre;
+  std::size_t FPremierChange = 0;
+  std::vector<const TUneAlerte*> FProvisoires;
+  std::shared_ptr<const TStockAlertes> FInstantane;
+};

@@ -1,0 +1,104 @@
+#include "app/CommandeSuivre.h"
+
+#include "../platform/RepertoireTemporaire.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEnvoi1 = "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n";
+const std::string kEnvoi2 = "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2\r\n";
+const std::string kVue2 = "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2 ; 05/03/2024 14:31:00\r\n";
+const std::string kVue1 = "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1 ; 05/03/2024 14:32:00\r\n";
+
+void Ajoute(const std::string& chemin, const std::string& octets) {
+  std::ofstream(chemin, std::ios::binary | std::ios::app) << octets;
+}
+
+// Runs the command with one change of the directory before each read after the first; it stops
+// once the changes are done.
+int Suit(const std::vector<std::string>& args, const std::vector<std::function<void()>>& changes,
+         std::string& sortie, std::string& erreurs) {
+  std::ostringstream out, err;
+  std::size_t suivant = 0;
+  const int statut = CommandeSuivre(args, out, err, [&](std::int32_t) {
+    if (suivant == changes.size()) {
+      return true;
+    }
+    changes[suivant++]();
+    return false;
+  });
+  sortie = out.str();
+  erreurs = err.str();
+  return statut;
+}
+
+// A torn line, a rotation and the directory gone for a while: each alert and confirmation is
+// printed once, with the running count, and the message once while the directory is away.
+TEST(CommandeSuivre, SuitLesTracesSansDoublonNiPerte) {
+  RepertoireTemporaire racine;
+  const std::string repertoire = racine.Chemin() + "/traces";
+  fs::create_directory(repertoire);
+  const std::string fichier = repertoire + "/Alertes.log";
+  Ajoute(fichier, "04/03/2024 08:00:00  PC9 [10.0.0.9] ; U9\r\n");
+  const std::vector<std::function<void()>> changes = {
+      [&] { Ajoute(fichier, kEnvoi1 + kEnvoi2); },
+      [&] { Ajoute(fichier, kVue2 + kVue1.substr(0, 45)); },
+      [&] { Ajoute(fichier, kVue1.substr(45)); },
+      [&] {
+        fs::rename(fichier, repertoire + "/Alertes-ancien.log");
+        Ajoute(fichier, "");
+      },
+      [&] { fs::rename(repertoire, racine.Chemin() + "/ailleurs"); },
+      [] {},
+      [&] {
+        fs::rename(racine.Chemin() + "/ailleurs", repertoire);
+        Ajoute(fichier, "06/03/2024 09:00:00  PC3 [10.0.0.3] ; U3 ; 06/03/2024 09:05:00\r\n");
+      },
+  };
+  std::string sortie, erreurs;
+  EXPECT_EQ(Suit({repertoire}, changes, sortie, erreurs), 0);
+  EXPECT_EQ(sortie, "05/03/2024 14:30:12  alerte envoyée à 2 stations\n"
+                    "05/03/2024 14:30:12  vue 1/2  PC2 [10.0.0.2] U2  le 05/03/2024 14:31:00\n"
+                    "05/03/2024 14:30:12  vue 2/2  PC1 [10.0.0.1] U1  le 05/03/2024 14:32:00\n"
+                    "06/03/2024 09:00:00  alerte envoyée à 1 station\n"
+                    "06/03/2024 09:00:00  vue 1/1  PC3 [10.0.0.3] U3  le 06/03/2024 09:05:00\n");
+  EXPECT_EQ(erreurs.find("Erreur en lisant le répertoire " + repertoire + "\n"), 0u) << erreurs;
+  EXPECT_EQ(erreurs.find("Erreur en lisant", 1), std::string::npos) << erreurs;
+}
+
+TEST(CommandeSuivre, RejoueLHistoireEnJsonLines) {
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("Alertes.log", kEnvoi1 + kVue1);
+  std::string sortie, erreurs;
+  EXPECT_EQ(Suit({"--json", "--depuis-debut", "--intervalle", "0.5", repertoire.Chemin()}, {},
+                 sortie, erreurs),
+            0);
+  EXPECT_EQ(sortie, "{\"evenement\":\"envoi\",\"date\":\"05/03/2024 14:30:12\",\"stations\":1}\n"
+                    "{\"evenement\":\"vue\",\"date\":\"05/03/2024 14:30:12\",\"station\":\"PC1\","
+                    "\"ip\":\"10.0.0.1\",\"utilisateurs\":\"U1\",\"vue\":\"05/03/2024 "
+                    "14:32:00\",\"vues\":1,\"stations\":1}\n");
+  EXPECT_EQ(erreurs, "");
+}
+
+TEST(CommandeSuivre, RefuseLesArgumentsIncorrects) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--intervalle"},
+                                               {"--intervalle", "0"},
+                                               {"--intervalle", "x"},
+                                               {"--inconnue"},
+                                               {"a", "b"}}) {
+    std::string sortie, erreurs;
+    EXPECT_EQ(Suit(args, {}, sortie, erreurs), 2) << args.front();
+    EXPECT_NE(erreurs.find("Usage"), std::string::npos);
+  }
+}
+
+} // namespace

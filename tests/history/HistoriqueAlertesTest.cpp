@@ -1,0 +1,296 @@
+#include "history/HistoriqueAlertes.h"
+
+#include "../platform/RepertoireTemporaire.h"
+#include "history/SuiviAlertes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The groups as text: one line per group, its date, seen count and rows.
+std::string Decrit(const TGroupesAlertes& groupes) {
+  std::string texte;
+  for (const auto& g : groupes) {
+    texte += std::string(g->DateTexte) + " (" + std::to_string(g->Vues) + ")";
+    for (const TUneAlerte* e : g->Entrees) {
+      texte += " | " + std::string(e->Station) + "/" + std::string(e->AdresseIP) + "/" +
+               std::string(e->Utilisateurs) + "/" + std::string(e->DateVue);
+    }
+    texte += "\n";
+  }
+  return texte;
+}
+
+// Writes a trace directory at random, as an alert server and an administrator would: lines
+// appended (some cut while being written and finished later), new files, rotation, truncation,
+// replacement, removal, a directory emptied or removed and made again.
+class TEcrivainAleatoire {
+public:
+  TEcrivainAleatoire(std::string repertoire, unsigned graine)
+      : FRepertoire(std::move(repertoire)), FHasard(graine) {}
+
+  // One change; its name, for the failure's trace.
+  std::string Change() {
+    const int choix = Nombre(0, 99);
+    if (!fs::exists(FRepertoire)) {
+      if (choix < 50) {
+        return "directory still gone";
+      }
+      fs::create_directory(FRepertoire);
+      return "directory made again";
+    }
+    const auto fichiers = Fichiers();
+    if (fichiers.empty() || choix < 8) {
+      const std::string nom = "Alertes-" + std::to_string(FNumero++) + ".log";
+      Ajoute(nom, Lignes(Nombre(0, 6)));
+      return "new file " + nom;
+    }
+    const std::string nom =
+        fichiers[static_cast<std::size_t>(Nombre(0, static_cast<int>(fichiers.size()) - 1))];
+    const std::string chemin = FRepertoire + "/" + nom;
+    if (choix < 55) {
+      Ajoute(nom, Lignes(Nombre(1, 5)));
+      return "lines appended to " + nom;
+    }
+    if (choix < 70) {
+      // A line cut anywhere, the rest written later.
+      const std::string ligne = Ligne();
+      const std::size_t coupure =
+          static_cast<std::size_t>(Nombre(1, static_cast<int>(ligne.size())));
+      Ajoute(nom, ligne.substr(0, coupure));
+      FSuites.push_back({nom, ligne.substr(coupure)});
+      return "torn line in " + nom;
+    }
+    if (choix < 78 && !FSuites.empty()) {
+      const auto [cible, reste] = FSuites.front();
+      FSuites.erase(FSuites.begin());
+      if (fs::exists(FRepertoire + "/" + cible)) {
+        Ajoute(cible, reste);
+      }
+      return "torn line finished in " + cible;
+    }
+    if (choix < 82) {
+      // Rotation: the file takes another name, a new one takes its place.
+      const std::string ancien = "Alertes-" + std::to_string(FNumero++) + ".log";
+      fs::rename(chemin, FRepertoire + "/" + ancien);
+      Ajoute(nom, Lignes(Nombre(0, 2)));
+      return "rotation of " + nom + " to " + ancien;
+    }
+    if (choix < 86) {
+      const auto taille = fs::file_size(chemin);
+      fs::resize_file(chemin, static_cast<std::uintmax_t>(Nombre(0, static_cast<int>(taille))));
+      return "truncation of " + nom;
+    }
+    if (choix < 90) {
+      // Replaced by a file of the same size, through a new file or in place.
+      std::string octets = Lit(chemin);
+      std::string autre = Lignes(static_cast<int>(octets.size() / 40) + 1);
+      autre.resize(octets.size(), '\n');
+      if (autre == octets && !autre.empty()) {
+        autre.back() = autre.back() == '\n' ? 'x' : '\n';
+      }
+      if (choix % 2 == 0) {
+        Ecrit(FRepertoire + "/nouveau.tmp", autre);
+        fs::rename(FRepertoire + "/nouveau.tmp", chemin);
+      } else {
+        Ecrit(chemin, autre);
+      }
+      return "same-size replacement of " + nom;
+    }
+    if (choix < 93) {
+      fs::remove(chemin);
+      return "removal of " + nom;
+    }
+    if (choix < 95) {
+      // Odd bytes: a NUL, lone CRs, a CR at the very end.
+      Ajoute(nom,
+             choix % 2 == 0 ? std::string("\0", 1) + Ligne() : Ligne() + "\r" + Ligne() + "\r");
+      return "odd bytes in " + nom;
+    }
+    if (choix < 97) {
+      for (const auto& f : fichiers) {
+        fs::remove(FRepertoire + "/" + f);
+      }
+      return "directory emptied";
+    }
+    fs::remove_all(FRepertoire);
+    FSuites.clear();
+    return "directory removed";
+  }
+
+private:
+  int Nombre(int bas, int haut) { return std::uniform_int_distribution<int>(bas, haut)(FHasard); }
+
+  // Few dates, stations and users, so that groups, merges and ties across files are frequent.
+  std::string Ligne() {
+    const int minute = FMinute + Nombre(-2, 0);
+    FMinute += Nombre(0, 1);
+    const std::string date =
+        "05/03/2024 14:" + std::to_string(10 + std::max(minute, 0) % 50) + ":00";
+    std::string ligne = date + "  PC" + std::to_string(Nombre(1, 4)) + " [10.0.0." +
+                        std::to_string(Nombre(1, 9)) + "] ; U" + std::to_string(Nombre(1, 2));
+    if (Nombre(0, 2) == 0) {
+      ligne += " ; 05/03/2024 15:" + std::to_string(10 + Nombre(0, 40)) + ":00";
+    }
+    if (Nombre(0, 30) == 0) {
+      ligne = "ligne illisible";
+    }
+    return ligne;
+  }
+
+  std::string Lignes(int n) {
+    std::string texte;
+    for (int i = 0; i < n; ++i) {
+      texte += Ligne() + (Nombre(0, 5) == 0 ? "\n" : "\r\n");
+    }
+    return texte;
+  }
+
+  std::vector<std::string> Fichiers() const {
+    std::vector<std::string> noms;
+    for (const auto& entree : fs::directory_iterator(FRepertoire)) {
+      noms.push_back(entree.path().filename().string());
+    }
+    std::sort(noms.begin(), noms.end());
+    return noms;
+  }
+
+  void Ajoute(const std::string& nom, const std::string& octets) {
+    std::ofstream(FRepertoire + "/" + nom, std::ios::binary | std::ios::app) << octets;
+  }
+  static void Ecrit(const std::string& chemin, const std::string& octets) {
+    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
+  }
+  static std::string Lit(const std::string& chemin) {
+    std::ifstream flux(chemin, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(flux), {});
+  }
+
+  std::string FRepertoire;
+  std::mt19937 FHasard;
+  int FNumero = 0;
+  int FMinute = 0;
+  std::vector<std::pair<std::string, std::string>> FSuites;
+};
+
+// Whatever happens to the files, each refresh gives what a full load of the same state gives:
+// the same groups, rows and counts, and the same message. Following them reports every alert
+// and every confirmation present (a line still being written excepted) once, never twice.
+TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
+  for (unsigned graine = 1; graine <= 12; ++graine) {
+    SCOPED_TRACE(graine);
+    RepertoireTemporaire racine;
+    const std::string repertoire = racine.Chemin() + "/traces";
+    fs::create_directory(repertoire);
+    TEcrivainAleatoire ecrivain(repertoire, graine);
+    // Threads and two-stretch grouping from the first bytes, on one history out of two.
+    THistoriqueAlertes historique(graine % 2 == 0 ? TReglagesChargement{0, 3}
+                                                  : TReglagesChargement{},
+                                  graine % 2 == 0 ? 4 : kSeuilDeuxTranches);
+    // What following the traces reports: each confirmation once, none lost.
+    TSuiviAlertes suivi(true);
+    std::map<std::string, std::size_t> signalees, plusPresentes;
+    std::set<std::string> alertesSignalees;
+    std::string changements;
+    for (int pas = 0; pas < 120; ++pas) {
+      changements += ecrivain.Change() + "\n";
+      if (pas % 3 == 2 && graine % 3 == 0) {
+        continue; // several changes between two refreshes
+      }
+      std::string message = "ancien";
+      const TGroupesAlertes groupes = historique.Rafraichit(repertoire, message);
+      std::string attendu = "ancien";
+      const TGroupesAlertes complets = ChargeGroupes(repertoire, attendu);
+      ASSERT_EQ(message, attendu) << changements;
+      ASSERT_EQ(Decrit(groupes), Decrit(complets)) << changements;
+      ASSERT_EQ(Decrit(historique.Groupes()), Decrit(complets));
+      if (!message.empty()) {
+        continue;
+      }
+      for (const TEvenementAlerte& e : suivi.Evenements(historique)) {
+        if (e.Vue) {
+          ++signalees[e.DateTexte + "|" + e.Station + "/" + e.AdresseIP + "/" + e.Utilisateurs +
+                      "/" + e.DateVue];
+        } else {
+          ASSERT_TRUE(alertesSignalees.insert(e.DateTexte).second) << changements;
+        }
+      }
+      std::map<std::string, std::size_t> presentes;
+      const auto& provisoires = historique.Provisoires();
+      for (const auto& g : historique.Groupes()) {
+        // An alert is known once one of its lines is complete.
+        if (std::any_of(g->Entrees.begin(), g->Entrees.end(), [&](const TUneAlerte* e) {
+              return std::find(provisoires.begin(), provisoires.end(), e) == provisoires.end();
+            })) {
+          EXPECT_TRUE(alertesSignalees.contains(std::string(g->DateTexte)));
+        }
+        for (const TUneAlerte* e : g->Entrees) {
+          if (!e->DateVue.empty() &&
+              std::find(provisoires.begin(), provisoires.end(), e) == provisoires.end()) {
+            ++presentes[std::string(g->DateTexte) + "|" + std::string(e->Station) + "/" +
+                        std::string(e->AdresseIP) + "/" + std::string(e->Utilisateurs) + "/" +
+                        std::string(e->DateVue)];
+          }
+        }
+      }
+      for (const auto& [cle, nombre] : presentes) {
+        plusPresentes[cle] = std::max(plusPresentes[cle], nombre);
+        ASSERT_GE(signalees[cle], nombre) << cle << "\n" << changements;
+      }
+      for (const auto& [cle, nombre] : signalees) {
+        ASSERT_LE(nombre, plusPresentes[cle]) << cle << "\n" << changements;
+      }
+    }
+  }
+}
+
+// The groups that a refresh hands out stay valid after the next refreshes, whatever they read.
+TEST(THistoriqueAlertes, LesGroupesRendusSurviventAuxRafraichissementsSuivants) {
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n"
+                                  "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2");
+  THistoriqueAlertes historique;
+  std::string message;
+  const TGroupesAlertes premiers = historique.Rafraichit(repertoire.Chemin(), message);
+  const std::string avant = Decrit(premiers);
+  repertoire.Ecrit("Alertes.log", "06/03/2024 09:00:00  PC3 [10.0.0.3] ; U3\r\n");
+  historique.Rafraichit(repertoire.Chemin(), message);
+  fs::remove(repertoire.Chemin() + "/Alertes.log");
+  historique.Rafraichit(repertoire.Chemin(), message);
+  EXPECT_EQ(Decrit(premiers), avant);
+  EXPECT_EQ(avant, "05/03/2024 14:30:12 (0) | PC1/10.0.0.1/U1/ | PC2/10.0.0.2/U2/\n");
+}
+
+// A refresh that finds nothing new reads no line and makes no group again; a line appended
+// makes only the last group again.
+TEST(THistoriqueAlertes, NeRefaitQueLesGroupesTouches) {
+  RepertoireTemporaire repertoire;
+  std::string texte;
+  for (int minute = 10; minute < 40; ++minute) {
+    texte += "05/03/2024 14:" + std::to_string(minute) + ":00  PC1 [10.0.0.1] ; U1\r\n";
+  }
+  repertoire.Ecrit("Alertes.log", texte);
+  THistoriqueAlertes historique;
+  std::string message;
+  historique.Rafraichit(repertoire.Chemin(), message);
+  ASSERT_EQ(historique.Groupes().size(), 30u);
+  EXPECT_EQ(historique.PremierGroupeChange(), 0u);
+  historique.Rafraichit(repertoire.Chemin(), message);
+  EXPECT_EQ(historique.PremierGroupeChange(), 30u);
+  std::ofstream(repertoire.Chemin() + "/Alertes.log", std::ios::app)
+      << "05/03/2024 14:39:00  PC1 [10.0.0.1] ; U1 ; 05/03/2024 15:00:00\r\n";
+  historique.Rafraichit(repertoire.Chemin(), message);
+  EXPECT_EQ(historique.PremierGroupeChange(), 29u);
+  EXPECT_EQ(historique.Groupes().back()->Vues, 1u);
+}
+
+} // namespace
