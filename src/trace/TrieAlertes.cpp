@@ -1,5 +1,4 @@
 #include "platform/MemoryBlock.h"
-#include "trace/ReordonneSelonCles.h"
 #include "trace/TracesAlertes.h"
 
 #include <algorithm>
@@ -167,33 +166,67 @@ void EcritMot(unsigned char* mots, std::size_t i, std::uint64_t mot) {
   std::memcpy(mots + i * sizeof mot, &mot, sizeof mot);
 }
 
-// Stable LSD radix sort of the keys on their bits [bas, haut), digit by digit; a digit that all
-// keys share costs one counting pass. Returns the buffer that holds the result.
-unsigned char* TriRadix(unsigned char* cles, unsigned char* autre, std::size_t n, int bas,
-                        int haut) {
-  constexpr int kBitsChiffre = 11;
-  std::array<std::size_t, std::size_t{1} << kBitsChiffre> compte;
-  for (int bit = bas; bit < haut; bit += kBitsChiffre) {
-    const int largeur = std::min(kBitsChiffre, haut - bit);
-    const std::uint64_t masque = (std::uint64_t{1} << largeur) - 1;
-    std::fill(compte.begin(), compte.end(), 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      ++compte[(LitMot(cles, i) >> bit) & masque];
+// Sorts n distinct keys in place by their value, all of them sharing their bits from `haut`
+// up: an MSD radix sort on the bits [bas, haut), digit by digit from the top, each digit's
+// buckets put in place by cycles of exchanges (no second array); a digit that all keys share
+// costs one counting pass, and the small buckets, or those that reach `bas`, are finished by
+// comparison.
+void TriEnPlace(unsigned char* cles, std::size_t n, int bas, int haut) {
+  if (n <= 32 || haut <= bas) {
+    if (n <= 32) {
+      for (std::size_t i = 1; i < n; ++i) {
+        const std::uint64_t cle = LitMot(cles, i);
+        std::size_t j = i;
+        for (; j > 0 && LitMot(cles, j - 1) > cle; --j) {
+          EcritMot(cles, j, LitMot(cles, j - 1));
+        }
+        EcritMot(cles, j, cle);
+      }
+      return;
     }
-    if (compte[(LitMot(cles, 0) >> bit) & masque] == n) {
-      continue;
-    }
-    std::size_t total = 0;
-    for (std::size_t chiffre = 0; chiffre <= masque; ++chiffre) {
-      total += std::exchange(compte[chiffre], total);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t cle = LitMot(cles, i);
-      EcritMot(autre, compte[(cle >> bit) & masque]++, cle);
-    }
-    std::swap(cles, autre);
+    std::vector<std::uint64_t> copie(n);
+    std::memcpy(copie.data(), cles, n * sizeof(std::uint64_t));
+    std::sort(copie.begin(), copie.end());
+    std::memcpy(cles, copie.data(), n * sizeof(std::uint64_t));
+    return;
   }
-  return cles;
+  const int largeur = std::min(n > 65536 ? 11 : 8, haut - bas);
+  const int decalage = haut - largeur;
+  const std::uint64_t masque = (std::uint64_t{1} << largeur) - 1;
+  std::array<std::size_t, (std::size_t{1} << 11) + 1> debut{};
+  std::array<std::size_t, std::size_t{1} << 11> suivant;
+  const std::size_t chiffres = std::size_t{1} << largeur;
+  for (std::size_t i = 0; i < n; ++i) {
+    ++debut[((LitMot(cles, i) >> decalage) & masque) + 1];
+  }
+  if (debut[((LitMot(cles, 0) >> decalage) & masque) + 1] == n) {
+    TriEnPlace(cles, n, bas, decalage);
+    return;
+  }
+  for (std::size_t c = 0; c < chiffres; ++c) {
+    debut[c + 1] += debut[c];
+    suivant[c] = debut[c];
+  }
+  for (std::size_t c = 0; c < chiffres; ++c) {
+    while (suivant[c] < debut[c + 1]) {
+      std::uint64_t cle = LitMot(cles, suivant[c]);
+      std::size_t chiffre = (cle >> decalage) & masque;
+      while (chiffre != c) {
+        const std::size_t place = suivant[chiffre]++;
+        const std::uint64_t delogee = LitMot(cles, place);
+        EcritMot(cles, place, cle);
+        cle = delogee;
+        chiffre = (cle >> decalage) & masque;
+      }
+      EcritMot(cles, suivant[c]++, cle);
+    }
+  }
+  for (std::size_t c = 0; c < chiffres; ++c) {
+    const std::size_t taille = debut[c + 1] - debut[c];
+    if (taille > 1) {
+      TriEnPlace(cles + debut[c] * sizeof(std::uint64_t), taille, bas, decalage);
+    }
+  }
 }
 
 int Bits(std::uint64_t valeur) {
@@ -267,20 +300,18 @@ private:
 // seconds since the earliest date, station rank, seen flag, load position. False, with the list
 // unchanged, when they do not.
 //
-// The radix sort needs a second array of keys: when the list is a few runs of entries lying
-// one after the other (as a load makes it) and its pointers are as wide as a key, the list's
-// own memory is that array, and the entries are found again from the runs once sorted. A load
-// then costs 8 bytes per entry less at its peak.
+// When the list is a few runs of entries lying one after the other (as a load makes it) and its
+// pointers are as wide as a key, the keys are made and sorted in the list's own memory, and the
+// entries are found again from the runs once sorted: the sort then takes no memory in
+// proportion to the entries. Otherwise the keys take an array of their own.
 bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
   const std::size_t n = entrees.size();
   TSuitesContigues suites;
   const bool surPlace = sizeof(TUneAlerte*) == sizeof(std::uint64_t) && suites.Decrit(entrees);
-  TTampon<std::uint64_t> tamponCles(n);
-  TTampon<std::uint64_t> tamponAutre(surPlace ? 0 : n);
-  unsigned char* const cles = reinterpret_cast<unsigned char*>(tamponCles.data());
-  unsigned char* const autre = surPlace ? reinterpret_cast<unsigned char*>(entrees.data())
-                                        : reinterpret_cast<unsigned char*>(tamponAutre.data());
-  // From the first key written on, a list whose memory serves the sort is given back whole on
+  TTampon<std::uint64_t> tamponCles(surPlace ? 0 : n);
+  unsigned char* const cles = surPlace ? reinterpret_cast<unsigned char*>(entrees.data())
+                                       : reinterpret_cast<unsigned char*>(tamponCles.data());
+  // From the first key written on, a list whose memory holds the keys is given back whole on
   // every way out but success.
   bool aRemettre = false;
   struct TRestitution {
@@ -295,6 +326,9 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
   } restitution{suites, entrees, aRemettre};
   aRemettre = surPlace;
 
+  // First each key holds the seconds (under 2^40 for the dates accepted), the station's number
+  // (under 2^23) and the seen flag; the station ranks are known once every station is.
+  constexpr int kBitsNumero = 23;
   TNumerosStations numeros;
   std::int64_t premiere = INT64_MAX;
   std::int64_t derniere = INT64_MIN;
@@ -312,10 +346,13 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
     }
     premiere = std::min(premiere, secondes);
     derniere = std::max(derniere, secondes);
-    const std::uint64_t station =
-        std::uint64_t{numeros.Numero(alerte.Station)} << 1 | (alerte.DateVue.empty() ? 0 : 1);
-    EcritMot(cles, i, static_cast<std::uint64_t>(secondes));
-    EcritMot(autre, i, station);
+    const std::uint32_t numero = numeros.Numero(alerte.Station);
+    if (numero >> kBitsNumero != 0) {
+      return false;
+    }
+    EcritMot(cles, i,
+             static_cast<std::uint64_t>(secondes) << (kBitsNumero + 1) |
+                 std::uint64_t{numero} << 1 | (alerte.DateVue.empty() ? 0 : 1));
   }
   const int bitsPosition = Bits(n - 1);
   const int bitsStation = Bits(numeros.Nombre() - 1) + 1;
@@ -324,28 +361,32 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
     return false;
   }
   const std::vector<std::uint32_t> rangs = numeros.Rangs();
+  constexpr std::uint64_t kMasqueNumero = (std::uint64_t{1} << (kBitsNumero + 1)) - 1;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t numero = LitMot(autre, i);
-    const std::uint64_t station = std::uint64_t{rangs[numero >> 1]} << 1 | (numero & 1);
-    EcritMot(cles, i,
-             (LitMot(cles, i) - static_cast<std::uint64_t>(premiere))
-                     << (bitsStation + bitsPosition) |
-                 station << bitsPosition | i);
+    const std::uint64_t mot = LitMot(cles, i);
+    const std::uint64_t station = std::uint64_t{rangs[(mot & kMasqueNumero) >> 1]} << 1 | (mot & 1);
+    const std::uint64_t date = (mot >> (kBitsNumero + 1)) - static_cast<std::uint64_t>(premiere);
+    EcritMot(cles, i, date << (bitsStation + bitsPosition) | station << bitsPosition | i);
   }
-  // The keys come in load order and the sort is stable: the position bits need no pass.
-  unsigned char* const triees =
-      TriRadix(cles, autre, n, bitsPosition, bitsPosition + bitsStation + bitsDate);
+  TriEnPlace(cles, n, bitsPosition, bitsPosition + bitsStation + bitsDate);
   const std::uint64_t masque = (std::uint64_t{1} << bitsPosition) - 1;
   if (surPlace) {
-    // Each key is read before its place is written, when the keys lie in the list itself.
+    // Each key is read before its place is written.
     for (std::size_t i = 0; i < n; ++i) {
-      entrees[i] = suites.Entree(static_cast<std::size_t>(LitMot(triees, i) & masque));
+      entrees[i] = suites.Entree(static_cast<std::size_t>(LitMot(cles, i) & masque));
     }
     aRemettre = false;
     return true;
   }
-  ReordonneSelonCles(entrees.data(), n, reinterpret_cast<const std::uint64_t*>(triees), masque,
-                     triees == cles ? autre : cles);
+  // The keys, once sorted, take their entries; the list is then written from them.
+  for (std::size_t i = 0; i < n; ++i) {
+    EcritMot(cles, i,
+             reinterpret_cast<std::uintptr_t>(
+                 entrees[static_cast<std::size_t>(LitMot(cles, i) & masque)]));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    entrees[i] = reinterpret_cast<TUneAlerte*>(static_cast<std::uintptr_t>(LitMot(cles, i)));
+  }
   return true;
 }
 
