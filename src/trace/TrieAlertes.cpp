@@ -193,9 +193,11 @@ void TriEnPlace(unsigned char* cles, std::size_t n, int bas, int haut) {
   const int largeur = std::min(n > 65536 ? 11 : 8, haut - bas);
   const int decalage = haut - largeur;
   const std::uint64_t masque = (std::uint64_t{1} << largeur) - 1;
-  std::array<std::size_t, (std::size_t{1} << 11) + 1> debut{};
+  // Only the counts of the digit's width are used (and cleared).
+  std::array<std::size_t, (std::size_t{1} << 11) + 1> debut;
   std::array<std::size_t, std::size_t{1} << 11> suivant;
   const std::size_t chiffres = std::size_t{1} << largeur;
+  std::fill_n(debut.begin(), chiffres + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
     ++debut[((LitMot(cles, i) >> decalage) & masque) + 1];
   }
@@ -208,8 +210,10 @@ void TriEnPlace(unsigned char* cles, std::size_t n, int bas, int haut) {
     suivant[c] = debut[c];
   }
   for (std::size_t c = 0; c < chiffres; ++c) {
-    while (suivant[c] < debut[c + 1]) {
-      std::uint64_t cle = LitMot(cles, suivant[c]);
+    // The next place of this digit stays in a register: the exchanges never touch it.
+    const std::size_t fin = debut[c + 1];
+    for (std::size_t i = suivant[c]; i < fin; ++i) {
+      std::uint64_t cle = LitMot(cles, i);
       std::size_t chiffre = (cle >> decalage) & masque;
       while (chiffre != c) {
         const std::size_t place = suivant[chiffre]++;
@@ -218,7 +222,7 @@ void TriEnPlace(unsigned char* cles, std::size_t n, int bas, int haut) {
         cle = delogee;
         chiffre = (cle >> decalage) & masque;
       }
-      EcritMot(cles, suivant[c]++, cle);
+      EcritMot(cles, i, cle);
     }
   }
   for (std::size_t c = 0; c < chiffres; ++c) {
