@@ -1,3 +1,11 @@
+# The platform whose implementation folder (src/platform/<folder>, tests/<subsystem>/<folder>)
+# is built: win32 for Windows, posix for the others.
+if(WIN32)
+  set(ALERTES_PLATFORM win32)
+else()
+  set(ALERTES_PLATFORM posix)
+endif()
+
 # Warnings and sanitizers for every target of the project, through one interface target.
 add_library(alertes_options INTERFACE)
 target_compile_options(alertes_options INTERFACE -Wall -Wextra)
@@ -44,14 +52,15 @@ function(alertes_test name)
 endfunction()
 
 # alertes_test_folder(NAME DEPS ... [GUI_DEPS ...] [SIMULATED_SERVER]): the tests of one
-# subsystem. The *Test.cpp files of the calling folder make one GoogleTest executable
-# NAME_tests; each gui/*Test.cpp makes its own Qt Test executable. With SIMULATED_SERVER the
+# subsystem. The *Test.cpp files of the calling folder, and those of its folder for the
+# platform built (posix/ or win32/), make one GoogleTest executable NAME_tests; each gui/*Test.cpp makes its own Qt Test executable. With SIMULATED_SERVER the
 # tests learn the path of the simulated alert server (SERVEUR_ALERTES_SIMULE) and it is built
 # before them.
 function(alertes_test_folder name)
   cmake_parse_arguments(ARG "SIMULATED_SERVER" "" "DEPS;GUI_DEPS" ${ARGN})
   set(cibles)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${ALERTES_PLATFORM}/*Test.cpp)
   if(tests)
     alertes_test(${name}_tests SOURCES ${tests} DEPS ${ARG_DEPS})
     list(APPEND cibles ${name}_tests)

@@ -2,6 +2,7 @@
 #include "app/CommandeSuivre.h"
 #include "app/CommandeTeste.h"
 #include "app/Sortie.h"
+#include "platform/Console.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 int main(int argc, char** argv) {
   TFluxStandard out(platform::StandardStream::Output);
   TFluxStandard err(platform::StandardStream::Error);
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = platform::ProgramArgumentsUtf8(argc, argv);
   if (!args.empty() && args.front() == "suivre") {
     return CommandeSuivre({args.begin() + 1, args.end()}, out, err);
   }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -10,6 +12,13 @@ enum class StandardStream { Output, Error };
 
 /// Writes UTF-8 text to the standard output or error, whole. Returns false when it could not all
 /// be written (a full disk, a pipe whose reader has gone): the failure never ends the process.
+/// On a Windows console the text is written as wide characters, so that accents show right;
+/// redirected to a file or a pipe the bytes go out unchanged, with no carriage return added.
 bool WriteStandardStream(StandardStream stream, std::string_view utf8);
+
+/// The program's arguments, without its own path, in UTF-8. On Windows they are read again
+/// from the system's wide command line, so that a name with accents survives whatever the code
+/// page; elsewhere they are the bytes that the system gave.
+std::vector<std::string> ProgramArgumentsUtf8(int argc, char** argv);
 
 } // namespace platform

@@ -13,7 +13,7 @@ MessagePumpFunction& Pompe() {
 } // namespace
 
 std::int32_t PumpMessages(std::uint8_t filters) {
-  return Pompe() ? Pompe()(filters) : 0;
+  return Pompe() ? Pompe()(filters) : PumpSystemMessages(filters);
 }
 
 MessagePumpFunction InstallMessagePump(MessagePumpFunction pump) {

@@ -4,17 +4,16 @@
 
 namespace platform {
 
-// Where a Windows path joins with a backslash, the POSIX build joins with "/"; a network path
-// "\\SERVER\share" is then written "//SERVER/share".
-inline constexpr char kPathSeparator = '/';
+// The path conventions of the system, set by each platform's implementation: on Windows the
+// backslash, C:\WINDOWS and C:; on POSIX see posix/Paths.cpp.
 
-// The Windows directory when "%WINDIR%" cannot be expanded ("C:\WINDOWS" on Windows). On POSIX
-// the stand-in is /var/log, so the default trace directory is /var/log/Alertes, where a
-// service's trace files belong.
-inline constexpr std::string_view kDefaultWindowsDirectory = "/var/log";
+/// The separator between the parts of a path; a network path starts with two of them.
+extern const char kPathSeparator;
 
-// The system drive used when the Windows directory is empty ("C:" on Windows): on POSIX the
-// root, so the trace directory becomes /Alertes.
-inline constexpr std::string_view kSystemDrive = "";
+/// The Windows directory when "%WINDIR%" cannot be expanded.
+extern const std::string_view kDefaultWindowsDirectory;
+
+/// The system drive, used when the Windows directory is empty.
+extern const std::string_view kSystemDrive;
 
 } // namespace platform

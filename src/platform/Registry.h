@@ -11,6 +11,8 @@ namespace platform {
 // names compared without regard to case, values stored as bytes with a type. Every operation
 // returns a Windows error code, 0 for success.
 //
+// On Windows these are the system's own calls.
+//
 // On POSIX each root is one text file in a registry export format ("REGEDIT4" or version 5,
 // see RegistryHive.h), which an administrator can read and edit (see RegistryHivePath). Names
 // and text data pass through the ANSI code page, as the "A" entry points do. Every change rewrites
@@ -18,13 +20,22 @@ namespace platform {
 // previous file; a file that does not parse is reported as kErrorRegistryCorrupt and never
 // overwritten.
 
-using RegistryKey = std::uint32_t;
+// A key handle is pointer-sized, as an HKEY. The predefined roots are the 32-bit values of
+// their names extended by sign, as Windows defines them.
+using RegistryKey = std::uintptr_t;
 
-inline constexpr RegistryKey kHkeyCurrentUser = 0x80000001;  // HKEY_CURRENT_USER
-inline constexpr RegistryKey kHkeyLocalMachine = 0x80000002; // HKEY_LOCAL_MACHINE
+constexpr RegistryKey PredefinedRegistryKey(std::int32_t value) {
+  return static_cast<RegistryKey>(static_cast<std::intptr_t>(value));
+}
+
+inline constexpr RegistryKey kHkeyCurrentUser =
+    PredefinedRegistryKey(static_cast<std::int32_t>(0x80000001)); // HKEY_CURRENT_USER
+inline constexpr RegistryKey kHkeyLocalMachine =
+    PredefinedRegistryKey(static_cast<std::int32_t>(0x80000002)); // HKEY_LOCAL_MACHINE
 
 // Access rights. A key opened without kKeyQueryValue cannot be read, without kKeySetValue
-// cannot be written; the view flags have no meaning here and are ignored.
+// cannot be written. The view flags choose the 64-bit or 32-bit view on Windows; the POSIX
+// stand-in has one view and ignores them.
 inline constexpr std::uint32_t kKeyQueryValue = 0x0001;
 inline constexpr std::uint32_t kKeySetValue = 0x0002;
 inline constexpr std::uint32_t kKeyCreateSubKey = 0x0004;
@@ -73,9 +84,10 @@ std::int32_t SetRegistryValue(RegistryKey key, std::string_view valueName, std::
 /// Releases a key that Open/CreateRegistryKey returned; closing a root does nothing.
 std::int32_t CloseRegistryKey(RegistryKey key);
 
-/// The file that holds a root on this system: $XDG_CONFIG_HOME/alertes/HKEY_CURRENT_USER.reg
-/// (default ~/.config) and <first directory of $XDG_CONFIG_DIRS>/alertes/HKEY_LOCAL_MACHINE.reg
-/// (default /etc/xdg). Empty for any other key. Read from the environment at every call.
+/// POSIX only: the file that holds a root on this system:
+/// $XDG_CONFIG_HOME/alertes/HKEY_CURRENT_USER.reg (default ~/.config) and <first directory of
+/// $XDG_CONFIG_DIRS>/alertes/HKEY_LOCAL_MACHINE.reg (default /etc/xdg). Empty for any other key.
+/// Read from the environment at every call.
 std::string RegistryHivePath(RegistryKey root);
 
 } // namespace platform

@@ -59,14 +59,8 @@ std::int32_t LastError();
 /// Sets the calling thread's last error code (SetLastError).
 void SetLastError(std::int32_t code);
 
-/// The Windows code for a POSIX errno value; errno 0 gives 0, an errno without a Windows
-/// counterpart gives kErrorInvalidParameter.
-std::int32_t ErrorFromErrno(int errnoValue);
-
-/// The Windows code for a getaddrinfo() result (EAI_*); 0 gives 0.
-std::int32_t ErrorFromResolver(int eaiValue);
-
 /// The system's message text for a code, in the ANSI code page, as FormatMessageA gives it
+/// (on POSIX, from a table of French texts of our own)
 /// into a buffer of 256 characters, with the trailing characters of code 32 and below and the
 /// trailing full stops removed. An unknown code, or a text of more than 255 characters, gives
 /// the empty text.

@@ -17,11 +17,15 @@ inline constexpr const char* kReadTimedOut = "Read timed out.";
 class TcpError : public std::runtime_error {
 public:
   TcpError(std::int32_t code, const std::string& what);
-  std::int32_t Code() const noexcept { return code_; }
+  std::int32_t Code() const noexcept { return FCode; }
 
 private:
-  std::int32_t code_;
+  std::int32_t FCode;
 };
+
+/// A socket of the system, pointer-sized as a Winsock SOCKET; kNoSocket when there is none.
+using SocketHandle = std::uintptr_t;
+inline constexpr SocketHandle kNoSocket = ~SocketHandle{0};
 
 // An IPv4 TCP client connection with an input buffer, in the way the request client uses it:
 // a connect with a time-out, writes that return once every byte is out, reads of an exact
@@ -42,7 +46,7 @@ public:
   /// milliseconds (0 or less: no limit). A failed attempt leaves no open connection.
   void Connect(const std::string& host, std::uint16_t port, std::int32_t timeoutMs);
   /// Takes over an already connected socket (a socketpair end in tests and fuzzing).
-  void Adopt(int socket);
+  void Adopt(SocketHandle socket);
   /// Closes the connection and empties the input buffer; never fails.
   void Disconnect() noexcept;
   /// True while the socket is open and the peer has not closed its side, as far as can be seen
@@ -50,8 +54,8 @@ public:
   bool Connected();
 
   /// Milliseconds that each wait for more incoming bytes may last (0 or less: no limit).
-  void SetReadTimeout(std::int32_t timeoutMs) { readTimeout_ = timeoutMs; }
-  std::int32_t ReadTimeout() const { return readTimeout_; }
+  void SetReadTimeout(std::int32_t timeoutMs) { FReadTimeout = timeoutMs; }
+  std::int32_t ReadTimeout() const { return FReadTimeout; }
 
   /// Writes bytes [offset, offset + count) of buffer straight to the socket and returns once
   /// all are written. Fails when not connected, and on a socket error (the connection is then
@@ -72,7 +76,7 @@ public:
   /// on are undefined).
   std::size_t ReadBytesAt(std::vector<std::uint8_t>& buffer, std::size_t offset, std::size_t count);
   /// The number of bytes received and not yet taken.
-  std::size_t InputBufferSize() const { return input_.size() - inputStart_; }
+  std::size_t InputBufferSize() const { return FInput.size() - FInputStart; }
   /// Drops the input buffer and everything that arrives, until the peer closes or resets the
   /// connection (normal return; the connection is then closed here too). Fails with
   /// kReadTimedOut when nothing arrives within the read time-out, and on any other socket
@@ -88,35 +92,47 @@ public:
   /// Keeps the buffer's memory for the next TakeReadBuffer while the connection is open.
   void ReturnReadBuffer(std::vector<std::uint8_t>&& buffer) noexcept;
 
-  /// The socket, or -1 when not connected.
-  int Socket() const { return socket_; }
+  /// The socket, or kNoSocket when not connected.
+  SocketHandle Socket() const { return FSocket; }
 
 private:
+  // The parts that speak to the system, one implementation per platform.
+
+  /// Closes the socket, if any; FSocket becomes kNoSocket.
+  void CloseSocket() noexcept;
+  /// Receives at most taille bytes into destination without waiting; 0 when none is there
+  /// yet. The peer's close, or a socket error, sets FPeerClosed (and FPeerError) instead.
+  std::size_t ReceiveNow(std::uint8_t* destination, std::size_t taille) noexcept;
+  /// Waits (read time-out) until the socket is readable.
+  void WaitReadable();
+  /// Reads and drops what arrives until the peer closes or resets the connection.
+  void DrainUntilClosed();
+  /// Writes count bytes, all of them.
+  void Send(const std::uint8_t* bytes, std::size_t count);
+
+  // The parts common to every platform (TcpClient.cpp).
+
   /// Waits (read time-out) for bytes and receives at most taille of them into destination.
   std::size_t Receive(std::uint8_t* destination, std::size_t taille);
   /// Puts count bytes of the input into buffer from position on, advancing position by each
   /// byte placed (so that a failure knows what was taken).
   void ReadInto(std::vector<std::uint8_t>& buffer, std::size_t& position, std::size_t count);
-  void WaitReadable();
   void CompactInput();
   [[noreturn]] void Fail(std::int32_t code, std::int32_t lastError, const std::string& what,
                          bool close);
-  [[noreturn]] void FailErrno(int errnoValue, bool close);
+  /// Fails with a socket error: the code is the last error too, and its text the system's.
+  [[noreturn]] void FailSystem(std::int32_t code, bool close);
   [[noreturn]] void FailNotConnected();
   [[noreturn]] void FailClosed();
 
-  int socket_ = -1;
-  std::int32_t readTimeout_ = 0;
-  std::vector<std::uint8_t> input_;
-  std::size_t inputStart_ = 0;
-  std::vector<std::uint8_t> readBuffer_;
-  bool peerClosed_ = false;
-  int peerErrno_ = 0; // the socket error that ended the connection, 0 for an orderly close
+  SocketHandle FSocket = kNoSocket;
+  std::int32_t FReadTimeout = 0;
+  std::vector<std::uint8_t> FInput;
+  std::size_t FInputStart = 0;
+  std::vector<std::uint8_t> FReadBuffer;
+  bool FPeerClosed = false;
+  std::int32_t FPeerError = 0; // the socket error that ended the connection, 0 for a close
 };
-
-/// Asks the system to back the untouched pages of a large buffer with huge pages, so that
-/// filling a frame of many megabytes costs few page faults. Small buffers are left alone.
-void AdviseLargeBuffer(std::uint8_t* data, std::size_t size) noexcept;
 
 /// Turns a host name into dotted IPv4 text: "LOCALHOST" in any letter case gives "127.0.0.1",
 /// dotted IPv4 text comes back unchanged, any other name gives the first IPv4 address of the

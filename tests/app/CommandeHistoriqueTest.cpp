@@ -376,15 +376,10 @@ TEST_F(CommandeHistoriqueTest, SansRepertoireLeRepertoireDeLaFenetre) {
   const std::filesystem::path windows = FRegistre.Racine() / "windows";
   std::filesystem::create_directories(windows / "Alertes");
   std::filesystem::copy_file(FRepertoire / "Alertes.log", windows / "Alertes" / "Alertes.log");
-  const char* ancien = std::getenv("WINDIR");
-  const std::string sauve = ancien ? ancien : "";
-  ::setenv("WINDIR", windows.c_str(), 1);
+  const auto ancien = portable::Variable("WINDIR");
+  portable::DefinitVariable("WINDIR", windows.string());
   const int statut = Lance({"liste", "--csv"});
-  if (ancien) {
-    ::setenv("WINDIR", sauve.c_str(), 1);
-  } else {
-    ::unsetenv("WINDIR");
-  }
+  portable::DefinitVariable("WINDIR", ancien);
   EXPECT_EQ(statut, 0) << FErreurs.str();
   EXPECT_EQ(FSortie.str(),
             "date,lignes,lignes_vues\r\n05/03/2024 14:30:12,2,0\r\n06/03/2024 09:00:00,2,1\r\n");

@@ -1,10 +1,12 @@
 #include "app/CommandeTeste.h"
 
 #include "../messaging/ServeurSimule.h"
+#include "../platform/RegistreTemporaire.h"
 #include "../platform/RepertoireTemporaire.h"
 #include "app/CommandeHistorique.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
+#include "settings/Registre.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -417,24 +419,17 @@ TEST(CommandeTeste, FichierPrometheus) {
 }
 
 // Without a name on the command line, the test goes to the server that the window would use:
-// here the one of a per-user hive in a directory of the test's own.
+// here the per-user value of a registry of the test's own.
 TEST(CommandeTeste, SansNomPrendLeServeurDesReglages) {
-  const std::filesystem::path racine =
-      std::filesystem::temp_directory_path() / ("commande-teste-" + std::to_string(getpid()));
-  std::filesystem::create_directories(racine / "home" / "alertes");
-  std::filesystem::create_directories(racine / "etc");
-  std::ofstream(racine / "home" / "alertes" / "HKEY_CURRENT_USER.reg")
-      << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Varnesk\\Pelorin\\Sentivos]\r\n"
-         "\"NomServeur\"=\"127.0.0.1\"\r\n";
-  setenv("XDG_CONFIG_HOME", (racine / "home").c_str(), 1);
-  setenv("XDG_CONFIG_DIRS", (racine / "etc").c_str(), 1);
+  RegistreTemporaire registre;
+  ASSERT_TRUE(EcritChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, true, kValeurNomServeur,
+                                  "127.0.0.1", false));
 
   TServeurSimule serveur({"--ordinateurs", "3"});
   ASSERT_NE(serveur.Port(), 0);
   std::ostringstream out, err;
   EXPECT_EQ(CommandeTeste({"--port", std::to_string(serveur.Port())}, out, err), 0) << err.str();
   EXPECT_EQ(out.str(), "Une alerte de test (non visible) a été envoyée à 3 ordinateur(s)\n");
-  std::filesystem::remove_all(racine);
 }
 
 } // namespace

@@ -3,22 +3,27 @@
 // Runs the built "alertes" program as a child process, with its standard output captured,
 // going to a pipe whose reader is already gone, or going to the full device.
 
+#include "../platform/Portable.h"
+
 #include <cstdio>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+extern char** environ;
+#endif
 
 #ifndef ALERTES_PROGRAMME
 #error "ALERTES_PROGRAMME must name the alertes executable"
 #endif
-
-extern char** environ;
 
 enum class TSortieEnfant { Capturee, TubeFerme, Pleine };
 
@@ -39,14 +44,81 @@ inline std::string LitEtEfface(const std::string& chemin) {
   return texte.str();
 }
 
+#ifndef _WIN32
 inline std::string FichierTemporaire(int& fd) {
   char modele[] = "/tmp/alertes-sortie-XXXXXX";
   fd = mkstemp(modele);
   return modele;
 }
+#endif
 
 } // namespace detail
 
+/// True where the system has a device that is always full (/dev/full).
+inline constexpr bool kPeripheriquePlein = !portable::kWindows;
+
+#ifdef _WIN32
+inline TResultatProgramme LanceAlertes(const std::vector<std::string>& args,
+                                       TSortieEnfant sortie = TSortieEnfant::Capturee) {
+  TResultatProgramme resultat;
+  const std::string dossier = portable::CreeRepertoireTemporaire();
+  const std::string erreurs = dossier + "\\erreurs";
+  const std::string capture = dossier + "\\sortie";
+  SECURITY_ATTRIBUTES heritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const auto cree = [&](const std::string& chemin) {
+    return ::CreateFileA(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &heritable, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE hErreurs = cree(erreurs);
+  HANDLE hSortie = INVALID_HANDLE_VALUE;
+  if (sortie == TSortieEnfant::Capturee) {
+    hSortie = cree(capture);
+  } else if (sortie == TSortieEnfant::TubeFerme) {
+    HANDLE lecture = nullptr;
+    if (::CreatePipe(&lecture, &hSortie, &heritable, 0)) {
+      ::CloseHandle(lecture);
+    }
+  }
+  std::string ligne = std::string("\"") + ALERTES_PROGRAMME + "\"";
+  for (const std::string& a : args) {
+    ligne += " \"" + a + "\"";
+  }
+  STARTUPINFOA demarrage{};
+  demarrage.cb = sizeof demarrage;
+  demarrage.dwFlags = STARTF_USESTDHANDLES;
+  demarrage.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  demarrage.hStdOutput = hSortie;
+  demarrage.hStdError = hErreurs;
+  PROCESS_INFORMATION processus{};
+  if (hErreurs != INVALID_HANDLE_VALUE && hSortie != INVALID_HANDLE_VALUE &&
+      ::CreateProcessA(nullptr, ligne.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       nullptr, &demarrage, &processus)) {
+    ::CloseHandle(hSortie);
+    ::CloseHandle(hErreurs);
+    hSortie = hErreurs = INVALID_HANDLE_VALUE;
+    ::WaitForSingleObject(processus.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(processus.hProcess, &code);
+    resultat.Termine = true;
+    resultat.Statut = static_cast<int>(code);
+    ::CloseHandle(processus.hThread);
+    ::CloseHandle(processus.hProcess);
+  }
+  if (hSortie != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(hSortie);
+  }
+  if (hErreurs != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(hErreurs);
+  }
+  if (sortie == TSortieEnfant::Capturee) {
+    resultat.Sortie = detail::LitEtEfface(capture);
+  }
+  resultat.Erreurs = detail::LitEtEfface(erreurs);
+  std::error_code ignoree;
+  std::filesystem::remove_all(dossier, ignoree);
+  return resultat;
+}
+#else
 inline TResultatProgramme LanceAlertes(const std::vector<std::string>& args,
                                        TSortieEnfant sortie = TSortieEnfant::Capturee) {
   TResultatProgramme resultat;
@@ -106,3 +178,4 @@ inline TResultatProgramme LanceAlertes(const std::vector<std::string>& args,
   resultat.Erreurs = detail::LitEtEfface(erreurs);
   return resultat;
 }
+#endif

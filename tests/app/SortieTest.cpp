@@ -79,6 +79,9 @@ TEST(SortieImpossible, Statut1EtUnMessage) {
       {"teste", "--port", std::to_string(serveur.Port()), "127.0.0.1"},
   };
   for (const TSortieEnfant sortie : {TSortieEnfant::TubeFerme, TSortieEnfant::Pleine}) {
+    if (sortie == TSortieEnfant::Pleine && !kPeripheriquePlein) {
+      continue; // no device that is always full on this system
+    }
     for (const auto& args : commandes) {
       const TResultatProgramme r = LanceAlertes(args, sortie);
       const std::string cas = args[0] + (sortie == TSortieEnfant::Pleine ? " /dev/full" : " tube");

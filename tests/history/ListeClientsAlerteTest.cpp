@@ -2,6 +2,9 @@
 
 #include "../platform/RegistreTemporaire.h"
 #include "platform/Ansi.h"
+#include "platform/Environment.h"
+#include "platform/SystemError.h"
+#include "settings/Registre.h"
 #include "settings/Variables.h"
 
 #include <fstream>
@@ -227,9 +230,9 @@ TEST_F(ListeClientsAlerte, SansRepertoireUnMessagePuisUneFenetreVide) {
 TEST_F(ListeClientsAlerte, SansMemoireLeMessagePuisUneFenetreQuiMarche) {
   FMemoireEpuisee = true;
   auto fenetre = Cree(FTraces);
-  EXPECT_EQ(FVue.Boites(), (std::vector<std::string>{
-                               "message " + platform::Ansi("Mémoire insuffisante pour traiter "
-                                                           "cette commande")}));
+  EXPECT_EQ(FVue.Boites(),
+            (std::vector<std::string>{"message " +
+                                      platform::SystemMessage(platform::kErrorNotEnoughMemory)}));
   EXPECT_TRUE(Dates(*fenetre).empty());
   EXPECT_TRUE(fenetre->Lignes().empty());
   EXPECT_EQ(fenetre->LibelleDetails(), "D\xE9tails de l'alerte");
@@ -282,8 +285,10 @@ TEST_F(ListeClientsAlerte, FermerEnregistreLeNomDuServeur) {
   for (const std::string& nom : {platform::Ansi("SRV-\xC3\xA9TE"), std::string()}) {
     NomServeur() = nom;
     EXPECT_TRUE(fenetre->FormCloseQuery());
-    const std::string ruche = RegistreTemporaire::Lit(FRegistre.RucheUtilisateur());
-    EXPECT_NE(ruche.find("\"NomServeur\"=\"" + nom + "\""), std::string::npos) << ruche;
+    std::string lu = "ancien";
+    EXPECT_TRUE(
+        LitChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, kValeurNomServeur, lu, false));
+    EXPECT_EQ(lu, nom);
   }
 }
 

@@ -60,14 +60,14 @@ TEST(Connecte, LeMemeHoteGardeSaConnexionSansPomper) {
   TClientIndySimple client(ecoute.Port());
   PompeComptee pompe;
   ASSERT_EQ(client.Connecte("127.0.0.1", 2000), 0);
-  const int socket = client.Client().Socket();
+  const auto socket = client.Client().Socket();
   EXPECT_EQ(client.Connecte("127.0.0.1", 2000), 0);
   EXPECT_EQ(client.Client().Socket(), socket);
   EXPECT_EQ(client.Hote(), "127.0.0.1");
   EXPECT_TRUE(client.EstConnecte());
   EXPECT_EQ(pompe.pompages, 0);
-  EXPECT_GE(ecoute.Accepte(), 0);
-  EXPECT_LT(ecoute.Accepte(100), 0); // one connection only
+  EXPECT_NE(ecoute.Accepte(), portable::kAucunePrise);
+  EXPECT_EQ(ecoute.Accepte(100), portable::kAucunePrise); // one connection only
 }
 
 TEST(Connecte, UnAutreHoteFermeLaPremiereConnexionEtPompe) {
@@ -81,14 +81,14 @@ TEST(Connecte, UnAutreHoteFermeLaPremiereConnexionEtPompe) {
   TClientIndySimple client(premier.Port());
   PompeComptee pompe;
   ASSERT_EQ(client.Connecte("127.0.0.1", 2000), 0);
-  const int pair = premier.Accepte();
+  const boucle::Prise pair = premier.Accepte();
   ASSERT_GE(pair, 0);
   ASSERT_EQ(client.Connecte("127.0.0.2", 2000), 0);
   EXPECT_EQ(pompe.pompages, 1);
   EXPECT_EQ(client.Hote(), "127.0.0.2");
   EXPECT_TRUE(VoitFermeture(pair));
   EXPECT_GE(second->Accepte(), 0);
-  close(pair);
+  portable::FermePrise(pair);
 }
 
 TEST(Connecte, UnEchecDonneLeCodeEtVideLHote) {
@@ -113,7 +113,7 @@ TEST(Connecte, ApresLaFermetureDuPairLeMemeHoteSeReconnecte) {
   TClientIndySimple client(ecoute.Port());
   ASSERT_EQ(client.ConnecteServeur("LocalHost"), 0);
   EXPECT_EQ(client.Hote(), "127.0.0.1");
-  close(ecoute.Accepte());
+  portable::FermePrise(ecoute.Accepte());
   bool connecte = true;
   for (int i = 0; i < 200 && connecte; ++i) {
     connecte = client.EstConnecte();
@@ -123,7 +123,7 @@ TEST(Connecte, ApresLaFermetureDuPairLeMemeHoteSeReconnecte) {
   EXPECT_FALSE(connecte);
   EXPECT_EQ(client.Hote(), "127.0.0.1"); // kept until the next attempt
   ASSERT_EQ(client.Connecte("127.0.0.1", 2000), 0);
-  EXPECT_GE(ecoute.Accepte(), 0);
+  EXPECT_NE(ecoute.Accepte(), portable::kAucunePrise);
   EXPECT_TRUE(client.EstConnecte());
   client.Deconnecte();
   EXPECT_EQ(client.Hote(), "");
@@ -186,9 +186,9 @@ protected:
   void SetUp() override {
     ASSERT_EQ(client_.Connecte("127.0.0.1", 2000), 0);
     pair_ = ecoute_.Accepte();
-    ASSERT_GE(pair_, 0);
+    ASSERT_NE(pair_, portable::kAucunePrise);
   }
-  void TearDown() override { close(pair_); }
+  void TearDown() override { portable::FermePrise(pair_); }
 
   /// The request as the peer receives it: header then data.
   std::pair<TDataEntete, Octets> LitRequete() {
@@ -201,7 +201,7 @@ protected:
 
   Ecoute ecoute_;
   TClientIndySimple client_{ecoute_.Port()};
-  int pair_ = -1;
+  boucle::Prise pair_ = portable::kAucunePrise;
 };
 
 TEST_F(RequeteFacePair, UnTexteVideDonneUnePartieDeDonneesVide) {

@@ -50,28 +50,28 @@ protected:
     });
     client_.Connect("127.0.0.1", ecoute_.Port(), 2000);
     pair_ = ecoute_.Accepte();
-    ASSERT_GE(pair_, 0);
+    ASSERT_NE(pair_, portable::kAucunePrise);
     client_.SetReadTimeout(300);
   }
   void TearDown() override {
     platform::InstallMessagePump(std::move(ancienne_));
     TraiterMessagesPendantEnvoi = true;
-    if (pair_ >= 0)
-      close(pair_);
+    if (pair_ != portable::kAucunePrise)
+      portable::FermePrise(pair_);
   }
   void Reconnecte() {
     FermePair();
     client_.Connect("127.0.0.1", ecoute_.Port(), 2000);
     pair_ = ecoute_.Accepte();
-    ASSERT_GE(pair_, 0);
+    ASSERT_NE(pair_, portable::kAucunePrise);
     client_.SetReadTimeout(300);
     traitements_ = 0;
     trameRecue_.clear();
   }
   void FermePair() {
-    if (pair_ >= 0)
-      close(pair_);
-    pair_ = -1;
+    if (pair_ != portable::kAucunePrise)
+      portable::FermePrise(pair_);
+    pair_ = portable::kAucunePrise;
   }
 
   /// Reads one frame and keeps what the handler saw.
@@ -86,7 +86,7 @@ protected:
 
   Ecoute ecoute_;
   platform::TcpClient client_;
-  int pair_ = -1;
+  boucle::Prise pair_ = portable::kAucunePrise;
   platform::MessagePumpFunction ancienne_;
   int pompages_ = 0;
   std::uint8_t filtres_ = 0;

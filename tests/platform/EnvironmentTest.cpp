@@ -1,5 +1,7 @@
 #include "platform/Environment.h"
 
+#include "Portable.h"
+#include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
 
 #include <cstdlib>
@@ -18,19 +20,13 @@ public:
   void Pose(const char* nom, const char* valeur) {
     const char* ancienne = std::getenv(nom);
     FAnciennes.push_back({nom, ancienne != nullptr, ancienne != nullptr ? ancienne : ""});
-    if (valeur != nullptr) {
-      ::setenv(nom, valeur, 1);
-    } else {
-      ::unsetenv(nom);
-    }
+    portable::DefinitVariable(nom, valeur != nullptr ? std::optional<std::string>(valeur)
+                                                     : std::nullopt);
   }
   ~VariablesTemporaires() {
     for (auto i = FAnciennes.rbegin(); i != FAnciennes.rend(); ++i) {
-      if (i->definie) {
-        ::setenv(i->nom.c_str(), i->valeur.c_str(), 1);
-      } else {
-        ::unsetenv(i->nom.c_str());
-      }
+      portable::DefinitVariable(i->nom.c_str(),
+                                i->definie ? std::optional(i->valeur) : std::nullopt);
     }
   }
 
@@ -55,25 +51,30 @@ std::string Developpe(std::string_view source) {
 TEST(ExpandEnvironment, RemplaceLesVariablesDefiniesEtLaisseLesAutres) {
   VariablesTemporaires variables;
   variables.Pose("ALERTES_WINDIR", "/srv/win");
-  variables.Pose("ALERTES_ACCENT", "r\xC3\xA9pertoire"); // UTF-8 in, ANSI out
+  // The system's own encoding in (UTF-8 on POSIX), ANSI out.
+  variables.Pose("ALERTES_ACCENT", portable::kWindows ? "r\xE9pertoire" : "r\xC3\xA9pertoire");
   variables.Pose("ALERTES_INCONNUE", nullptr);
   struct Cas {
     std::string_view source;
     std::string_view attendu;
+    bool posix = false; // how the POSIX stand-in reads stray "%"; Windows has its own way
   };
   const Cas cas[] = {
       {"%ALERTES_WINDIR%", "/srv/win"},
       {"%alertes_windir%/Alertes", "/srv/win/Alertes"},
       {"%ALERTES_INCONNUE%", "%ALERTES_INCONNUE%"},
-      {"a%ALERTES_INCONNUE%ALERTES_WINDIR%b", "a%ALERTES_INCONNUE/srv/winb"},
+      {"a%ALERTES_INCONNUE%ALERTES_WINDIR%b", "a%ALERTES_INCONNUE/srv/winb", true},
       {"%ALERTES_ACCENT%", "r\xE9pertoire"},
       {"100%", "100%"},
       {"%%", "%%"},
-      {"%%ALERTES_WINDIR%", "%/srv/win"},
+      {"%%ALERTES_WINDIR%", "%/srv/win", true},
       {"sans variable", "sans variable"},
       {"", ""},
   };
   for (const Cas& c : cas) {
+    if (c.posix && portable::kWindows) {
+      continue;
+    }
     EXPECT_EQ(Developpe(c.source), c.attendu) << c.source;
   }
 }
@@ -126,7 +127,12 @@ TEST(ComputerName, DonneLeNomDuSystemeQuandIlTientDansLeTampon) {
   char tampon[16] = {};
   std::uint32_t taille = sizeof tampon;
   ASSERT_TRUE(ComputerName(tampon, taille));
-  EXPECT_EQ(std::string(tampon), attendu);
+  if (portable::kWindows) {
+    // Windows keeps the name that it derived from the host name, in capitals.
+    EXPECT_TRUE(SameAsciiCaseless(tampon, attendu)) << tampon << " / " << attendu;
+  } else {
+    EXPECT_EQ(std::string(tampon), attendu);
+  }
   EXPECT_EQ(taille, attendu.size());
 
   // A buffer one character short gives the size needed.
@@ -138,7 +144,9 @@ TEST(ComputerName, DonneLeNomDuSystemeQuandIlTientDansLeTampon) {
 }
 
 TEST(CommandLineArguments, GardeLesArgumentsSansLeProgrammeEnAnsi) {
-  std::string arguments[] = {"/usr/bin/alertes", "", "/data/traces/", "caf\xC3\xA9", "a b"};
+  // The system's own encoding in (the ANSI code page on Windows, UTF-8 elsewhere), ANSI out.
+  std::string arguments[] = {"/usr/bin/alertes", "", "/data/traces/",
+                             portable::kWindows ? "caf\xE9" : "caf\xC3\xA9", "a b"};
   char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(),
                   arguments[3].data(), arguments[4].data(), nullptr};
   SetCommandLine(5, argv);

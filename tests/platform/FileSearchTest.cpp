@@ -1,16 +1,17 @@
 #include "platform/FileSearch.h"
 
+#include "Portable.h"
 #include "RepertoireTemporaire.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,7 +21,7 @@ using namespace platform;
 struct Trouve {
   std::string Nom;
   std::uint32_t Attributs;
-  bool operator==(const Trouve&) const = default;
+  auto operator<=>(const Trouve&) const = default;
 };
 
 // A failed comparison shows the names and attributes, not the bytes of the structure.
@@ -87,26 +88,41 @@ TEST(FindFirst, LivreLesNomsDansLOrdreDeLeursOctetsAvecLeursAttributs) {
   repertoire.Ecrit("Alertes-été.log"); // UTF-8 on the disk, Windows-1252 inside
   repertoire.Ecrit("Autre.log");
   std::filesystem::create_directory(repertoire.Chemin() + "/Alertes-ancien.log");
-  std::filesystem::create_directory_symlink(repertoire.Chemin() + "/Alertes-ancien.log",
-                                            repertoire.Chemin() + "/Alertes-lien.log");
-
-  std::int32_t code = -1;
-  const auto trouves = Enumere(repertoire.Chemin() + "/Alertes*.log", code);
-  EXPECT_EQ(code, 0);
-  const std::vector<Trouve> attendus = {
+  std::vector<Trouve> attendus = {
       {"Alertes-2024-02.log", kFileAttributeNormal},
       {"Alertes-ancien.log", kFileAttributeDirectory},
-      {"Alertes-lien.log", kFileAttributeDirectory},
       {Ansi("Alertes-été.log"), kFileAttributeNormal},
       {"Alertes.log", kFileAttributeNormal},
       {"alertes-2024-01.LOG", kFileAttributeNormal},
   };
+  if (!portable::kWindows) {
+    std::filesystem::create_directory_symlink(repertoire.Chemin() + "/Alertes-ancien.log",
+                                              repertoire.Chemin() + "/Alertes-lien.log");
+    attendus.insert(attendus.begin() + 2, {"Alertes-lien.log", kFileAttributeDirectory});
+  }
+
+  std::int32_t code = -1;
+  auto trouves = Enumere(repertoire.Chemin() + "/Alertes*.log", code);
+  EXPECT_EQ(code, 0);
+  if (portable::kWindows) {
+    // The order is the file system's own: only the items are compared, and the attributes
+    // of a plain file are the system's.
+    for (Trouve& trouve : trouves) {
+      if (trouve.Attributs != kFileAttributeDirectory) {
+        trouve.Attributs = kFileAttributeNormal;
+      }
+    }
+    std::sort(trouves.begin(), trouves.end());
+  }
   EXPECT_EQ(trouves, attendus);
 }
 
 // The name in the code page is for display; the system's own bytes come with it, whatever
 // they are.
 TEST(FindFirst, DonneAussiLeNomTelQueLeSystemeLeDonne) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the system gives names in the ANSI code page: both names are the same";
+  }
   RepertoireTemporaire repertoire;
   repertoire.Ecrit("Alertes-été.log");
   repertoire.Ecrit("Alertes-\xE9t\xE9.log");
@@ -137,17 +153,22 @@ TEST(FindFirst, CodesQuandLaRechercheNePeutCommencer) {
   EXPECT_TRUE(Enumere(repertoire.Chemin() + "/absent/Alertes*.log", code).empty());
   EXPECT_EQ(code, kErrorPathNotFound);
   EXPECT_TRUE(Enumere(repertoire.Chemin() + "/autre.txt/Alertes*.log", code).empty());
-  EXPECT_EQ(code, kErrorPathNotFound);
+  if (!portable::kWindows) { // Windows gives its own code for a path through a file
+    EXPECT_EQ(code, kErrorPathNotFound);
+  }
 
   // A directory name in Windows-1252 is looked up under its UTF-8 name.
-  std::filesystem::create_directory(repertoire.Chemin() + "/Répertoire");
+  std::filesystem::create_directory(std::filesystem::u8path(repertoire.Chemin() + "/Répertoire"));
   repertoire.Ecrit("Répertoire/Alertes.log");
   EXPECT_EQ(Enumere(Ansi(repertoire.Chemin() + "/Répertoire/Alertes*.log"), code).size(), 1u);
   EXPECT_EQ(code, 0);
 }
 
 TEST(FindFirst, RepertoireIlisibleDonneAccesRefuse) {
-  if (::geteuid() == 0) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "access rights of a directory are POSIX modes here";
+  }
+  if (portable::EstSuperUtilisateur()) {
     GTEST_SKIP() << "permissions do not hold for root";
   }
   RepertoireTemporaire repertoire;

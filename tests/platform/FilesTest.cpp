@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "Portable.h"
 #include "platform/Ansi.h"
 #include "platform/LargeMemory.h"
 #include "platform/SystemError.h"
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,15 +19,11 @@ using namespace platform;
 
 class ReadWholeFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string modele = (std::filesystem::temp_directory_path() / "fichiers-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(modele.data()), nullptr);
-    FRepertoire = modele;
-  }
+  void SetUp() override { FRepertoire = portable::CreeRepertoireTemporaire(); }
   void TearDown() override { std::filesystem::remove_all(FRepertoire); }
   std::string Ecrit(const std::string& nom, const std::string& octets) {
     const std::string chemin = FRepertoire + "/" + nom;
-    std::ofstream(chemin, std::ios::binary) << octets;
+    std::ofstream(std::filesystem::u8path(chemin), std::ios::binary) << octets;
     return chemin;
   }
   std::string FRepertoire;
@@ -50,6 +45,9 @@ TEST_F(ReadWholeFileTest, LitTousLesOctetsEtReutiliseLeTampon) {
 // A path in the code page reaches the file through SystemPath; a system path is taken as it
 // stands, and one that a NUL would cut short opens nothing.
 TEST_F(ReadWholeFileTest, OuvreLeCheminQueLeSystemeNomme) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the system names files in the ANSI code page: no other name to open by";
+  }
   Ecrit("Alertes-été.log", "contenu");
   Ecrit("Alertes-\xE9t\xE9.log", "latin");
   Ecrit("Alertes", "autre");
@@ -65,7 +63,7 @@ TEST_F(ReadWholeFileTest, OuvreLeCheminQueLeSystemeNomme) {
 
 TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {
   Ecrit("plein.log", "des octets");
-  ::mkfifo((FRepertoire + "/tube").c_str(), 0600);
+  const bool tube = portable::CreeTube(FRepertoire + "/tube");
   struct Cas {
     std::string chemin;
     std::int32_t code;
@@ -77,6 +75,9 @@ TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {
       {FRepertoire + "/plein.log/x", kErrorPathNotFound},
   };
   for (const auto& c : cas) {
+    if (c.chemin.ends_with("/tube") && !tube) {
+      continue; // no named pipe in this file system
+    }
     ASSERT_EQ(ReadWholeFile(FRepertoire + "/plein.log", FTampon), kErrorSuccess);
     EXPECT_EQ(ReadWholeFile(c.chemin, FTampon), c.code) << c.chemin;
     EXPECT_EQ(LastError(), c.code);

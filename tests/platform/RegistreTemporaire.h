@@ -1,25 +1,53 @@
 #pragma once
 
+#include "Portable.h"
+#include "platform/Registry.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
-// Points the registry (and any other XDG configuration) at a fresh temporary directory for
-// the life of the object, so that tests never meet the user's own hives.
+#ifdef _WIN32
+// clang-format off
+// Winsock first: it must come before the rest of the system headers.
+#include <winsock2.h>
+#include <windows.h>
+// clang-format on
+#endif
+
+// A registry of the test's own for the life of the object, so that tests never meet the
+// user's own values: on POSIX the hive files go to a fresh temporary directory (through the
+// XDG variables); on Windows both roots are redirected, for this process, to fresh keys under
+// HKEY_CURRENT_USER\Software\alertes-tests, deleted at the end.
 class RegistreTemporaire {
 public:
-  RegistreTemporaire() {
-    std::string modele = (std::filesystem::temp_directory_path() / "alertes-XXXXXX").string();
-    FRacine = ::mkdtemp(modele.data());
-    Remplace("XDG_CONFIG_HOME", FAncienHome, (FRacine / "home").string());
-    Remplace("XDG_CONFIG_DIRS", FAnciensDirs, (FRacine / "etc").string() + ":/nulle/part");
+  RegistreTemporaire() : FRacine(portable::CreeRepertoireTemporaire()) {
+#ifdef _WIN32
+    FBac = "Software\\alertes-tests\\" + FRacine.filename().string();
+    Redirige();
+#else
+    FAncienHome = portable::Variable("XDG_CONFIG_HOME");
+    FAnciensDirs = portable::Variable("XDG_CONFIG_DIRS");
+    portable::DefinitVariable("XDG_CONFIG_HOME", (FRacine / "home").string());
+    portable::DefinitVariable("XDG_CONFIG_DIRS", (FRacine / "etc").string() + ":/nulle/part");
+#endif
   }
   ~RegistreTemporaire() {
-    Restaure("XDG_CONFIG_HOME", FAncienHome);
-    Restaure("XDG_CONFIG_DIRS", FAnciensDirs);
+#ifdef _WIN32
+    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    // Only this test's keys: tests that run at the same time have theirs beside them. The
+    // parent goes with the last of them.
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, FBac.c_str());
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\alertes-tests");
+#else
+    portable::DefinitVariable("XDG_CONFIG_HOME", FAncienHome);
+    portable::DefinitVariable("XDG_CONFIG_DIRS", FAnciensDirs);
+#endif
     std::error_code ignoree;
     std::filesystem::permissions(FRacine / "etc", std::filesystem::perms::owner_all, ignoree);
     std::filesystem::remove_all(FRacine, ignoree);
@@ -27,7 +55,43 @@ public:
   RegistreTemporaire(const RegistreTemporaire&) = delete;
   RegistreTemporaire& operator=(const RegistreTemporaire&) = delete;
 
-  std::filesystem::path Racine() const { return FRacine; }
+  std::filesystem::path Racine() const {
+    return FRacine;
+  }
+
+  /// Removes every key and value of both roots.
+  void Vide() {
+#ifdef _WIN32
+    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, FBac.c_str());
+    Redirige();
+#else
+    std::error_code ignoree;
+    std::filesystem::remove(RucheUtilisateur(), ignoree);
+    std::filesystem::remove(RucheMachine(), ignoree);
+#endif
+  }
+
+  /// Gives a string value to a key of the machine-wide root, as an administrator would: on
+  /// POSIX by writing the hive file by hand, on Windows through the registry.
+  void EcritMachine(std::string_view cle, std::string_view nom, const std::string& valeur) {
+#ifdef _WIN32
+    platform::RegistryKey ouverte = 0;
+    if (platform::CreateRegistryKey(platform::kHkeyLocalMachine, cle, 0, platform::kKeyAllAccess,
+                                    &ouverte) != 0) {
+      std::abort();
+    }
+    platform::SetRegistryValue(ouverte, nom, platform::kRegSz, valeur.c_str(),
+                               static_cast<std::uint32_t>(valeur.size() + 1));
+    platform::CloseRegistryKey(ouverte);
+#else
+    Ecrit(RucheMachine(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\" + std::string(cle) + "]\n\"" +
+                              std::string(nom) + "\"=\"" + valeur + "\"\n");
+#endif
+  }
+
+  // The hive files (POSIX only).
   std::filesystem::path RucheUtilisateur() const {
     return FRacine / "home" / "alertes" / "HKEY_CURRENT_USER.reg";
   }
@@ -45,21 +109,34 @@ public:
   }
 
 private:
-  static void Remplace(const char* nom, std::optional<std::string>& ancien,
-                       const std::string& valeur) {
-    if (const char* actuel = std::getenv(nom)) {
-      ancien = actuel;
+#ifdef _WIN32
+  void Redirige() {
+    // The system reads the computer name from the machine's keys: the name is copied there.
+    char ordinateur[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD taille = sizeof ordinateur;
+    ::GetComputerNameA(ordinateur, &taille);
+    for (const auto& [racine, nom] :
+         {std::pair{HKEY_CURRENT_USER, "\\HKCU"}, std::pair{HKEY_LOCAL_MACHINE, "\\HKLM"}}) {
+      HKEY cle = nullptr;
+      if (::RegCreateKeyExA(HKEY_CURRENT_USER, (FBac + nom).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &cle, nullptr) != ERROR_SUCCESS) {
+        std::abort();
+      }
+      if (racine == HKEY_LOCAL_MACHINE) {
+        for (const char* sousCle : {"ComputerName", "ActiveComputerName"}) {
+          const std::string chemin =
+              std::string("System\\CurrentControlSet\\Control\\ComputerName\\") + sousCle;
+          ::RegSetKeyValueA(cle, chemin.c_str(), "ComputerName", REG_SZ, ordinateur, taille + 1);
+        }
+      }
+      if (::RegOverridePredefKey(racine, cle) != ERROR_SUCCESS) {
+        std::abort();
+      }
+      ::RegCloseKey(cle);
     }
-    ::setenv(nom, valeur.c_str(), 1);
   }
-  static void Restaure(const char* nom, const std::optional<std::string>& ancien) {
-    if (ancien) {
-      ::setenv(nom, ancien->c_str(), 1);
-    } else {
-      ::unsetenv(nom);
-    }
-  }
-
+  std::string FBac;
+#endif
   std::filesystem::path FRacine;
   std::optional<std::string> FAncienHome;
   std::optional<std::string> FAnciensDirs;

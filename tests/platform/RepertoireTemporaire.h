@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Portable.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,13 +12,7 @@
 // when a test has taken away the permissions of the directory.
 class RepertoireTemporaire {
 public:
-  RepertoireTemporaire() {
-    std::string modele = (std::filesystem::temp_directory_path() / "alertes-XXXXXX").string();
-    if (::mkdtemp(modele.data()) == nullptr) {
-      std::abort();
-    }
-    FChemin = modele;
-  }
+  RepertoireTemporaire() : FChemin(portable::CreeRepertoireTemporaire()) {}
   ~RepertoireTemporaire() {
     std::error_code ignore;
     std::filesystem::permissions(FChemin, std::filesystem::perms::owner_all,
@@ -31,7 +27,7 @@ public:
   /// Writes the bytes as they stand into the named file of the directory (the name in UTF-8,
   /// as on the disk); without bytes, an empty file.
   void Ecrit(const std::string& nom, std::string_view octets = {}) const {
-    std::ofstream(FChemin + "/" + nom, std::ios::binary)
+    std::ofstream(std::filesystem::u8path(FChemin + "/" + nom), std::ios::binary)
         .write(octets.data(), static_cast<std::streamsize>(octets.size()));
   }
 

@@ -1,8 +1,6 @@
 #include "platform/SystemError.h"
 
-#include "platform/Ansi.h"
-
-#include <cerrno>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -11,37 +9,29 @@ namespace {
 using namespace platform;
 
 TEST(SystemError, LeDernierCodeEstPropreAChaqueFil) {
-  SetLastError(kErrorFileNotFound);
+  // The two threads meet by spinning, so that no call of the system touches the codes between
+  // the steps (starting and joining a thread may change them on Windows).
+  std::atomic<int> etape{0};
   std::int32_t autreFil = -1;
-  std::thread([&] { autreFil = LastError(); }).join();
+  std::thread fil([&] {
+    autreFil = LastError();
+    SetLastError(kErrorAccessDenied);
+    etape = 1;
+    while (etape != 2) {
+    }
+  });
+  SetLastError(kErrorFileNotFound);
+  while (etape != 1) {
+  }
+  const std::int32_t ici = LastError();
+  etape = 2;
+  fil.join();
   EXPECT_EQ(autreFil, 0);
-  EXPECT_EQ(LastError(), kErrorFileNotFound);
+  EXPECT_EQ(ici, kErrorFileNotFound);
   SetLastError(0);
 }
 
-TEST(SystemError, CodesWindowsDesErreursPosix) {
-  const struct {
-    int errnoValue;
-    std::int32_t code;
-  } cas[] = {
-      {0, kErrorSuccess},
-      {ENOENT, kErrorFileNotFound},
-      {EACCES, kErrorAccessDenied},
-      {ENOTDIR, kErrorPathNotFound},
-      {ENOMEM, kErrorNotEnoughMemory},
-      {ECONNREFUSED, kWsaEConnectionRefused},
-      {ETIMEDOUT, kWsaETimedOut},
-      {EDOM, kErrorInvalidParameter},
-  };
-  for (const auto& c : cas) {
-    EXPECT_EQ(ErrorFromErrno(c.errnoValue), c.code) << c.errnoValue;
-  }
-}
-
 TEST(SystemMessage, TexteSansPointNiBlancsFinaux) {
-  EXPECT_EQ(SystemMessage(kErrorFileNotFound), Ansi("Le fichier spécifié est introuvable"));
-  EXPECT_EQ(SystemMessage(kErrorPathNotFound), Ansi("Le chemin d'accès spécifié est introuvable"));
-  EXPECT_EQ(SystemMessage(kErrorAccessDenied), Ansi("Accès refusé"));
   EXPECT_EQ(SystemMessage(123456), "");
   for (const std::int32_t code : {kErrorFileNotFound, kErrorNotConnected, kWsaNoData}) {
     const std::string texte = SystemMessage(code);

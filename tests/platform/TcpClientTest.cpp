@@ -1,51 +1,24 @@
 #include "platform/TcpClient.h"
 
+#include "PriseLocale.h"
 #include "platform/SystemError.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Octets = std::vector<std::uint8_t>;
 
-/// A listening loopback socket on a free port.
-class Ecoute {
-public:
-  explicit Ecoute(int file = 8) {
-    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(socket_, file);
-    socklen_t taille = sizeof a;
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &taille);
-    port_ = ntohs(a.sin_port);
-  }
-  ~Ecoute() { close(socket_); }
-  std::uint16_t Port() const { return port_; }
-  int Accepte() {
-    pollfd p{socket_, POLLIN, 0};
-    return poll(&p, 1, 5000) > 0 ? accept(socket_, nullptr, nullptr) : -1;
-  }
+using portable::Ecoute;
+using portable::Prise;
 
-private:
-  int socket_;
-  std::uint16_t port_;
-};
-
-void Envoie(int socket, const std::string& texte) {
-  ASSERT_EQ(send(socket, texte.data(), texte.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(texte.size()));
+void Envoie(Prise socket, const std::string& texte) {
+  ASSERT_EQ(portable::EnvoieOctets(socket, texte.data(), texte.size()),
+            static_cast<long>(texte.size()));
 }
 
 std::string Texte(const Octets& octets) {
@@ -57,16 +30,16 @@ protected:
   void SetUp() override {
     client_.Connect("127.0.0.1", ecoute_.Port(), 2000);
     pair_ = ecoute_.Accepte();
-    ASSERT_GE(pair_, 0);
+    ASSERT_NE(pair_, portable::kAucunePrise);
     client_.SetReadTimeout(300);
   }
   void TearDown() override {
-    if (pair_ >= 0)
-      close(pair_);
+    if (pair_ != portable::kAucunePrise)
+      portable::FermePrise(pair_);
   }
   void FermePair() {
-    close(pair_);
-    pair_ = -1;
+    portable::FermePrise(pair_);
+    pair_ = portable::kAucunePrise;
   }
 
   /// The failure that the call raises, with the last error it left.
@@ -82,7 +55,7 @@ protected:
 
   Ecoute ecoute_;
   platform::TcpClient client_;
-  int pair_ = -1;
+  Prise pair_ = portable::kAucunePrise;
 };
 
 TEST_F(TcpClientTest, LecturesExactesRemplacementEtAjout) {
@@ -123,7 +96,7 @@ TEST_F(TcpClientTest, LireAUnePositionParDessusCeQueLeTamponContient) {
       flux[i] = static_cast<std::uint8_t>(i % 241);
     std::thread pair([&] {
       for (std::size_t fait = 0; fait < flux.size();) {
-        ssize_t n = send(pair_, flux.data() + fait, flux.size() - fait, MSG_NOSIGNAL);
+        long n = portable::EnvoieOctets(pair_, flux.data() + fait, flux.size() - fait);
         if (n <= 0)
           break;
         fait += static_cast<std::size_t>(n);
@@ -270,7 +243,7 @@ TEST_F(TcpClientTest, UneEcritureRendLaMainQuandToutEstEcrit) {
   std::thread lecteur([&] {
     std::uint8_t morceau[65536];
     while (recu.size() < octets.size()) {
-      ssize_t n = recv(pair_, morceau, sizeof morceau, 0);
+      long n = portable::RecoitOctets(pair_, morceau, sizeof morceau);
       if (n <= 0)
         break;
       recu.insert(recu.end(), morceau, morceau + n);
@@ -303,6 +276,9 @@ TEST(TcpClient, EchecsDeConnexion) {
     } catch (const platform::TcpError& e) {
       EXPECT_EQ(e.Code(), c.code) << c.hote;
       EXPECT_EQ(platform::LastError(), c.code) << c.hote;
+      // The text is the system's for the code.
+      EXPECT_FALSE(platform::SystemMessage(c.code).empty()) << c.hote;
+      EXPECT_EQ(e.what(), platform::SystemMessage(c.code) + ".") << c.hote;
     }
     EXPECT_FALSE(client.Connected());
   }

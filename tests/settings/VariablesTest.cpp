@@ -2,11 +2,13 @@
 
 #include "../platform/RegistreTemporaire.h"
 #include "platform/Environment.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/SystemError.h"
 #include "settings/Environnement.h"
 #include "settings/Registre.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -16,6 +18,17 @@
 namespace {
 
 using namespace std::string_literals;
+
+// A path written with "/" in the cases, with the system's separator.
+std::string Chemin(std::string chemin) {
+  std::replace(chemin.begin(), chemin.end(), '/', platform::kPathSeparator);
+  return chemin;
+}
+
+// The default trace directory below the system's fallback Windows directory.
+std::string RepliAlertes() {
+  return std::string(platform::kDefaultWindowsDirectory) + Chemin("/Alertes");
+}
 
 constexpr const char* kNomOrdinateur = "POSTE-LOCAL";
 
@@ -43,29 +56,19 @@ bool NomIntrouvable(char*, std::uint32_t&) {
 class Reglages : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (const char* windir = std::getenv("WINDIR")) {
-      FAncienWindir = windir;
-    }
-    ::unsetenv("WINDIR");
+    FAncienWindir = portable::Variable("WINDIR");
+    portable::DefinitVariable("WINDIR", std::nullopt);
     Arguments({});
     ReinitialiseVariables();
   }
   void TearDown() override {
-    if (FAncienWindir) {
-      ::setenv("WINDIR", FAncienWindir->c_str(), 1);
-    } else {
-      ::unsetenv("WINDIR");
-    }
+    portable::DefinitVariable("WINDIR", FAncienWindir);
     Arguments({});
     ReinitialiseVariables();
   }
 
   static void Windir(const std::optional<std::string>& valeur) {
-    if (valeur) {
-      ::setenv("WINDIR", valeur->c_str(), 1);
-    } else {
-      ::unsetenv("WINDIR");
-    }
+    portable::DefinitVariable("WINDIR", valeur ? std::optional(Chemin(*valeur)) : std::nullopt);
   }
 
   static void Arguments(std::vector<std::string> arguments) {
@@ -78,12 +81,9 @@ protected:
     platform::SetCommandLine(static_cast<int>(arguments.size()), argv.data());
   }
 
-  // The machine hive is written by hand, as an administrator would.
+  // The machine-wide value is written as an administrator would.
   void ValeurMachine(const std::string& nomServeur) {
-    RegistreTemporaire::Ecrit(FRegistre.RucheMachine(),
-                              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnesk\\Pelorin\\"
-                              "Sentivos]\n\"NomServeur\"=\"" +
-                                  nomServeur + "\"\n");
+    FRegistre.EcritMachine(kCleSentivos, kValeurNomServeur, nomServeur);
   }
 
   RegistreTemporaire FRegistre;
@@ -100,23 +100,27 @@ TEST_F(Reglages, LeRepertoireVientDuPremierArgumentNonVideSinonDuRepertoireWindo
       {{}, "/srv/windows", "/srv/windows/Alertes"},
       {{}, "/srv/windows/", "/srv/windows/Alertes"},
       {{}, "/srv/windows//", "/srv/windows//Alertes"}, // only one separator is removed
-      {{}, std::nullopt, "/var/log/Alertes"},
-      {{}, "", "/var/log/Alertes"},
-      {{}, "%AUTRE%", "/var/log/Alertes"},
-      {{}, "/srv/50%", "/var/log/Alertes"},
-      {{}, std::string(300, 'w'), "/var/log/Alertes"},
-      {{}, "/", "/Alertes"},
+      {{}, std::nullopt, RepliAlertes()},
+      {{}, "", RepliAlertes()},
+      {{}, "%AUTRE%", RepliAlertes()},
+      {{}, "/srv/50%", RepliAlertes()},
+      {{}, std::string(300, 'w'), RepliAlertes()},
+      {{}, "/", std::string(platform::kSystemDrive) + "/Alertes"},
       {{"", "/data/traces"}, "/srv/windows", "/data/traces"},
       {{"/data/traces/", "/ignore"}, "/srv/windows", "/data/traces/"},
       {{"", ""}, "/srv/windows", "/srv/windows/Alertes"},
-      {{"caf\xC3\xA9"}, std::nullopt, "caf\xE9"},
+      {{portable::kWindows ? "caf\xE9" : "caf\xC3\xA9"}, std::nullopt, "caf\xE9"},
   };
   for (const Cas& c : cas) {
     ReinitialiseVariables();
-    Arguments(c.arguments);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) {
+      arguments.push_back(Chemin(argument));
+    }
+    Arguments(arguments);
     Windir(c.windir);
     ChargeVariables(NomPosteLocal);
-    EXPECT_EQ(RepertoireAlertes(), c.attendu) << (c.windir ? *c.windir : "(sans WINDIR)");
+    EXPECT_EQ(RepertoireAlertes(), Chemin(c.attendu)) << (c.windir ? *c.windir : "(sans WINDIR)");
   }
 }
 
@@ -128,20 +132,20 @@ TEST_F(Reglages, LesArgumentsDonnesPassentAvantLaLigneDeCommandeDuProcessus) {
   ChargeVariables({"", "/data/traces"});
   EXPECT_EQ(RepertoireAlertes(), "/data/traces");
   ChargeVariables(std::vector<std::string>{});
-  EXPECT_EQ(RepertoireAlertes(), "/srv/windows/Alertes");
+  EXPECT_EQ(RepertoireAlertes(), Chemin("/srv/windows/Alertes"));
   ChargeVariables();
   EXPECT_EQ(RepertoireAlertes(), "/depuis/le/processus");
 }
 
 TEST_F(Reglages, LeRepertoireWindowsTrouveEstGardeMaisPasLeRepli) {
   Windir(std::nullopt);
-  EXPECT_EQ(RepertoireWindows(), "/var/log");
+  EXPECT_EQ(RepertoireWindows(), platform::kDefaultWindowsDirectory);
   Windir("/srv/premier/");
-  EXPECT_EQ(RepertoireWindows(), "/srv/premier");
+  EXPECT_EQ(RepertoireWindows(), Chemin("/srv/premier"));
   Windir("/srv/second");
-  EXPECT_EQ(RepertoireWindows(), "/srv/premier");
+  EXPECT_EQ(RepertoireWindows(), Chemin("/srv/premier"));
   OublieRepertoireWindows();
-  EXPECT_EQ(RepertoireWindows(), "/srv/second");
+  EXPECT_EQ(RepertoireWindows(), Chemin("/srv/second"));
 }
 
 TEST_F(Reglages, LeNomDuServeurSuitLOrdreDesReplis) {
@@ -166,8 +170,7 @@ TEST_F(Reglages, LeNomDuServeurSuitLOrdreDesReplis) {
       {"répertoire par défaut", std::nullopt, std::nullopt, {}, kNomOrdinateur},
   };
   for (const Cas& c : cas) {
-    std::filesystem::remove(FRegistre.RucheUtilisateur());
-    std::filesystem::remove(FRegistre.RucheMachine());
+    FRegistre.Vide();
     if (c.utilisateur) {
       ASSERT_TRUE(EcritChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, true,
                                       kValeurNomServeur, *c.utilisateur, false));
@@ -176,13 +179,20 @@ TEST_F(Reglages, LeNomDuServeurSuitLOrdreDesReplis) {
       ValeurMachine(*c.machine);
     }
     ReinitialiseVariables();
-    Arguments(c.arguments);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) {
+      arguments.push_back(Chemin(argument));
+    }
+    Arguments(arguments);
     ChargeVariables(NomPosteLocal);
     EXPECT_EQ(NomServeur(), c.attendu) << c.titre;
   }
 }
 
 TEST_F(Reglages, UneRucheUtilisateurIllisibleRetombeSurLaMachine) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the hive files stand in for the registry on POSIX only";
+  }
   RegistreTemporaire::Ecrit(FRegistre.RucheUtilisateur(), "pas une ruche\n");
   ValeurMachine("SRV-B");
   ChargeVariables(NomPosteLocal);
@@ -240,7 +250,9 @@ TEST_F(Reglages, LitValeurChaineLitToutesLesLongueursEtEnleveLeDernierOctet) {
       {platform::kRegSz, std::string(511, 'a') + '\0', std::string(511, 'a')},
       {platform::kRegSz, std::string(512, 'b') + '\0', std::string(512, 'b')},
       {platform::kRegSz, std::string(700, 'c') + '\0', std::string(700, 'c')},
-      {platform::kRegSz, "sans terminateur"s, "sans terminateu"},
+      // Windows' ANSI calls give a string value that lacks its terminator one more.
+      {platform::kRegSz, "sans terminateur"s,
+       portable::kWindows ? "sans terminateur" : "sans terminateu"},
       {platform::kRegDword, "\x2a\0\0\0"s, "\x2a\0\0"s},
       {platform::kRegBinary, ""s, ""},
       {platform::kRegBinary, std::string(600, '\xFF'), std::string(599, '\xFF')},
@@ -284,9 +296,12 @@ TEST_F(Reglages, LesEchecsDuRegistreLaissentLeurCode) {
   EXPECT_EQ(texte, "");
   EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorFileNotFound);
 
-  RegistreTemporaire::Ecrit(FRegistre.RucheUtilisateur(), "REGEDIT4\n[HKEY_CURRENT_USER\n");
-  EXPECT_FALSE(SauveNomServeur());
-  EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorRegistryCorrupt);
+  if (!portable::kWindows) {
+    // A hive file that does not parse is never written over.
+    RegistreTemporaire::Ecrit(FRegistre.RucheUtilisateur(), "REGEDIT4\n[HKEY_CURRENT_USER\n");
+    EXPECT_FALSE(SauveNomServeur());
+    EXPECT_EQ(DerniereErreurRegistre(), platform::kErrorRegistryCorrupt);
+  }
 }
 
 TEST_F(Reglages, NomOrdinateurEstVideQuandLeSystemeNEnDonnePas) {

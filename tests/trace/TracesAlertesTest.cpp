@@ -4,6 +4,7 @@
 #include "GenerateurTraces.h"
 #include "platform/Ansi.h"
 #include "platform/FileSearch.h"
+#include "platform/Files.h"
 #include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"
 #include "trace/DecoupeLignes.h"
@@ -12,8 +13,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -129,10 +130,17 @@ TEST_F(LitTracesAlertesTest, GardeLesSeulesLignesQuiSAnalysent) {
 
 TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
   std::filesystem::create_directory(FRepertoire.Chemin() + "/Alertes-ancien.log");
-  // A named pipe would block a plain open until a writer came.
-  ASSERT_EQ(::mkfifo((FRepertoire.Chemin() + "/Alertes-tube.log").c_str(), 0600), 0);
-  std::filesystem::create_symlink(FRepertoire.Chemin() + "/disparu",
-                                  FRepertoire.Chemin() + "/Alertes-lien.log");
+  std::optional<portable::FichierEnEcriture> enCours;
+  if (portable::kWindows) {
+    // The file that the alert side is writing cannot be opened while it writes.
+    enCours.emplace(FRepertoire.Chemin() + "/Alertes-en-cours.log",
+                    Ligne("05/03/2024 14:30:12", "PC2"));
+  } else {
+    // A named pipe would block a plain open until a writer came.
+    ASSERT_TRUE(portable::CreeTube(FRepertoire.Chemin() + "/Alertes-tube.log"));
+    std::filesystem::create_symlink(FRepertoire.Chemin() + "/disparu",
+                                    FRepertoire.Chemin() + "/Alertes-lien.log");
+  }
   FRepertoire.Ecrit("Alertes.log", Ligne("05/03/2024 14:30:12", "PC1"));
   EXPECT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
   EXPECT_EQ(FMessage, "");
@@ -143,6 +151,9 @@ TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
 // and a malformed sequence that a lax decoder would turn into NUL or "/" neither opens another
 // file of the directory nor leads out of it.
 TEST_F(LitTracesAlertesTest, OuvreChaqueFichierParLeNomQueLeSystemeDonne) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the system names files in the ANSI code page: no other name to open by";
+  }
   const std::string racine = FRepertoire.Chemin();
   const std::string traces = racine + "/traces";
   std::filesystem::create_directories(traces + "/Alertes");
@@ -223,8 +234,16 @@ std::vector<std::string> EntreesFichierParFichier(const std::string& repertoire)
   }
   do {
     RepertoireTemporaire seul;
-    std::filesystem::create_symlink(repertoire + "/" + fichier.SystemName,
-                                    seul.Chemin() + "/Alertes.log");
+    if (portable::kWindows) {
+      // Copied only when the loader could read it.
+      platform::FileBuffer octets;
+      if (platform::ReadWholeFile(repertoire + "/" + fichier.FileName, octets) == 0) {
+        seul.Ecrit("Alertes.log", octets.view());
+      }
+    } else {
+      std::filesystem::create_symlink(repertoire + "/" + fichier.SystemName,
+                                      seul.Chemin() + "/Alertes.log");
+    }
     TListeAlertes liste;
     std::string message;
     if (LitTracesAlertes(seul.Chemin(), liste, message) == 0) {
@@ -243,8 +262,8 @@ TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierP
     const char* nom;
     bool illisibles;
   };
-  for (const Cas& c : {Cas{"generated files only", false},
-                       Cas{"with a pipe, a dangling link and a directory", true}}) {
+  for (const Cas& c :
+       {Cas{"generated files only", false}, Cas{"with unreadable files and a directory", true}}) {
     SCOPED_TRACE(c.nom);
     RepertoireTemporaire repertoire;
     TParametresTraces p;
@@ -255,10 +274,17 @@ TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierP
     TBilanTraces bilan;
     std::string erreur;
     ASSERT_TRUE(GenereTraces(p, bilan, erreur)) << erreur;
+    std::optional<portable::FichierEnEcriture> enCours;
     if (c.illisibles) {
-      ASSERT_EQ(::mkfifo((repertoire.Chemin() + "/Alertes-2024-03-tube.log").c_str(), 0600), 0);
-      std::filesystem::create_symlink(repertoire.Chemin() + "/disparu",
-                                      repertoire.Chemin() + "/Alertes-2024-05-lien.log");
+      if (portable::kWindows) {
+        enCours.emplace(repertoire.Chemin() + "/Alertes-2024-03-en-cours.log",
+                        "05/03/2024 14:30:12  PC1 [10.0.0.1] ; u\r\n");
+      } else {
+        // A pipe and a dangling link.
+        ASSERT_TRUE(portable::CreeTube(repertoire.Chemin() + "/Alertes-2024-03-tube.log"));
+        std::filesystem::create_symlink(repertoire.Chemin() + "/disparu",
+                                        repertoire.Chemin() + "/Alertes-2024-05-lien.log");
+      }
       std::filesystem::create_directory(repertoire.Chemin() + "/Alertes-2024-02-ancien.log");
     }
     const std::vector<std::string> attendu = EntreesFichierParFichier(repertoire.Chemin());

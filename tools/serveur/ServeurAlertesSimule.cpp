@@ -5,7 +5,6 @@
 #include "messaging/Trame.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,14 +15,43 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The few socket calls of the server, on Winsock or on POSIX sockets.
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+using Prise = SOCKET;
+using TailleAdresse = int;
+using pollfd = WSAPOLLFD;
+constexpr int MSG_NOSIGNAL = 0;
+inline int poll(pollfd* p, unsigned long n, int attente) {
+  return WSAPoll(p, n, attente);
+}
+inline void FermePrise(Prise prise) {
+  closesocket(prise);
+}
+inline bool Interrompu() {
+  return false;
+}
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <string>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+using Prise = int;
+using TailleAdresse = socklen_t;
+inline void FermePrise(Prise prise) {
+  close(prise);
+}
+inline bool Interrompu() {
+  return errno == EINTR;
+}
+#endif
 
 namespace {
 
@@ -102,9 +130,9 @@ void Ajoute(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
 // stops.
 class Session {
 public:
-  Session(int socket, std::string pair, const Options& options)
+  Session(Prise socket, std::string pair, const Options& options)
       : socket_(socket), pair_(std::move(pair)), options_(options) {}
-  ~Session() { close(socket_); }
+  ~Session() { FermePrise(socket_); }
 
   void Sert() {
     Journalise(pair_ + " connected");
@@ -123,7 +151,7 @@ public:
       }
       pollfd p{socket_, POLLIN, 0};
       int n = poll(&p, 1, attente);
-      if (n < 0 && errno != EINTR)
+      if (n < 0 && !Interrompu())
         break;
       if (options_.veille > 0 && Horloge::now() >= prochaineVeille) {
         if (!Envoie(Trame(CommandeVeille, 0, "")))
@@ -132,8 +160,8 @@ public:
       }
       if (n <= 0)
         continue;
-      std::uint8_t morceau[65536];
-      ssize_t recu = recv(socket_, morceau, sizeof morceau, 0);
+      char morceau[65536];
+      const long recu = recv(socket_, morceau, sizeof morceau, 0);
       if (recu <= 0)
         break;
       entree.insert(entree.end(), morceau, morceau + recu);
@@ -151,8 +179,9 @@ private:
   bool Envoie(const std::vector<std::uint8_t>& octets) {
     std::size_t envoye = 0;
     while (envoye < octets.size()) {
-      ssize_t n = send(socket_, octets.data() + envoye, octets.size() - envoye, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR)
+      const long n = send(socket_, reinterpret_cast<const char*>(octets.data()) + envoye,
+                          static_cast<int>(octets.size() - envoye), MSG_NOSIGNAL);
+      if (n < 0 && Interrompu())
         continue;
       if (n <= 0)
         return false;
@@ -247,7 +276,7 @@ private:
     }
   }
 
-  int socket_;
+  Prise socket_;
   std::string pair_;
   const Options& options_;
   std::uint64_t aJeter_ = 0;
@@ -351,20 +380,28 @@ int main(int argc, char** argv) {
     return ErreurUsage(erreur);
   }
 
+#ifdef _WIN32
+  WSADATA donnees{};
+  WSAStartup(MAKEWORD(2, 2), &donnees);
+  std::signal(SIGINT, SurSignal);
+  std::signal(SIGTERM, SurSignal);
+  const Prise ecoute = socket(AF_INET, SOCK_STREAM, 0);
+#else
   struct sigaction action {};
   action.sa_handler = SurSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  int ecoute = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const Prise ecoute = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int oui = 1;
   setsockopt(ecoute, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+#endif
   sockaddr_in adresse{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(static_cast<std::uint16_t>(options.port));
   if (inet_pton(AF_INET, options.adresse.c_str(), &adresse.sin_addr) != 1) {
-    close(ecoute);
+    FermePrise(ecoute);
     return ErreurUsage("adresse IPv4 incorrecte : " + options.adresse);
   }
   if (bind(ecoute, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
@@ -373,7 +410,7 @@ int main(int argc, char** argv) {
                  options.adresse.c_str(), options.port, std::strerror(errno));
     return 1;
   }
-  socklen_t taille = sizeof adresse;
+  TailleAdresse taille = sizeof adresse;
   getsockname(ecoute, reinterpret_cast<sockaddr*>(&adresse), &taille);
   std::printf("port %d\n", ntohs(adresse.sin_port));
   std::fflush(stdout);
@@ -383,11 +420,11 @@ int main(int argc, char** argv) {
     pollfd p{ecoute, POLLIN, 0};
     if (poll(&p, 1, 200) > 0) {
       sockaddr_in pair{};
-      socklen_t taillePair = sizeof pair;
-      int client = accept4(ecoute, reinterpret_cast<sockaddr*>(&pair), &taillePair, SOCK_CLOEXEC);
-      if (client >= 0) {
+      TailleAdresse taillePair = sizeof pair;
+      const Prise client = accept(ecoute, reinterpret_cast<sockaddr*>(&pair), &taillePair);
+      if (client != static_cast<Prise>(-1)) {
         int un = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&un), sizeof un);
         char texte[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte);
         auto fini = std::make_shared<std::atomic<bool>>(false);
@@ -410,7 +447,7 @@ int main(int argc, char** argv) {
   }
   for (auto& f : fils)
     f.fil.join();
-  close(ecoute);
+  FermePrise(ecoute);
   Journalise("stopped");
   return 0;
 }

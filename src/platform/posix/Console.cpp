@@ -24,4 +24,12 @@ bool WriteStandardStream(StandardStream stream, std::string_view utf8) {
   return true;
 }
 
+std::vector<std::string> ProgramArgumentsUtf8(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    arguments.emplace_back(argv[i]);
+  }
+  return arguments;
+}
+
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 #include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
+#include "platform/posix/ErrnoCodes.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/posix/ErrnoCodes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,33 +75,6 @@ bool EstRepertoire(DIR* dir, const dirent& entree) {
 }
 
 } // namespace
-
-bool MatchesPattern(std::string_view pattern, std::string_view name) {
-  // Greedy matching with one back-track point: the last "*" seen.
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t etoile = std::string_view::npos;
-  std::size_t reprise = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      etoile = p++;
-      reprise = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
-      ++p;
-      ++n;
-    } else if (etoile != std::string_view::npos) {
-      p = etoile + 1;
-      n = ++reprise;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') {
-    ++p;
-  }
-  return p == pattern.size();
-}
 
 SearchHandle FindFirst(const std::string& pattern, FindData& data) {
   // "name" alone searches the current directory, "/name" the root.

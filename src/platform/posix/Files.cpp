@@ -3,8 +3,8 @@
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 #include "platform/posix/Descripteur.h"
+#include "platform/posix/ErrnoCodes.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <new>

@@ -4,6 +4,7 @@
 #include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
 #include "platform/posix/Descripteur.h"
+#include "platform/posix/ErrnoCodes.h"
 
 #include <cerrno>
 #include <cstdlib>

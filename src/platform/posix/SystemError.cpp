@@ -1,6 +1,7 @@
 #include "platform/SystemError.h"
 
 #include "platform/Ansi.h"
+#include "platform/posix/ErrnoCodes.h"
 
 #include <cerrno>
 #include <netdb.h>

@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 
-#include "RegistreTemporaire.h"
+#include "../RegistreTemporaire.h"
 #include "platform/Ansi.h"
 #include "platform/RegistryHive.h"
 #include "platform/SystemError.h"

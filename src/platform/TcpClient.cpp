@@ -1,0 +1,234 @@
+#include "platform/TcpClient.h"
+
+#include "platform/LargeMemory.h"
+#include "platform/SystemError.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+// Bytes asked of the socket at once for the input buffer; also the least by which a caller's
+// buffer grows while the bytes of a large read arrive.
+constexpr std::size_t kTailleLecture = 64 * 1024;
+
+// How far ahead of the arriving bytes a large read zero-fills the caller's buffer: small enough
+// that the zeros are still in the cache when the bytes overwrite them.
+constexpr std::size_t kPasRemplissage = 256 * 1024;
+
+/// The text of a socket failure: the system's message for its code.
+std::string TexteErreur(std::int32_t code) {
+  std::string texte = SystemMessage(code);
+  return texte.empty() ? "Socket error " + std::to_string(code) + "." : texte + ".";
+}
+
+} // namespace
+
+TcpError::TcpError(std::int32_t code, const std::string& what)
+    : std::runtime_error(what), FCode(code) {}
+
+TcpClient::TcpClient() = default;
+
+TcpClient::~TcpClient() {
+  Disconnect();
+}
+
+void TcpClient::Fail(std::int32_t code, std::int32_t lastError, const std::string& what,
+                     bool close) {
+  if (close)
+    Disconnect();
+  SetLastError(lastError);
+  throw TcpError(code, what);
+}
+
+void TcpClient::FailSystem(std::int32_t code, bool close) {
+  Fail(code, code, TexteErreur(code), close);
+}
+
+void TcpClient::Disconnect() noexcept {
+  CloseSocket();
+  FPeerClosed = false;
+  FPeerError = 0;
+  FInput.clear();
+  FInputStart = 0;
+  std::vector<std::uint8_t>().swap(FReadBuffer);
+}
+
+std::vector<std::uint8_t> TcpClient::TakeReadBuffer() noexcept {
+  std::vector<std::uint8_t> tampon;
+  tampon.swap(FReadBuffer);
+  return tampon;
+}
+
+void TcpClient::ReturnReadBuffer(std::vector<std::uint8_t>&& buffer) noexcept {
+  // A closed connection keeps nothing; a buffer lent twice keeps the larger memory.
+  if (FSocket != kNoSocket && buffer.capacity() > FReadBuffer.capacity())
+    FReadBuffer.swap(buffer);
+  std::vector<std::uint8_t>().swap(buffer);
+}
+
+bool TcpClient::Connected() {
+  if (FSocket == kNoSocket)
+    return false;
+  if (!FPeerClosed) {
+    // Take in what is waiting, so that a close of the peer behind it shows.
+    CompactInput();
+    std::size_t avant = FInput.size();
+    FInput.resize(avant + kTailleLecture);
+    const std::size_t recu = ReceiveNow(FInput.data() + avant, kTailleLecture);
+    FInput.resize(avant + recu);
+  }
+  // What was received before the close is still there to be read.
+  return !FPeerClosed || InputBufferSize() > 0;
+}
+
+void TcpClient::CompactInput() {
+  if (FInputStart == FInput.size()) {
+    FInput.clear();
+    FInputStart = 0;
+  } else if (FInputStart > 0 && FInputStart >= FInput.size() / 2) {
+    FInput.erase(FInput.begin(), FInput.begin() + static_cast<std::ptrdiff_t>(FInputStart));
+    FInputStart = 0;
+  }
+}
+
+void TcpClient::FailNotConnected() {
+  Fail(kWsaENotConnected, kWsaENotConnected, "Not connected.", false);
+}
+
+void TcpClient::FailClosed() {
+  if (FPeerError != 0)
+    FailSystem(FPeerError, false);
+  // An orderly close is no socket error: the last error stays 0.
+  Fail(kWsaEConnectionReset, 0, "Connection closed by the peer.", false);
+}
+
+std::size_t TcpClient::Receive(std::uint8_t* destination, std::size_t taille) {
+  if (FPeerClosed)
+    FailClosed();
+  if (FSocket == kNoSocket)
+    FailNotConnected();
+  // Bytes already there are taken at once; the wait is asked only when there are none.
+  for (;;) {
+    const std::size_t n = ReceiveNow(destination, taille);
+    if (n > 0)
+      return n;
+    if (FPeerClosed) {
+      if (FPeerError != 0)
+        FailSystem(FPeerError, true);
+      FailClosed();
+    }
+    WaitReadable();
+  }
+}
+
+void TcpClient::WriteDirect(const std::vector<std::uint8_t>& buffer, std::size_t count,
+                            std::size_t offset) {
+  if (offset > buffer.size() || count > buffer.size() - offset)
+    Fail(kWsaEInvalid, kWsaEInvalid, "Invalid write range", false);
+  WriteDirect(buffer.data() + offset, count);
+}
+
+void TcpClient::WriteDirect(const std::uint8_t* bytes, std::size_t count) {
+  if (FSocket == kNoSocket)
+    FailNotConnected();
+  Send(bytes, count);
+}
+
+void TcpClient::ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, bool append) {
+  if (!append)
+    buffer.clear();
+  const std::size_t debut = buffer.size();
+  try {
+    ReadBytesAt(buffer, debut, count);
+  } catch (...) {
+    buffer.resize(debut);
+    throw;
+  }
+}
+
+std::size_t TcpClient::ReadBytesAt(std::vector<std::uint8_t>& buffer, std::size_t offset,
+                                   std::size_t count) {
+  if (offset > buffer.size())
+    Fail(kWsaEInvalid, kWsaEInvalid, "Invalid read position", false);
+  std::size_t position = offset;
+  try {
+    ReadInto(buffer, position, count);
+  } catch (...) {
+    // A read that fails takes nothing: what it had received goes back to the input buffer.
+    if (FSocket != kNoSocket && position > offset) {
+      CompactInput();
+      FInput.insert(FInput.begin() + static_cast<std::ptrdiff_t>(FInputStart),
+                    buffer.begin() + static_cast<std::ptrdiff_t>(offset),
+                    buffer.begin() + static_cast<std::ptrdiff_t>(position));
+    }
+    throw;
+  }
+  return count;
+}
+
+void TcpClient::ReadInto(std::vector<std::uint8_t>& buffer, std::size_t& position,
+                         std::size_t count) {
+  const std::size_t fin = position + count;
+  while (position < fin) {
+    const std::size_t reste = fin - position;
+    std::size_t disponible = InputBufferSize();
+    if (disponible > 0) {
+      const std::size_t pris = std::min(disponible, reste);
+      const auto debut = FInput.begin() + static_cast<std::ptrdiff_t>(FInputStart);
+      // Over what the buffer already holds, then at its end.
+      const std::size_t dessus = std::min(pris, buffer.size() - position);
+      std::copy(debut, debut + static_cast<std::ptrdiff_t>(dessus),
+                buffer.begin() + static_cast<std::ptrdiff_t>(position));
+      buffer.insert(buffer.end(), debut + static_cast<std::ptrdiff_t>(dessus),
+                    debut + static_cast<std::ptrdiff_t>(pris));
+      FInputStart += pris;
+      position += pris;
+      CompactInput();
+    } else if (reste >= kTailleLecture) {
+      // A large part goes straight from the socket into the caller's buffer. Over what the
+      // buffer already holds (a buffer lent by the connection) nothing is to be prepared;
+      // beyond it the buffer grows as the bytes arrive, to at most four times what it holds,
+      // so that an announced length that never comes costs nothing and a long part that does
+      // come is not copied over and over.
+      while (position < fin) {
+        if (position == buffer.size()) {
+          const std::size_t manque = fin - position;
+          if (buffer.capacity() - position < std::min(manque, kPasRemplissage)) {
+            buffer.reserve(position + std::min(manque, std::max(kTailleLecture, 3 * position)));
+            PrepareLargeFill(buffer.data() + position, buffer.capacity() - position);
+          }
+          buffer.resize(position +
+                        std::min({manque, kPasRemplissage, buffer.capacity() - position}));
+        }
+        position += Receive(buffer.data() + position, std::min(fin, buffer.size()) - position);
+      }
+    } else {
+      CompactInput();
+      std::size_t avant = FInput.size();
+      FInput.resize(avant + kTailleLecture);
+      std::size_t recu = 0;
+      try {
+        recu = Receive(FInput.data() + avant, kTailleLecture);
+      } catch (...) {
+        FInput.resize(avant);
+        throw;
+      }
+      FInput.resize(avant + recu);
+    }
+  }
+}
+
+void TcpClient::DiscardAll() {
+  FInput.clear();
+  FInputStart = 0;
+  if (FSocket == kNoSocket && !FPeerClosed)
+    FailNotConnected();
+  if (!FPeerClosed)
+    DrainUntilClosed();
+  // Closed here too; later reads fail as on the peer's close.
+  CloseSocket();
+  std::vector<std::uint8_t>().swap(FReadBuffer);
+}
+
+} // namespace platform

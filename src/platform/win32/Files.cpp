@@ -1,0 +1,183 @@
+#include "platform/Files.h"
+
+#include "platform/SystemError.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
+  buffer.clear();
+  SetLastError(code);
+  return code;
+}
+
+// Closes the file when the read ends.
+class Fichier {
+public:
+  explicit Fichier(HANDLE handle) : FHandle(handle) {}
+  ~Fichier() {
+    if (FHandle != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(FHandle);
+    }
+  }
+  Fichier(const Fichier&) = delete;
+  Fichier& operator=(const Fichier&) = delete;
+  HANDLE get() const { return FHandle; }
+
+private:
+  HANDLE FHandle;
+};
+
+} // namespace
+
+// The "A" entry points name files in the ANSI code page already.
+std::string SystemPath(std::string_view ansiPath) {
+  return std::string(ansiPath);
+}
+
+namespace {
+
+FileState EtatDe(const BY_HANDLE_FILE_INFORMATION& informations) {
+  FileState etat;
+  etat.Volume = informations.dwVolumeSerialNumber;
+  etat.Index = (std::uint64_t{informations.nFileIndexHigh} << 32) | informations.nFileIndexLow;
+  etat.Size = (std::uint64_t{informations.nFileSizeHigh} << 32) | informations.nFileSizeLow;
+  etat.WriteTime =
+      static_cast<std::int64_t>((std::uint64_t{informations.ftLastWriteTime.dwHighDateTime} << 32) |
+                                informations.ftLastWriteTime.dwLowDateTime);
+  return etat;
+}
+
+// The state of an open file; false (last error set) when it cannot be had or is no plain file.
+bool EtatOuvert(HANDLE fichier, FileState& etat) {
+  BY_HANDLE_FILE_INFORMATION informations{};
+  if (::GetFileType(fichier) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(fichier, &informations)) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  if (informations.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  etat = EtatDe(informations);
+  return true;
+}
+
+} // namespace
+
+std::int32_t GetFileState(const std::string& path, FileState& state) {
+  if (path.find('\0') != std::string::npos) {
+    SetLastError(kErrorInvalidName);
+    return kErrorInvalidName;
+  }
+  // Opened for its attributes only, which no writer's sharing refuses.
+  Fichier fichier(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  if (fichier.get() == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  if (!EtatOuvert(fichier.get(), state)) {
+    return LastError();
+  }
+  return kErrorSuccess;
+}
+
+// Opened for reading while sharing reading only: a trace file that the alert side holds open
+// for writing is refused (sharing violation) and passed over by the loader.
+std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
+                          FileState& state) {
+  buffer.clear();
+  // A name cut by a NUL would open another file.
+  if (path.find('\0') != std::string::npos) {
+    return Echec(kErrorInvalidName, buffer);
+  }
+  Fichier fichier(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (fichier.get() == INVALID_HANDLE_VALUE) {
+    return Echec(LastError(), buffer);
+  }
+  if (!EtatOuvert(fichier.get(), state)) {
+    return Echec(LastError(), buffer);
+  }
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (offset > 0 && !::SetFilePointerEx(fichier.get(), position, nullptr, FILE_BEGIN)) {
+    return Echec(LastError(), buffer);
+  }
+  try {
+    // One byte more than the size announced, so that the end of the file is seen in the same
+    // read when it did not grow meanwhile.
+    const std::uint64_t reste = state.Size > offset ? state.Size - offset : 0;
+    std::size_t lu = 0;
+    buffer.resize(static_cast<std::size_t>(reste) + 1);
+    for (;;) {
+      if (lu == buffer.size()) {
+        buffer.resize(buffer.size() + buffer.size() / 2 + 4096);
+      }
+      constexpr std::size_t kMorceau = std::size_t{1} << 30;
+      const std::size_t demande = std::min(buffer.size() - lu, kMorceau);
+      DWORD n = 0;
+      if (!::ReadFile(fichier.get(), buffer.data() + lu, static_cast<DWORD>(demande), &n,
+                      nullptr)) {
+        return Echec(LastError(), buffer);
+      }
+      if (n == 0) {
+        break;
+      }
+      lu += n;
+    }
+    buffer.resize(lu);
+    // The bytes that came after the size announced belong to the file that was read.
+    state.Size = std::max<std::uint64_t>(state.Size, offset + lu);
+  } catch (const std::bad_alloc&) {
+    return Echec(kErrorNotEnoughMemory, buffer);
+  }
+  return kErrorSuccess;
+}
+
+std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
+  FileState state;
+  return ReadFileFrom(path, 0, buffer, state);
+}
+
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  // A temporary file beside the target, then a rename over it that the system makes whole.
+  const std::string temporaire = path + "." + std::to_string(::GetCurrentProcessId()) + "-" +
+                                 std::to_string(::GetTickCount64()) + ".tmp";
+  std::int32_t code = kErrorSuccess;
+  {
+    Fichier fichier(::CreateFileA(temporaire.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (fichier.get() == INVALID_HANDLE_VALUE) {
+      return LastError();
+    }
+    while (!bytes.empty() && code == kErrorSuccess) {
+      DWORD ecrits = 0;
+      const auto demande = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+      if (!::WriteFile(fichier.get(), bytes.data(), demande, &ecrits, nullptr)) {
+        code = LastError();
+      }
+      bytes.remove_prefix(ecrits);
+    }
+    if (code == kErrorSuccess && !::FlushFileBuffers(fichier.get())) {
+      code = LastError();
+    }
+  }
+  if (code == kErrorSuccess && !::MoveFileExA(temporaire.c_str(), path.c_str(),
+                                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    code = LastError();
+  }
+  if (code != kErrorSuccess) {
+    ::DeleteFileA(temporaire.c_str());
+  }
+  return code;
+}
+
+} // namespace platform

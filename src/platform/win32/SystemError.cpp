@@ -1,0 +1,29 @@
+#include "platform/SystemError.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::int32_t LastError() {
+  return static_cast<std::int32_t>(::GetLastError());
+}
+
+void SetLastError(std::int32_t code) {
+  ::SetLastError(static_cast<DWORD>(code));
+}
+
+std::string SystemMessage(std::int32_t code) {
+  // A text longer than the buffer makes the call fail: the text is then empty.
+  char tampon[256] = {};
+  const DWORD longueur =
+      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(code), 0, tampon, sizeof tampon, nullptr);
+  std::string texte(tampon, longueur < sizeof tampon ? longueur : 0);
+  while (!texte.empty() &&
+         (static_cast<unsigned char>(texte.back()) <= 32 || texte.back() == '.')) {
+    texte.pop_back();
+  }
+  return texte;
+}
+
+} // namespace platform
