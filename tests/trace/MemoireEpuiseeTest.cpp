@@ -2,8 +2,8 @@
 #include "../platform/RepertoireTemporaire.h"
 #include "trace/TracesAlertes.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 
