@@ -1,6 +1,7 @@
 #include "app/CommandeHistorique.h"
 
 #include "Version.h"
+#include "app/Options.h"
 #include "app/RapportStations.h"
 #include "app/Sortie.h"
 #include "history/GroupesAlertes.h"
@@ -57,49 +58,15 @@ std::optional<std::int64_t> LitJour(std::string_view texte) {
 // Reads the arguments; false (with the reason in erreur) when they do not make a command.
 bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::string& erreur) {
   bool formatDonne = false;
-  bool finOptions = false;
-  std::vector<std::string> vues; // options met, to refuse a repeated one
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (finOptions || a.size() < 2 || a[0] != '-') {
-      if (lus.Commande.empty()) {
-        lus.Commande = a;
-      } else if (!lus.Repertoire) {
-        lus.Repertoire = platform::Utf8ToAnsi(a);
-      } else {
-        erreur = "argument en trop : « " + a + " »";
-        return false;
-      }
-      continue;
-    }
-    if (a == "--") {
-      finOptions = true;
-      continue;
-    }
-    const std::size_t egal = a.find('=');
-    const std::string nom = a.substr(0, egal);
-    if (std::find(vues.begin(), vues.end(), nom) != vues.end()) {
-      erreur = "option répétée : " + nom;
-      return false;
-    }
-    vues.push_back(nom);
-    const bool avecValeur =
-        nom == "--date" || nom == "--tri" || nom == "--depuis" || nom == "--jusqu-a";
-    if (!avecValeur && egal != std::string::npos) {
-      erreur = "l'option " + nom + " ne prend pas de valeur";
-      return false;
-    }
-    std::string valeur;
-    if (avecValeur) {
-      if (egal != std::string::npos) {
-        valeur = a.substr(egal + 1);
-      } else if (i + 1 < args.size()) {
-        valeur = args[++i];
-      } else {
-        erreur = "valeur manquante pour " + nom;
-        return false;
-      }
-    }
+  // Every other name reads as a switch, and the unknown ones are refused below.
+  const TSyntaxeOptions syntaxe{[](const std::string& nom) {
+                                  return nom == "--date" || nom == "--tri" || nom == "--depuis" ||
+                                                 nom == "--jusqu-a"
+                                             ? TGenreOption::AvecValeur
+                                             : TGenreOption::SansValeur;
+                                },
+                                true};
+  const auto option = [&](const std::string& nom, const std::string& valeur, std::string& erreur) {
     if (nom == "--help" || nom == "-h") {
       lus.Aide = true;
     } else if (nom == "--version") {
@@ -137,6 +104,21 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
       erreur = "option inconnue : " + nom;
       return false;
     }
+    return true;
+  };
+  const auto operande = [&lus](const std::string& a, std::string& erreur) {
+    if (lus.Commande.empty()) {
+      lus.Commande = a;
+    } else if (!lus.Repertoire) {
+      lus.Repertoire = platform::Utf8ToAnsi(a);
+    } else {
+      erreur = "argument en trop : « " + a + " »";
+      return false;
+    }
+    return true;
+  };
+  if (!LitOptions(args, syntaxe, option, operande, erreur)) {
+    return false;
   }
   if (lus.Aide || lus.Version) {
     return true;

@@ -1,5 +1,6 @@
 #include "app/CommandeSuivre.h"
 
+#include "app/Options.h"
 #include "app/Sortie.h"
 #include "history/HistoriqueAlertes.h"
 #include "history/SuiviAlertes.h"
@@ -31,43 +32,37 @@ bool LitSecondes(std::string_view texte, double& secondes) {
 }
 
 bool LitArguments(const std::vector<std::string>& args, TArgumentsSuivi& lus, std::string& erreur) {
-  bool finOptions = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!finOptions && a == "--") {
-      finOptions = true;
-    } else if (!finOptions && (a == "--help" || a == "-h")) {
+  const TSyntaxeOptions syntaxe{[](const std::string& nom) {
+    if (nom == "--intervalle") {
+      return TGenreOption::AvecValeur;
+    }
+    return nom == "--help" || nom == "-h" || nom == "--json" || nom == "--depuis-debut"
+               ? TGenreOption::SansValeur
+               : TGenreOption::Inconnue;
+  }};
+  const auto option = [&lus](const std::string& nom, const std::string& valeur,
+                             std::string& erreur) {
+    if (nom == "--help" || nom == "-h") {
       lus.Aide = true;
-    } else if (!finOptions && a == "--json") {
+    } else if (nom == "--json") {
       lus.Json = true;
-    } else if (!finOptions && a == "--depuis-debut") {
+    } else if (nom == "--depuis-debut") {
       lus.DepuisDebut = true;
-    } else if (!finOptions && (a == "--intervalle" || a.starts_with("--intervalle="))) {
-      std::string valeur;
-      if (a == "--intervalle") {
-        if (i + 1 >= args.size()) {
-          erreur = "--intervalle attend un nombre de secondes";
-          return false;
-        }
-        valeur = args[++i];
-      } else {
-        valeur = a.substr(13);
-      }
-      if (!LitSecondes(valeur, lus.Intervalle)) {
-        erreur = "--intervalle attend un nombre de secondes de 0.001 à 86400 : " + valeur;
-        return false;
-      }
-    } else if (!finOptions && a.size() > 1 && a[0] == '-') {
-      erreur = "option inconnue : " + a;
-      return false;
-    } else if (!lus.Repertoire) {
-      lus.Repertoire = platform::Utf8ToAnsi(a);
-    } else {
-      erreur = "argument en trop : " + a;
+    } else if (!LitSecondes(valeur, lus.Intervalle)) {
+      erreur = "--intervalle attend un nombre de secondes de 0.001 à 86400 : " + valeur;
       return false;
     }
-  }
-  return true;
+    return true;
+  };
+  const auto operande = [&lus](const std::string& a, std::string& erreur) {
+    if (lus.Repertoire) {
+      erreur = "argument en trop : « " + a + " »";
+      return false;
+    }
+    lus.Repertoire = platform::Utf8ToAnsi(a);
+    return true;
+  };
+  return LitOptions(args, syntaxe, option, operande, erreur);
 }
 
 void EcritEvenement(const TEvenementAlerte& e, bool json, std::ostream& out) {

@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "app/CommandeHistorique.h"
+#include "app/Options.h"
 #include "app/Sortie.h"
 #include "messaging/TestConnexion.h"
 #include "platform/Ansi.h"
@@ -53,52 +54,18 @@ bool LitDecimal(std::string_view texte, double& valeur) {
 }
 
 bool LitArguments(const std::vector<std::string>& args, TArgumentsTeste& lus, std::string& erreur) {
-  bool finOptions = false;
-  std::vector<std::string> vues; // options met, to refuse a repeated one
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (finOptions || a.size() < 2 || a[0] != '-') {
-      if (lus.Serveur) {
-        erreur = "argument en trop : « " + a + " »";
-        return false;
-      }
-      lus.Serveur = a;
-      continue;
+  const TSyntaxeOptions syntaxe{[](const std::string& nom) {
+    if (nom == "--minimum" || nom == "--port" || nom == "--delai" || nom == "-w" || nom == "-c" ||
+        nom == "--prometheus") {
+      return TGenreOption::AvecValeur;
     }
-    if (a == "--") {
-      finOptions = true;
-      continue;
+    if (nom == "--help" || nom == "-h" || nom == "--version" || nom == "--supervision") {
+      return TGenreOption::SansValeur;
     }
-    const std::size_t egal = a.starts_with("--") ? a.find('=') : std::string::npos;
-    const std::string nom = a.substr(0, egal);
-    if (std::find(vues.begin(), vues.end(), nom) != vues.end()) {
-      erreur = "option répétée : " + nom;
-      return false;
-    }
-    vues.push_back(nom);
-    const bool avecValeur = nom == "--minimum" || nom == "--port" || nom == "--delai" ||
-                            nom == "-w" || nom == "-c" || nom == "--prometheus";
-    const bool sansValeur =
-        nom == "--help" || nom == "-h" || nom == "--version" || nom == "--supervision";
-    if (!avecValeur && !sansValeur) {
-      erreur = "option inconnue : " + nom;
-      return false;
-    }
-    if (sansValeur && egal != std::string::npos) {
-      erreur = "l'option " + nom + " ne prend pas de valeur";
-      return false;
-    }
-    std::string valeur;
-    if (avecValeur) {
-      if (egal != std::string::npos) {
-        valeur = a.substr(egal + 1);
-      } else if (i + 1 < args.size()) {
-        valeur = args[++i];
-      } else {
-        erreur = "valeur manquante pour " + nom;
-        return false;
-      }
-    }
+    return TGenreOption::Inconnue;
+  }};
+  const auto option = [&lus](const std::string& nom, const std::string& valeur,
+                             std::string& erreur) {
     bool valide = true;
     if (nom == "--help" || nom == "-h") {
       lus.Aide = true;
@@ -127,8 +94,19 @@ bool LitArguments(const std::vector<std::string>& args, TArgumentsTeste& lus, st
     }
     if (!valide) {
       erreur = "valeur invalide pour " + nom + " : « " + valeur + " »";
+    }
+    return valide;
+  };
+  const auto operande = [&lus](const std::string& a, std::string& erreur) {
+    if (lus.Serveur) {
+      erreur = "argument en trop : « " + a + " »";
       return false;
     }
+    lus.Serveur = a;
+    return true;
+  };
+  if (!LitOptions(args, syntaxe, option, operande, erreur)) {
+    return false;
   }
   if (lus.Aide || lus.Version) {
     return true;

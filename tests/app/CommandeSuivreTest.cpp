@@ -101,4 +101,25 @@ TEST(CommandeSuivre, RefuseLesArgumentsIncorrects) {
   }
 }
 
+// The same words as the other commands for the same faults.
+TEST(CommandeSuivre, DitPourquoiLesArgumentsSontRefuses) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Message;
+  } cas[] = {
+      {{"--intervalle"}, "valeur manquante pour --intervalle"},
+      {{"--intervalle=0"}, "--intervalle attend un nombre de secondes de 0.001 à 86400 : 0"},
+      {{"--json=oui"}, "l'option --json ne prend pas de valeur"},
+      {{"--json", "--json"}, "option répétée : --json"},
+      {{"--inconnue=1"}, "option inconnue : --inconnue"},
+      {{"a", "b"}, "argument en trop : « b »"},
+  };
+  for (const auto& c : cas) {
+    std::string sortie, erreurs;
+    EXPECT_EQ(Suit(c.Args, {}, sortie, erreurs), 2) << c.Message;
+    EXPECT_EQ(erreurs.substr(0, erreurs.find('\n')), "alertes suivre : " + c.Message);
+    EXPECT_EQ(sortie, "");
+  }
+}
+
 } // namespace

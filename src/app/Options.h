@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// How the commands read their arguments: one way for all, so that they refuse the same faults
+// with the same words.
+
+/// What a command makes of an option, by its name.
+enum class TGenreOption {
+  Inconnue,   ///< refused: "option inconnue"
+  SansValeur, ///< a switch: "--nom=…" is refused
+  AvecValeur, ///< "--nom=valeur" or "--nom valeur"
+};
+
+struct TSyntaxeOptions {
+  std::function<TGenreOption(const std::string& nom)> Genre;
+  /// Whether "-x=valeur" gives -x a value too; otherwise only long options split at '='.
+  bool EgalApresTiretSimple = false;
+};
+
+/// Receives an option with its value (empty for a switch), or an operand; false with the
+/// reason in erreur refuses it.
+using TLectureOption =
+    std::function<bool(const std::string& nom, const std::string& valeur, std::string& erreur)>;
+using TLectureOperande = std::function<bool(const std::string& operande, std::string& erreur)>;
+
+/// Reads the arguments in order. An option starts with '-'; a lone "-", anything else and all
+/// after "--" are operands. Each option is checked (given once, known, a value exactly when it
+/// takes one) before it is handed on. The first fault stops the reading: false, with the reason
+/// in erreur.
+bool LitOptions(const std::vector<std::string>& args, const TSyntaxeOptions& syntaxe,
+                const TLectureOption& option, const TLectureOperande& operande,
+                std::string& erreur);
