@@ -1,6 +1,7 @@
 #include "history/ListeClientsAlerte.h"
 
 #include "../platform/RegistreTemporaire.h"
+#include "TracesDeuxAlertes.h"
 #include "platform/Ansi.h"
 #include "platform/Environment.h"
 #include "platform/SystemError.h"
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Two alerts. The first has three computers whose names and users exercise the orders; the
-// second a station with an accented letter (Windows-1252 E9) and a merged seen line.
-const char* const kTraces = "05/03/2024 14:30:12  PC2 [10.0.0.2] ; bernard\r\n"
-                            "05/03/2024 14:30:12  pc1 [10.0.0.10] ; Zoe\r\n"
-                            "05/03/2024 14:30:12  PC1 [10.0.0.9] ; alice\r\n"
-                            "06/03/2024 09:00:00  PC-\xE9t\xE9 [10.0.0.3] ; claire\r\n"
-                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice\r\n"
-                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice ; 06/03/2024 09:05:00\r\n";
 
 // Writes down what the window would show or do, in the order it is asked.
 class TVueEnregistree : public TVueListeClientsAlerte {
@@ -94,7 +86,7 @@ protected:
   TVueEnregistree FVue;
   bool FMemoireEpuisee = false;
 
-  void SetUp() override { RegistreTemporaire::Ecrit(FTraces / "Alertes.log", kTraces); }
+  void SetUp() override { RegistreTemporaire::Ecrit(FTraces / "Alertes.log", kTracesDeuxAlertes); }
 
   // The window's behaviour, created as the program starts with that directory as argument,
   // over the program's own refresh, unless memory is made to run out.

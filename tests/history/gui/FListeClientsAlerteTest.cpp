@@ -2,6 +2,7 @@
 
 #include "../../platform/PoliceTahoma.h"
 #include "../../platform/RegistreTemporaire.h"
+#include "../TracesDeuxAlertes.h"
 #include "history/gui/FModelesHistorique.h"
 #include "platform/Ansi.h"
 #include "platform/qt/MessageBox.h"
@@ -22,15 +23,6 @@
 #include <memory>
 
 namespace {
-
-// Two alerts. The first has three computers whose names and users exercise the orders; the
-// second a station with an accented letter (Windows-1252 E9) and a merged seen line.
-const char* const kTraces = "05/03/2024 14:30:12  PC2 [10.0.0.2] ; bernard\r\n"
-                            "05/03/2024 14:30:12  pc1 [10.0.0.10] ; Zoe\r\n"
-                            "05/03/2024 14:30:12  PC1 [10.0.0.9] ; alice\r\n"
-                            "06/03/2024 09:00:00  PC-\xE9t\xE9 [10.0.0.3] ; claire\r\n"
-                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice\r\n"
-                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice ; 06/03/2024 09:05:00\r\n";
 
 // The marks of the column headers as the behaviour holds them: "-" none, else the image.
 QString Images(TFormListeClientsAlerte& fenetre) {
@@ -89,7 +81,7 @@ private slots:
     FRegistre = std::make_unique<RegistreTemporaire>();
     FTraces = FRegistre->Racine() / "traces";
     std::filesystem::create_directories(FTraces);
-    std::ofstream(FTraces / "Alertes.log", std::ios::binary) << kTraces;
+    std::ofstream(FTraces / "Alertes.log", std::ios::binary) << kTracesDeuxAlertes;
     FMessages.clear();
     FAncienneBoite = platform::InstallMessageBox(
         [this](QWidget* parent, platform::MessageBoxKind, const QString& texte) {
