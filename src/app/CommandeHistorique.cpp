@@ -55,17 +55,18 @@ std::optional<std::int64_t> LitJour(std::string_view texte) {
   return static_cast<std::int64_t>(std::floor(jour));
 }
 
+// The options that take a value. Every other name reads as a switch, and an unknown one is
+// refused once read: "--inconnue=x" is told that it takes no value.
+TGenreOption GenreOption(const std::string& nom) {
+  return nom == "--date" || nom == "--tri" || nom == "--depuis" || nom == "--jusqu-a"
+             ? TGenreOption::AvecValeur
+             : TGenreOption::SansValeur;
+}
+
 // Reads the arguments; false (with the reason in erreur) when they do not make a command.
 bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::string& erreur) {
   bool formatDonne = false;
-  // Every other name reads as a switch, and the unknown ones are refused below.
-  const TSyntaxeOptions syntaxe{[](const std::string& nom) {
-                                  return nom == "--date" || nom == "--tri" || nom == "--depuis" ||
-                                                 nom == "--jusqu-a"
-                                             ? TGenreOption::AvecValeur
-                                             : TGenreOption::SansValeur;
-                                },
-                                true};
+  const TSyntaxeOptions syntaxe{GenreOption, true};
   const auto option = [&](const std::string& nom, const std::string& valeur, std::string& erreur) {
     if (nom == "--help" || nom == "-h") {
       lus.Aide = true;

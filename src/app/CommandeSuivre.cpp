@@ -31,15 +31,17 @@ bool LitSecondes(std::string_view texte, double& secondes) {
          secondes <= 86400;
 }
 
+TGenreOption GenreOption(const std::string& nom) {
+  if (nom == "--intervalle") {
+    return TGenreOption::AvecValeur;
+  }
+  return nom == "--help" || nom == "-h" || nom == "--json" || nom == "--depuis-debut"
+             ? TGenreOption::SansValeur
+             : TGenreOption::Inconnue;
+}
+
 bool LitArguments(const std::vector<std::string>& args, TArgumentsSuivi& lus, std::string& erreur) {
-  const TSyntaxeOptions syntaxe{[](const std::string& nom) {
-    if (nom == "--intervalle") {
-      return TGenreOption::AvecValeur;
-    }
-    return nom == "--help" || nom == "-h" || nom == "--json" || nom == "--depuis-debut"
-               ? TGenreOption::SansValeur
-               : TGenreOption::Inconnue;
-  }};
+  const TSyntaxeOptions syntaxe{GenreOption};
   const auto option = [&lus](const std::string& nom, const std::string& valeur,
                              std::string& erreur) {
     if (nom == "--help" || nom == "-h") {

@@ -53,17 +53,19 @@ bool LitDecimal(std::string_view texte, double& valeur) {
          std::isfinite(valeur);
 }
 
+TGenreOption GenreOption(const std::string& nom) {
+  if (nom == "--minimum" || nom == "--port" || nom == "--delai" || nom == "-w" || nom == "-c" ||
+      nom == "--prometheus") {
+    return TGenreOption::AvecValeur;
+  }
+  if (nom == "--help" || nom == "-h" || nom == "--version" || nom == "--supervision") {
+    return TGenreOption::SansValeur;
+  }
+  return TGenreOption::Inconnue;
+}
+
 bool LitArguments(const std::vector<std::string>& args, TArgumentsTeste& lus, std::string& erreur) {
-  const TSyntaxeOptions syntaxe{[](const std::string& nom) {
-    if (nom == "--minimum" || nom == "--port" || nom == "--delai" || nom == "-w" || nom == "-c" ||
-        nom == "--prometheus") {
-      return TGenreOption::AvecValeur;
-    }
-    if (nom == "--help" || nom == "-h" || nom == "--version" || nom == "--supervision") {
-      return TGenreOption::SansValeur;
-    }
-    return TGenreOption::Inconnue;
-  }};
+  const TSyntaxeOptions syntaxe{GenreOption};
   const auto option = [&lus](const std::string& nom, const std::string& valeur,
                              std::string& erreur) {
     bool valide = true;
