@@ -25,6 +25,22 @@ std::string MessageUtf8(std::int32_t code) {
   return kErreur + platform::AnsiToUtf8(platform::SystemMessage(code)) + "\n";
 }
 
+// The simulated server of a case, started when the case gives it options; without one, the
+// command is pointed at a closed port.
+class TServeurDuCas {
+public:
+  explicit TServeurDuCas(const std::vector<std::string>& options) {
+    if (!options.empty()) {
+      FServeur.emplace(options);
+    }
+  }
+  bool Pret() const { return !FServeur || FServeur->Port() != 0; }
+  std::string Port() const { return std::to_string(FServeur ? FServeur->Port() : PortFerme()); }
+
+private:
+  std::optional<TServeurSimule> FServeur;
+};
+
 struct CasTeste {
   const char* nom;
   std::vector<std::string> serveur; // options of the simulated server; none: no server
@@ -42,13 +58,9 @@ class CommandeTesteTest : public ::testing::TestWithParam<CasTeste> {};
 
 TEST_P(CommandeTesteTest, StatutEtMessages) {
   const CasTeste& cas = GetParam();
-  std::optional<TServeurSimule> serveur;
-  std::string port = std::to_string(PortFerme());
-  if (!cas.serveur.empty()) {
-    serveur.emplace(cas.serveur);
-    ASSERT_NE(serveur->Port(), 0);
-    port = std::to_string(serveur->Port());
-  }
+  const TServeurDuCas serveur(cas.serveur);
+  ASSERT_TRUE(serveur.Pret());
+  const std::string port = serveur.Port();
   std::vector<std::string> args = cas.args;
   for (std::string& a : args)
     if (a == "{port}")
@@ -267,13 +279,9 @@ class Supervision : public ::testing::TestWithParam<CasSupervision> {};
 // the exposition file of Prometheus.
 TEST_P(Supervision, UneLigneEtLeStatutDuGreffon) {
   const CasSupervision& cas = GetParam();
-  std::optional<TServeurSimule> serveur;
-  std::string port = std::to_string(PortFerme());
-  if (!cas.serveur.empty()) {
-    serveur.emplace(cas.serveur);
-    ASSERT_NE(serveur->Port(), 0);
-    port = std::to_string(serveur->Port());
-  }
+  const TServeurDuCas serveur(cas.serveur);
+  ASSERT_TRUE(serveur.Pret());
+  const std::string port = serveur.Port();
   RepertoireTemporaire repertoire;
   const std::string fichier = repertoire.Chemin() + "/alertes.prom";
   std::vector<std::string> args = {"--supervision", "--port",       port,   "--delai",
