@@ -1,5 +1,6 @@
 #include "history/win32/FListeClientsAlerte.h"
 
+#include "../history/TracesDeuxAlertes.h"
 #include "../platform/RegistreTemporaire.h"
 #include "../platform/RepertoireTemporaire.h"
 #include "Ecran.h"
@@ -10,15 +11,6 @@
 #include <memory>
 
 namespace {
-
-// Two alerts. The first has three computers whose names and users exercise the orders; the
-// second a station with an accented letter (Windows-1252 E9) and a merged seen line.
-const char* const kTraces = "05/03/2024 14:30:12  PC2 [10.0.0.2] ; bernard\r\n"
-                            "05/03/2024 14:30:12  pc1 [10.0.0.10] ; Zoe\r\n"
-                            "05/03/2024 14:30:12  PC1 [10.0.0.9] ; alice\r\n"
-                            "06/03/2024 09:00:00  PC-\xE9t\xE9 [10.0.0.3] ; claire\r\n"
-                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice\r\n"
-                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice ; 06/03/2024 09:05:00\r\n";
 
 using Lignes = std::vector<std::vector<std::string>>;
 
@@ -77,7 +69,7 @@ std::vector<std::string> Dates(HWND liste) {
 
 class FenetrePrincipale : public ::testing::Test {
 protected:
-  void SetUp() override { FTraces.Ecrit("Alertes.log", kTraces); }
+  void SetUp() override { FTraces.Ecrit("Alertes.log", kTracesDeuxAlertes); }
   void TearDown() override { ReinitialiseVariables(); }
 
   // A window on the trace directory, as started with that directory as argument.

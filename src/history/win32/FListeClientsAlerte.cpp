@@ -30,18 +30,6 @@ enum : int {
   kIdFermer = IDCANCEL, // the cancel button: Escape presses it
 };
 
-ATOM EnregistreClasse(WNDPROC procedure) {
-  WNDCLASSEXW classe = {};
-  classe.cbSize = sizeof classe;
-  classe.lpfnWndProc = procedure;
-  classe.hInstance = ::GetModuleHandleW(nullptr);
-  classe.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.hIcon = ::LoadIconW(classe.hInstance, MAKEINTRESOURCEW(1));
-  classe.lpszClassName = kClasse;
-  return ::RegisterClassExW(&classe);
-}
-
 // One image of the list as a 32-bit colour bitmap and its mask (1 = transparent).
 void AjouteImage(HIMAGELIST liste, int index) {
   const std::array<bool, 256> pixels = PixelsTriangle(index);
@@ -91,17 +79,8 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(std::vector<std::string> argume
                                                  TListeClientsAlerte::TChargeGroupes chargeGroupes)
     : FPresentation(*this, std::move(arguments), reglagesTest, std::move(chargeGroupes)),
       FLargeurGauche(platform::Scale(kLargeurPanelHautGauche)) {
-  static const ATOM classe = EnregistreClasse(Procedure);
-  (void)classe;
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  const DWORD styleEtendu = WS_EX_CONTROLPARENT;
-  RECT cadre = {0, 0, platform::Scale(kLargeurClient), platform::Scale(kHauteurClient)};
-  ::AdjustWindowRectEx(&cadre, style, FALSE, styleEtendu);
-  Handle = ::CreateWindowExW(styleEtendu, kClasse, L"Historique des alertes envoyées", style,
-                             CW_USEDEFAULT, CW_USEDEFAULT, cadre.right - cadre.left,
-                             cadre.bottom - cadre.top, nullptr, nullptr,
-                             ::GetModuleHandleW(nullptr), this);
-  ::SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(platform::WindowFont()), FALSE);
+  Handle = platform::CreateTopLevelWindow(kClasse, Procedure, L"Historique des alertes envoyées",
+                                          kLargeurClient, kHauteurClient, false, this);
   CreeControles();
   Dispose();
   ::SetFocus(ListBoxDateAlertes);
@@ -228,13 +207,8 @@ void TFormListeClientsAlerte::FormResize() {
 
 LRESULT CALLBACK TFormListeClientsAlerte::Procedure(HWND fenetre, UINT message, WPARAM wParam,
                                                     LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    ::SetWindowLongPtrW(fenetre, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-  }
   auto* forme =
-      reinterpret_cast<TFormListeClientsAlerte*>(::GetWindowLongPtrW(fenetre, GWLP_USERDATA));
+      static_cast<TFormListeClientsAlerte*>(platform::WindowOwner(fenetre, message, lParam));
   if (forme == nullptr || forme->Handle != fenetre) {
     return ::DefWindowProcW(fenetre, message, wParam, lParam);
   }

@@ -18,36 +18,12 @@ enum : int {
   kIdFermer,
 };
 
-ATOM EnregistreClasse(WNDPROC procedure) {
-  WNDCLASSEXW classe = {};
-  classe.cbSize = sizeof classe;
-  classe.lpfnWndProc = procedure;
-  classe.hInstance = ::GetModuleHandleW(nullptr);
-  classe.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.hIcon = ::LoadIconW(classe.hInstance, MAKEINTRESOURCEW(1));
-  classe.lpszClassName = kClasse;
-  return ::RegisterClassExW(&classe);
-}
-
 } // namespace
 
 TFormTester::TFormTester(TReglagesTest reglages) : FPresentation(*this, reglages) {
-  static const ATOM classe = EnregistreClasse(Procedure);
-  (void)classe;
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  const DWORD styleEtendu = WS_EX_CONTROLPARENT;
-  RECT cadre = {0, 0, platform::Scale(kLargeurClient), platform::Scale(kHauteurClient)};
-  ::AdjustWindowRectEx(&cadre, style, FALSE, styleEtendu);
-  const int largeur = cadre.right - cadre.left;
-  const int hauteur = cadre.bottom - cadre.top;
-  // Centred on the screen.
-  const int x = (::GetSystemMetrics(SM_CXSCREEN) - largeur) / 2;
-  const int y = (::GetSystemMetrics(SM_CYSCREEN) - hauteur) / 2;
-  Handle = ::CreateWindowExW(styleEtendu, kClasse, L"Teste la communication avec les \"Sentivo\"",
-                             style, x, y, largeur, hauteur, nullptr, nullptr,
-                             ::GetModuleHandleW(nullptr), this);
-  ::SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(platform::WindowFont()), FALSE);
+  Handle = platform::CreateTopLevelWindow(kClasse, Procedure,
+                                          L"Teste la communication avec les \"Sentivo\"",
+                                          kLargeurClient, kHauteurClient, true, this);
 
   using platform::CreateControl;
   // Created in the order of the keyboard focus: the name, "Tester", "Fermer", then the memo.
@@ -110,12 +86,7 @@ void TFormTester::MontreModal(HWND bloquee) {
 }
 
 LRESULT CALLBACK TFormTester::Procedure(HWND fenetre, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    ::SetWindowLongPtrW(fenetre, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-  }
-  auto* forme = reinterpret_cast<TFormTester*>(::GetWindowLongPtrW(fenetre, GWLP_USERDATA));
+  auto* forme = static_cast<TFormTester*>(platform::WindowOwner(fenetre, message, lParam));
   if (forme == nullptr || forme->Handle != fenetre) {
     return ::DefWindowProcW(fenetre, message, wParam, lParam);
   }

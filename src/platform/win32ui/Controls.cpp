@@ -82,13 +82,14 @@ LRESULT CALLBACK SplitterProcedure(HWND splitter, UINT message, WPARAM wParam, L
   }
 }
 
-ATOM Register(const wchar_t* name, WNDPROC procedure, LPCWSTR cursor) {
+ATOM Register(const wchar_t* name, WNDPROC procedure, LPCWSTR cursor, HICON icon = nullptr) {
   WNDCLASSEXW classe = {};
   classe.cbSize = sizeof classe;
   classe.lpfnWndProc = procedure;
   classe.hInstance = ::GetModuleHandleW(nullptr);
   classe.hCursor = ::LoadCursorW(nullptr, cursor);
   classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  classe.hIcon = icon;
   classe.lpszClassName = name;
   return ::RegisterClassExW(&classe);
 }
@@ -162,6 +163,41 @@ HWND CreateControl(HWND parent, const wchar_t* windowClass, std::wstring_view te
 
 void PlaceControl(HWND control, int x, int y, int width, int height) {
   ::MoveWindow(control, Scale(x), Scale(y), Scale(width), Scale(height), TRUE);
+}
+
+HWND CreateTopLevelWindow(const wchar_t* windowClass, WNDPROC procedure, const wchar_t* title,
+                          int width, int height, bool centred, void* owner) {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW existante = {};
+  existante.cbSize = sizeof existante;
+  if (!::GetClassInfoExW(instance, windowClass, &existante)) {
+    Register(windowClass, procedure, IDC_ARROW, ::LoadIconW(instance, MAKEINTRESOURCEW(1)));
+  }
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  const DWORD styleEtendu = WS_EX_CONTROLPARENT;
+  RECT cadre = {0, 0, Scale(width), Scale(height)};
+  ::AdjustWindowRectEx(&cadre, style, FALSE, styleEtendu);
+  const int largeur = cadre.right - cadre.left;
+  const int hauteur = cadre.bottom - cadre.top;
+  int x = CW_USEDEFAULT;
+  int y = CW_USEDEFAULT;
+  if (centred) {
+    x = (::GetSystemMetrics(SM_CXSCREEN) - largeur) / 2;
+    y = (::GetSystemMetrics(SM_CYSCREEN) - hauteur) / 2;
+  }
+  const HWND fenetre = ::CreateWindowExW(styleEtendu, windowClass, title, style, x, y, largeur,
+                                         hauteur, nullptr, nullptr, instance, owner);
+  ::SendMessageW(fenetre, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+  return fenetre;
+}
+
+void* WindowOwner(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+  }
+  return reinterpret_cast<void*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 const wchar_t* PanelClass() {

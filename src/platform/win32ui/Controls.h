@@ -24,6 +24,15 @@ int Scale(int designed);
 /// Tahoma 8 points, the font of every window and control.
 HFONT WindowFont();
 
+/// A top-level window whose client area has the designed size, with the windows' font; its
+/// class is registered on first use, with the program's icon. Centred on the screen, or where
+/// the system puts a new window. The procedure finds owner again through WindowOwner.
+HWND CreateTopLevelWindow(const wchar_t* windowClass, WNDPROC procedure, const wchar_t* title,
+                          int width, int height, bool centred, void* owner);
+/// The owner given to CreateTopLevelWindow, for the window's procedure (nullptr before
+/// WM_NCCREATE).
+void* WindowOwner(HWND window, UINT message, LPARAM lParam);
+
 /// A child control with the windows' font; bounds are designed pixels, scaled here.
 HWND CreateControl(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style,
                    DWORD extendedStyle, int x, int y, int width, int height, int id = 0);
