@@ -1,8 +1,8 @@
 #include "app/CommandeHistorique.h"
 
+#include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,11 +15,24 @@ namespace {
 
 // The options named in a text: "-w", "--jusqu-a"..., not the hyphens inside words.
 std::set<std::string> Options(const std::string& texte) {
-  static const std::regex option(R"((?:^|[^\w-])(--?[a-z][a-z-]*))");
+  const auto lettre = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto dansUnMot = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+  };
   std::set<std::string> options;
-  for (auto it = std::sregex_iterator(texte.begin(), texte.end(), option);
-       it != std::sregex_iterator(); ++it) {
-    options.insert((*it)[1]);
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    if (texte[i] != '-' || (i > 0 && dansUnMot(texte[i - 1]))) {
+      continue;
+    }
+    std::size_t fin = i + (i + 1 < texte.size() && texte[i + 1] == '-' ? 2 : 1);
+    if (fin >= texte.size() || !lettre(texte[fin])) {
+      continue;
+    }
+    while (fin < texte.size() && (lettre(texte[fin]) || texte[fin] == '-')) {
+      ++fin;
+    }
+    options.insert(texte.substr(i, fin - i));
+    i = fin - 1;
   }
   return options;
 }
@@ -31,7 +44,10 @@ TEST(PageManuel, MemesCommandesEtOptionsQueLAide) {
   std::stringstream lu;
   lu << fichier.rdbuf();
   // troff writes a hyphen as "\-".
-  const std::string page = std::regex_replace(lu.str(), std::regex(R"(\\-)"), "-");
+  std::string page = lu.str();
+  for (std::size_t i = page.find("\\-"); i != std::string::npos; i = page.find("\\-", i)) {
+    page.erase(i, 1);
+  }
   const std::string aide = UsageAlertes();
   EXPECT_EQ(Options(page), Options(aide));
   EXPECT_GE(Options(aide).size(), 15u);
