@@ -212,6 +212,13 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
     if (fichiers.size() > 1 && octets >= reglages.OctetsParalleles && fils > 1) {
       LitEnParallele(fichiers, stock, liste.FEntrees, fils);
     } else {
+      // Room for the lines of every file at once (see AjouteLignes), from their sizes.
+      try {
+        liste.FEntrees.reserve(static_cast<std::size_t>(
+            std::min<std::uintmax_t>(octets / 48, liste.FEntrees.max_size())));
+      } catch (const std::bad_alloc&) {
+        // Then file by file.
+      }
       for (const auto& lecture : fichiers) {
         LitFichier(lecture.Chemin, stock, liste.FEntrees);
       }

@@ -1,5 +1,4 @@
 #include "platform/MemoryBlock.h"
-#include "trace/ReordonneSelonCles.h"
 #include "trace/TracesAlertes.h"
 
 #include <algorithm>
@@ -156,45 +155,184 @@ bool SecondesExactes(double date, std::int64_t& secondes) {
   return static_cast<double>(jours) + static_cast<double>(millisecondes) / 86400000.0 == date;
 }
 
-// Stable LSD radix sort of the keys on their bits [bas, haut), digit by digit; a digit that all
-// keys share costs one counting pass. Returns the buffer that holds the result.
-std::uint64_t* TriRadix(std::uint64_t* cles, std::uint64_t* autre, std::size_t n, int bas,
-                        int haut) {
-  constexpr int kBitsChiffre = 11;
-  std::array<std::size_t, std::size_t{1} << kBitsChiffre> compte;
-  for (int bit = bas; bit < haut; bit += kBitsChiffre) {
-    const int largeur = std::min(kBitsChiffre, haut - bit);
-    const std::uint64_t masque = (std::uint64_t{1} << largeur) - 1;
-    std::fill(compte.begin(), compte.end(), 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      ++compte[(cles[i] >> bit) & masque];
+// Words of eight bytes in memory that may hold other objects of that size (the list's own
+// pointers, while they are not needed): read and written through their bytes.
+std::uint64_t LitMot(const unsigned char* mots, std::size_t i) {
+  std::uint64_t mot;
+  std::memcpy(&mot, mots + i * sizeof mot, sizeof mot);
+  return mot;
+}
+void EcritMot(unsigned char* mots, std::size_t i, std::uint64_t mot) {
+  std::memcpy(mots + i * sizeof mot, &mot, sizeof mot);
+}
+
+// Sorts n distinct keys in place by their value, all of them sharing their bits from `haut`
+// up: an MSD radix sort on the bits [bas, haut), digit by digit from the top, each digit's
+// buckets put in place by cycles of exchanges (no second array); a digit that all keys share
+// costs one counting pass, and the small buckets, or those that reach `bas`, are finished by
+// comparison.
+void TriEnPlace(unsigned char* cles, std::size_t n, int bas, int haut) {
+  if (n <= 32 || haut <= bas) {
+    if (n <= 32) {
+      for (std::size_t i = 1; i < n; ++i) {
+        const std::uint64_t cle = LitMot(cles, i);
+        std::size_t j = i;
+        for (; j > 0 && LitMot(cles, j - 1) > cle; --j) {
+          EcritMot(cles, j, LitMot(cles, j - 1));
+        }
+        EcritMot(cles, j, cle);
+      }
+      return;
     }
-    if (compte[(cles[0] >> bit) & masque] == n) {
-      continue;
-    }
-    std::size_t total = 0;
-    for (std::size_t chiffre = 0; chiffre <= masque; ++chiffre) {
-      total += std::exchange(compte[chiffre], total);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      autre[compte[(cles[i] >> bit) & masque]++] = cles[i];
-    }
-    std::swap(cles, autre);
+    std::vector<std::uint64_t> copie(n);
+    std::memcpy(copie.data(), cles, n * sizeof(std::uint64_t));
+    std::sort(copie.begin(), copie.end());
+    std::memcpy(cles, copie.data(), n * sizeof(std::uint64_t));
+    return;
   }
-  return cles;
+  const int largeur = std::min(n > 65536 ? 11 : 8, haut - bas);
+  const int decalage = haut - largeur;
+  const std::uint64_t masque = (std::uint64_t{1} << largeur) - 1;
+  // Only the counts of the digit's width are used (and cleared).
+  std::array<std::size_t, (std::size_t{1} << 11) + 1> debut;
+  std::array<std::size_t, std::size_t{1} << 11> suivant;
+  const std::size_t chiffres = std::size_t{1} << largeur;
+  std::fill_n(debut.begin(), chiffres + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    ++debut[((LitMot(cles, i) >> decalage) & masque) + 1];
+  }
+  if (debut[((LitMot(cles, 0) >> decalage) & masque) + 1] == n) {
+    TriEnPlace(cles, n, bas, decalage);
+    return;
+  }
+  for (std::size_t c = 0; c < chiffres; ++c) {
+    debut[c + 1] += debut[c];
+    suivant[c] = debut[c];
+  }
+  for (std::size_t c = 0; c < chiffres; ++c) {
+    // The next place of this digit stays in a register: the exchanges never touch it.
+    const std::size_t fin = debut[c + 1];
+    for (std::size_t i = suivant[c]; i < fin; ++i) {
+      std::uint64_t cle = LitMot(cles, i);
+      std::size_t chiffre = (cle >> decalage) & masque;
+      while (chiffre != c) {
+        const std::size_t place = suivant[chiffre]++;
+        const std::uint64_t delogee = LitMot(cles, place);
+        EcritMot(cles, place, cle);
+        cle = delogee;
+        chiffre = (cle >> decalage) & masque;
+      }
+      EcritMot(cles, i, cle);
+    }
+  }
+  for (std::size_t c = 0; c < chiffres; ++c) {
+    const std::size_t taille = debut[c + 1] - debut[c];
+    if (taille > 1) {
+      TriEnPlace(cles + debut[c] * sizeof(std::uint64_t), taille, bas, decalage);
+    }
+  }
 }
 
 int Bits(std::uint64_t valeur) {
   return valeur == 0 ? 0 : std::bit_width(valeur);
 }
 
+// The list of entries told as runs of entries that lie one after the other in memory, as the
+// blocks of a load give them: a place's entry is found again from its run, so that the list's
+// own memory can serve the sort meanwhile. A list too scattered for that is not described.
+class TSuitesContigues {
+public:
+  /// False when the list has too many runs for the description to be small.
+  bool Decrit(const std::vector<TUneAlerte*>& entrees) {
+    const std::size_t n = entrees.size();
+    const std::size_t plafond = n / 64 + 8;
+    std::uintptr_t suivante = 0; // address that would continue the current run
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto adresse = reinterpret_cast<std::uintptr_t>(entrees[i]);
+      if (i == 0 || adresse != suivante) {
+        if (FSuites.size() == plafond) {
+          return false;
+        }
+        FSuites.push_back({i, adresse});
+      }
+      suivante = adresse + sizeof(TUneAlerte);
+    }
+    // For each stretch of places, the run that holds its first place.
+    FDepart.resize((n >> kBitsTranche) + 1);
+    std::uint32_t suite = 0;
+    for (std::size_t t = 0; t < FDepart.size(); ++t) {
+      while (suite + 1 < FSuites.size() && FSuites[suite + 1].Place <= t << kBitsTranche) {
+        ++suite;
+      }
+      FDepart[t] = suite;
+    }
+    return true;
+  }
+
+  /// The entry that stood at this place of the list described.
+  TUneAlerte* Entree(std::size_t place) const {
+    std::size_t suite = FDepart[place >> kBitsTranche];
+    while (suite + 1 < FSuites.size() && FSuites[suite + 1].Place <= place) {
+      ++suite;
+    }
+    const TSuite& s = FSuites[suite];
+    return reinterpret_cast<TUneAlerte*>(s.Adresse + (place - s.Place) * sizeof(TUneAlerte));
+  }
+
+  /// Writes the list described back into its memory.
+  void Remet(std::vector<TUneAlerte*>& entrees) const noexcept {
+    for (std::size_t s = 0; s < FSuites.size(); ++s) {
+      const std::size_t fin = s + 1 < FSuites.size() ? FSuites[s + 1].Place : entrees.size();
+      for (std::size_t i = FSuites[s].Place; i < fin; ++i) {
+        entrees[i] = reinterpret_cast<TUneAlerte*>(FSuites[s].Adresse +
+                                                   (i - FSuites[s].Place) * sizeof(TUneAlerte));
+      }
+    }
+  }
+
+private:
+  static constexpr int kBitsTranche = 8;
+  struct TSuite {
+    std::size_t Place;
+    std::uintptr_t Adresse;
+  };
+  std::vector<TSuite> FSuites;
+  std::vector<std::uint32_t> FDepart;
+};
+
 // Sorts with one 64-bit key per entry when the dates are whole seconds and the key's parts fit:
 // seconds since the earliest date, station rank, seen flag, load position. False, with the list
 // unchanged, when they do not.
+//
+// When the list is a few runs of entries lying one after the other (as a load makes it) and its
+// pointers are as wide as a key, the keys are made and sorted in the list's own memory, and the
+// entries are found again from the runs once sorted: the sort then takes no memory in
+// proportion to the entries. Otherwise the keys take an array of their own.
 bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
   const std::size_t n = entrees.size();
-  TTampon<std::uint64_t> cles(n);
-  TTampon<std::uint64_t> autre(n);
+  TSuitesContigues suites;
+  const bool surPlace = sizeof(TUneAlerte*) == sizeof(std::uint64_t) && suites.Decrit(entrees);
+  TTampon<std::uint64_t> tamponCles(surPlace ? 0 : n);
+  unsigned char* const cles = surPlace ? reinterpret_cast<unsigned char*>(entrees.data())
+                                       : reinterpret_cast<unsigned char*>(tamponCles.data());
+  // From the first key written on, a list whose memory holds the keys is given back whole on
+  // every way out but success.
+  bool aRemettre = false;
+  struct TRestitution {
+    const TSuitesContigues& Suites;
+    std::vector<TUneAlerte*>& Entrees;
+    const bool& Active;
+    ~TRestitution() {
+      if (Active) {
+        Suites.Remet(Entrees);
+      }
+    }
+  } restitution{suites, entrees, aRemettre};
+  aRemettre = surPlace;
+
+  // First each key holds the seconds (under 2^40 for the dates accepted), the station's number
+  // (under 2^23) and the seen flag; the station ranks are known once every station is.
+  constexpr int kBitsNumero = 23;
   TNumerosStations numeros;
   std::int64_t premiere = INT64_MAX;
   std::int64_t derniere = INT64_MIN;
@@ -202,6 +340,7 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
   double datePrecedente = std::numeric_limits<double>::quiet_NaN(); // equals no date
   std::int64_t secondes = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    // The entry is read before its place in the list may be written over.
     const TUneAlerte& alerte = *entrees[i];
     if (alerte.DateEnvoi != datePrecedente) {
       if (!SecondesExactes(alerte.DateEnvoi, secondes)) {
@@ -211,9 +350,13 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
     }
     premiere = std::min(premiere, secondes);
     derniere = std::max(derniere, secondes);
-    cles[i] = static_cast<std::uint64_t>(secondes);
-    autre[i] =
-        std::uint64_t{numeros.Numero(alerte.Station)} << 1 | (alerte.DateVue.empty() ? 0 : 1);
+    const std::uint32_t numero = numeros.Numero(alerte.Station);
+    if (numero >> kBitsNumero != 0) {
+      return false;
+    }
+    EcritMot(cles, i,
+             static_cast<std::uint64_t>(secondes) << (kBitsNumero + 1) |
+                 std::uint64_t{numero} << 1 | (alerte.DateVue.empty() ? 0 : 1));
   }
   const int bitsPosition = Bits(n - 1);
   const int bitsStation = Bits(numeros.Nombre() - 1) + 1;
@@ -222,16 +365,32 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
     return false;
   }
   const std::vector<std::uint32_t> rangs = numeros.Rangs();
+  constexpr std::uint64_t kMasqueNumero = (std::uint64_t{1} << (kBitsNumero + 1)) - 1;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t station = std::uint64_t{rangs[autre[i] >> 1]} << 1 | (autre[i] & 1);
-    cles[i] = (cles[i] - static_cast<std::uint64_t>(premiere)) << (bitsStation + bitsPosition) |
-              station << bitsPosition | i;
+    const std::uint64_t mot = LitMot(cles, i);
+    const std::uint64_t station = std::uint64_t{rangs[(mot & kMasqueNumero) >> 1]} << 1 | (mot & 1);
+    const std::uint64_t date = (mot >> (kBitsNumero + 1)) - static_cast<std::uint64_t>(premiere);
+    EcritMot(cles, i, date << (bitsStation + bitsPosition) | station << bitsPosition | i);
   }
-  // The keys come in load order and the sort is stable: the position bits need no pass.
-  std::uint64_t* triees =
-      TriRadix(cles.data(), autre.data(), n, bitsPosition, bitsPosition + bitsStation + bitsDate);
-  std::uint64_t* libre = triees == cles.data() ? autre.data() : cles.data();
-  ReordonneSelonCles(entrees.data(), n, triees, (std::uint64_t{1} << bitsPosition) - 1, libre);
+  TriEnPlace(cles, n, bitsPosition, bitsPosition + bitsStation + bitsDate);
+  const std::uint64_t masque = (std::uint64_t{1} << bitsPosition) - 1;
+  if (surPlace) {
+    // Each key is read before its place is written.
+    for (std::size_t i = 0; i < n; ++i) {
+      entrees[i] = suites.Entree(static_cast<std::size_t>(LitMot(cles, i) & masque));
+    }
+    aRemettre = false;
+    return true;
+  }
+  // The keys, once sorted, take their entries; the list is then written from them.
+  for (std::size_t i = 0; i < n; ++i) {
+    EcritMot(cles, i,
+             reinterpret_cast<std::uintptr_t>(
+                 entrees[static_cast<std::size_t>(LitMot(cles, i) & masque)]));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    entrees[i] = reinterpret_cast<TUneAlerte*>(static_cast<std::uintptr_t>(LitMot(cles, i)));
+  }
   return true;
 }
 

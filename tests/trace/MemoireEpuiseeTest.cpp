@@ -2,6 +2,7 @@
 #include "../platform/RepertoireTemporaire.h"
 #include "trace/TracesAlertes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -64,6 +65,37 @@ TEST(LitTracesAlertes, UneAllocationRefuseeNeLaisseQueDesFichiersEntiers) {
       }
       ASSERT_LT(avant, 10000);
     }
+  }
+}
+
+// Every allocation of a sort fails in turn, while the sort may be using the list's own memory:
+// the entries still come out complete and in order.
+TEST(TrieAlertes, UneAllocationRefuseeLaisseLaListeEntiereEtTriee) {
+  TListeAlertes liste;
+  const char* const stations[] = {"PC3", "PC1", "PC20", "PC2"};
+  for (int i = 0; i < 400; ++i) {
+    TUneAlerte* alerte = liste.NouvelleAlerte();
+    alerte->DateEnvoi = 45000 + (i * 37 % 11) / 24.0;
+    alerte->Station = stations[i * 7 % 4];
+    alerte->DateVue = i % 3 == 0 ? "vue" : "";
+    liste.Entrees().push_back(alerte);
+  }
+  const std::vector<TUneAlerte*> depart = liste.Entrees();
+  std::vector<TUneAlerte*> attendu = depart;
+  std::stable_sort(attendu.begin(), attendu.end(), [](const TUneAlerte* a, const TUneAlerte* b) {
+    return CompareAlertes(*a, *b) < 0;
+  });
+  for (long avant = 0;; ++avant) {
+    SCOPED_TRACE(avant);
+    liste.Entrees() = depart;
+    TEchecArme echec(avant);
+    EXPECT_NO_THROW(TrieAlertes(&liste));
+    const bool echouee = echec.Desarme();
+    EXPECT_TRUE(liste.Entrees() == attendu);
+    if (!echouee) {
+      break;
+    }
+    ASSERT_LT(avant, 1000);
   }
 }
 

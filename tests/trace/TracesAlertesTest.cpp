@@ -454,15 +454,19 @@ TEST(TrieAlertes, MemeOrdreQuUnTriStableParLaComparaison) {
     std::size_t taille;
     std::size_t stations;
     double (*date)(std::uint64_t);
+    bool Melangee = false;   // entries listed out of their order in memory
+    double DerniereDate = 0; // when not 0, the last entry's date
   };
+  const auto secondesRares = [](std::uint64_t r) { return Secondes(3918758400 + r % 50 * 3600); };
   const Cas cas[] = {
-      {"few whole seconds", 200000, 30,
-       [](std::uint64_t r) { return Secondes(3918758400 + r % 50 * 3600); }},
+      {"few whole seconds", 200000, 30, secondesRares},
       {"whole seconds over 1900..3000", 50000, 5003,
        [](std::uint64_t r) { return Secondes(172800 + r % 34700000000); }},
       {"any double", 150000, 200,
        [](std::uint64_t r) { return static_cast<double>(r % 2000) / 7.0 - 100; }},
       {"two entries", 2, 2, [](std::uint64_t r) { return static_cast<double>(r % 2); }},
+      {"whole seconds, entries scattered in memory", 100000, 300, secondesRares, true},
+      {"whole seconds but the last date", 100000, 300, secondesRares, false, 45356.123456789},
   };
   std::uint64_t graine = 88172645463325252ULL;
   const auto tire = [&graine] {
@@ -480,6 +484,15 @@ TEST(TrieAlertes, MemeOrdreQuUnTriStableParLaComparaison) {
       alerte->Station = noms[tire() % std::min(c.stations, noms.size())];
       alerte->DateVue = tire() % 3 == 0 ? "vue" : "";
       liste.Entrees().push_back(alerte);
+    }
+    if (c.DerniereDate != 0) {
+      liste.Entrees().back()->DateEnvoi = c.DerniereDate;
+    }
+    if (c.Melangee) {
+      std::vector<TUneAlerte*>& entrees = liste.Entrees();
+      for (std::size_t i = entrees.size() - 1; i > 0; --i) {
+        std::swap(entrees[i], entrees[tire() % (i + 1)]);
+      }
     }
     std::vector<TUneAlerte*> attendu = liste.Entrees();
     std::stable_sort(attendu.begin(), attendu.end(), [](const TUneAlerte* a, const TUneAlerte* b) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "messaging/Tester.h"
+#include "platform/win32ui/Controls.h"
+
+// The connection test dialog over native Win32 controls: builds the controls, hands their
+// events to the dialog's behaviour (TTester) and shows its messages.
+class TFormTester : private TVueTester {
+public:
+  /// Creates the dialog hidden, centred on the screen, with the current server name.
+  explicit TFormTester(TReglagesTest reglages);
+  ~TFormTester() override;
+  TFormTester(const TFormTester&) = delete;
+  TFormTester& operator=(const TFormTester&) = delete;
+
+  /// Shows the dialog modally and returns once it has closed; the window bloquee (the main
+  /// window, none for a dialog on its own) takes no input meanwhile.
+  void MontreModal(HWND bloquee);
+  /// Whether the dialog has closed.
+  bool Fermee() const { return FFermee; }
+
+  TTester& Presentation() { return FPresentation; }
+
+  // The dialog and its controls, each under its designed name.
+  HWND Handle = nullptr;
+  HWND Memo1 = nullptr;
+  HWND PanelBas = nullptr;
+  HWND Label1 = nullptr;
+  HWND EditNomServeur = nullptr;
+  HWND ButtonTester = nullptr;
+  HWND ButtonFermer = nullptr;
+
+private:
+  static LRESULT CALLBACK Procedure(HWND fenetre, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Traite(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void MontreMessage(const std::string& texte) override;
+  void LaisseEchec(std::exception_ptr echec) override;
+  void Ferme() override;
+
+  TTester FPresentation;
+  bool FFermee = false;
+};

@@ -1,0 +1,239 @@
+#include "platform/win32ui/Controls.h"
+
+#include <utility>
+#include <vector>
+#include <windowsx.h>
+
+namespace platform {
+namespace {
+
+constexpr UINT kCodePage = 1252;
+
+MessageBoxFunction& InstalledBox() {
+  static MessageBoxFunction box;
+  return box;
+}
+
+// The caption of the boxes: the program's file name without its extension.
+std::wstring ProgramName() {
+  wchar_t chemin[MAX_PATH] = {};
+  const DWORD longueur = ::GetModuleFileNameW(nullptr, chemin, MAX_PATH);
+  std::wstring nom(chemin, longueur);
+  if (const auto barre = nom.find_last_of(L"\\/"); barre != std::wstring::npos) {
+    nom.erase(0, barre + 1);
+  }
+  if (const auto point = nom.find_last_of(L'.'); point != std::wstring::npos) {
+    nom.erase(point);
+  }
+  return nom;
+}
+
+void Show(HWND owner, MessageBoxKind kind, const std::string& ansi) {
+  if (const MessageBoxFunction& box = InstalledBox()) {
+    box(owner, kind, ansi);
+    return;
+  }
+  const UINT icone = kind == MessageBoxKind::Error ? MB_ICONERROR : 0;
+  ::MessageBoxW(owner, WideFromAnsi(ansi).c_str(), ProgramName().c_str(), MB_OK | icone);
+}
+
+LRESULT CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_COMMAND:
+  case WM_NOTIFY:
+  case WM_CTLCOLORSTATIC:
+  case WM_CTLCOLORLISTBOX:
+  case WM_CTLCOLOREDIT:
+  case WM_CTLCOLORBTN:
+    if (HWND parent = ::GetParent(panel)) {
+      return ::SendMessageW(parent, message, wParam, lParam);
+    }
+    break;
+  default:
+    break;
+  }
+  return ::DefWindowProcW(panel, message, wParam, lParam);
+}
+
+LRESULT CALLBACK SplitterProcedure(HWND splitter, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_LBUTTONDOWN:
+    // The point grabbed stays under the mouse while it moves.
+    ::SetWindowLongPtrW(splitter, GWLP_USERDATA, GET_X_LPARAM(lParam));
+    ::SetCapture(splitter);
+    return 0;
+  case WM_MOUSEMOVE:
+    if (::GetCapture() == splitter) {
+      POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ::MapWindowPoints(splitter, ::GetParent(splitter), &point, 1);
+      const auto gauche =
+          static_cast<INT_PTR>(point.x) - ::GetWindowLongPtrW(splitter, GWLP_USERDATA);
+      ::SendMessageW(::GetAncestor(splitter, GA_ROOT), kSplitterMoved, static_cast<WPARAM>(gauche),
+                     reinterpret_cast<LPARAM>(splitter));
+    }
+    return 0;
+  case WM_LBUTTONUP:
+    if (::GetCapture() == splitter) {
+      ::ReleaseCapture();
+    }
+    return 0;
+  default:
+    return ::DefWindowProcW(splitter, message, wParam, lParam);
+  }
+}
+
+ATOM Register(const wchar_t* name, WNDPROC procedure, LPCWSTR cursor) {
+  WNDCLASSEXW classe = {};
+  classe.cbSize = sizeof classe;
+  classe.lpfnWndProc = procedure;
+  classe.hInstance = ::GetModuleHandleW(nullptr);
+  classe.hCursor = ::LoadCursorW(nullptr, cursor);
+  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  classe.lpszClassName = name;
+  return ::RegisterClassExW(&classe);
+}
+
+} // namespace
+
+std::wstring WideFromAnsi(std::string_view ansi) {
+  if (ansi.empty()) {
+    return {};
+  }
+  const int taille =
+      ::MultiByteToWideChar(kCodePage, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring large(static_cast<std::size_t>(taille), L'\0');
+  ::MultiByteToWideChar(kCodePage, 0, ansi.data(), static_cast<int>(ansi.size()), large.data(),
+                        taille);
+  return large;
+}
+
+std::string AnsiFromWide(std::wstring_view wide) {
+  if (wide.empty()) {
+    return {};
+  }
+  const int taille = ::WideCharToMultiByte(kCodePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, "?", nullptr);
+  std::string ansi(static_cast<std::size_t>(taille), '\0');
+  ::WideCharToMultiByte(kCodePage, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(),
+                        taille, "?", nullptr);
+  return ansi;
+}
+
+std::wstring WindowTextWide(HWND window) {
+  const int longueur = ::GetWindowTextLengthW(window);
+  std::wstring texte(static_cast<std::size_t>(longueur) + 1, L'\0');
+  texte.resize(static_cast<std::size_t>(::GetWindowTextW(window, texte.data(), longueur + 1)));
+  return texte;
+}
+
+int Scale(int designed) {
+  static const int points = [] {
+    HDC ecran = ::GetDC(nullptr);
+    const int valeur = ::GetDeviceCaps(ecran, LOGPIXELSY);
+    ::ReleaseDC(nullptr, ecran);
+    return valeur > 0 ? valeur : 96;
+  }();
+  return ::MulDiv(designed, points, 96);
+}
+
+HFONT WindowFont() {
+  static const HFONT police = [] {
+    LOGFONTW description = {};
+    description.lfHeight = -Scale(11);
+    description.lfWeight = FW_NORMAL;
+    description.lfCharSet = DEFAULT_CHARSET;
+    description.lfQuality = DEFAULT_QUALITY;
+    lstrcpynW(description.lfFaceName, L"Tahoma", LF_FACESIZE);
+    return ::CreateFontIndirectW(&description);
+  }();
+  return police;
+}
+
+HWND CreateControl(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style,
+                   DWORD extendedStyle, int x, int y, int width, int height, int id) {
+  const std::wstring texte(text);
+  HWND controle = ::CreateWindowExW(
+      extendedStyle, windowClass, texte.c_str(), style | WS_CHILD | WS_VISIBLE, Scale(x), Scale(y),
+      Scale(width), Scale(height), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+      ::GetModuleHandleW(nullptr), nullptr);
+  ::SendMessageW(controle, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+  return controle;
+}
+
+void PlaceControl(HWND control, int x, int y, int width, int height) {
+  ::MoveWindow(control, Scale(x), Scale(y), Scale(width), Scale(height), TRUE);
+}
+
+const wchar_t* PanelClass() {
+  static const ATOM classe = Register(L"AlertesPanneau", PanelProcedure, IDC_ARROW);
+  return reinterpret_cast<const wchar_t*>(static_cast<ULONG_PTR>(classe));
+}
+
+const wchar_t* SplitterClass(bool vertical) {
+  static const ATOM verticale =
+      Register(L"AlertesSeparateurVertical", SplitterProcedure, IDC_SIZEWE);
+  static const ATOM horizontale =
+      Register(L"AlertesSeparateurHorizontal", SplitterProcedure, IDC_SIZENS);
+  return reinterpret_cast<const wchar_t*>(
+      static_cast<ULONG_PTR>(vertical ? verticale : horizontale));
+}
+
+void ShowMessage(HWND owner, const std::string& ansi) {
+  Show(owner, MessageBoxKind::Message, ansi);
+}
+
+void ShowErrorBox(HWND owner, const std::string& ansi) {
+  Show(owner, MessageBoxKind::Error, ansi);
+}
+
+MessageBoxFunction InstallMessageBox(MessageBoxFunction show) {
+  return std::exchange(InstalledBox(), std::move(show));
+}
+
+std::string FailureText(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Erreur inconnue";
+  }
+}
+
+void RunHandler(HWND owner, const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (...) {
+    ShowErrorBox(owner, FailureText(std::current_exception()));
+  }
+}
+
+void DispatchWithNavigation(MSG& message) {
+  HWND fenetre = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  if (fenetre != nullptr && ::IsDialogMessageW(fenetre, &message)) {
+    return;
+  }
+  ::TranslateMessage(&message);
+  ::DispatchMessageW(&message);
+}
+
+int RunMessageLoop() {
+  MSG message = {};
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    DispatchWithNavigation(message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+void RunModalLoop(const bool& ended) {
+  MSG message = {};
+  while (!ended) {
+    if (::GetMessageW(&message, nullptr, 0, 0) <= 0) {
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    DispatchWithNavigation(message);
+  }
+}
+
+} // namespace platform

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <windows.h>
+
+namespace platform {
+
+// What the windows drawn with native Win32 controls share: texts converted from the ANSI code
+// page only here, at the system's boundary; the designed sizes (96 dots per inch) scaled to the
+// screen; the windows' font; message boxes and the error box for a failure that an event handler
+// lets through; the panels and splitters that the layouts are made of; and the message loops.
+
+/// Windows-1252 bytes to UTF-16, and back ("?" for a character that the code page lacks).
+std::wstring WideFromAnsi(std::string_view ansi);
+std::string AnsiFromWide(std::wstring_view wide);
+/// The text of a window or control.
+std::wstring WindowTextWide(HWND window);
+
+/// A designed length in pixels at 96 dots per inch, on this screen.
+int Scale(int designed);
+/// Tahoma 8 points, the font of every window and control.
+HFONT WindowFont();
+
+/// A child control with the windows' font; bounds are designed pixels, scaled here.
+HWND CreateControl(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style,
+                   DWORD extendedStyle, int x, int y, int width, int height, int id = 0);
+/// Moves a child to designed bounds, scaled.
+void PlaceControl(HWND control, int x, int y, int width, int height);
+
+/// The classes of the layouts' pieces. A panel hands the commands and notifications of its
+/// controls to its parent, so that the window's procedure gets them all; a splitter follows
+/// the mouse while a button is down and tells the top-level window where it was dragged to
+/// (kSplitterMoved, wParam the new left edge in its parent's pixels, a signed INT_PTR, lParam the
+/// splitter).
+const wchar_t* PanelClass();
+const wchar_t* SplitterClass(bool vertical);
+inline constexpr UINT kSplitterMoved = WM_APP + 1;
+
+enum class MessageBoxKind { Message, Error };
+using MessageBoxFunction =
+    std::function<void(HWND owner, MessageBoxKind kind, const std::string& ansi)>;
+
+/// A simple modal box with an OK button and the program's name as its caption.
+void ShowMessage(HWND owner, const std::string& ansi);
+/// The error box for a failure that an event handler leaves unhandled.
+void ShowErrorBox(HWND owner, const std::string& ansi);
+/// Replaces the boxes (tests read the texts instead); an empty function restores them.
+MessageBoxFunction InstallMessageBox(MessageBoxFunction show);
+
+/// The text of a failure, in the ANSI code page.
+std::string FailureText(std::exception_ptr failure);
+/// Runs an event handler; a failure that it lets through is shown in the error box and the
+/// program goes on, as after any event.
+void RunHandler(HWND owner, const std::function<void()>& handler);
+
+/// Translates and dispatches one message; Tab, arrows, Escape and Enter go to the dialog
+/// navigation of the top-level window that the message is for.
+void DispatchWithNavigation(MSG& message);
+/// The program's loop, until the quit request; returns its exit code.
+int RunMessageLoop();
+/// A modal loop: runs until ended is true; a quit request met meanwhile is posted again and
+/// ends the loop.
+void RunModalLoop(const bool& ended);
+
+} // namespace platform

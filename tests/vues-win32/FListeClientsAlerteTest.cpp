@@ -1,0 +1,356 @@
+#include "history/win32/FListeClientsAlerte.h"
+
+#include "../platform/RegistreTemporaire.h"
+#include "../platform/RepertoireTemporaire.h"
+#include "Ecran.h"
+#include "history/TriDetails.h"
+#include "settings/Variables.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Two alerts. The first has three computers whose names and users exercise the orders; the
+// second a station with an accented letter (Windows-1252 E9) and a merged seen line.
+const char* const kTraces = "05/03/2024 14:30:12  PC2 [10.0.0.2] ; bernard\r\n"
+                            "05/03/2024 14:30:12  pc1 [10.0.0.10] ; Zoe\r\n"
+                            "05/03/2024 14:30:12  PC1 [10.0.0.9] ; alice\r\n"
+                            "06/03/2024 09:00:00  PC-\xE9t\xE9 [10.0.0.3] ; claire\r\n"
+                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice\r\n"
+                            "06/03/2024 09:00:00  PC1 [10.0.0.9] ; alice ; 06/03/2024 09:05:00\r\n";
+
+using Lignes = std::vector<std::vector<std::string>>;
+
+// The rows as the details list shows them, cell by cell, in UTF-8.
+Lignes LignesAffichees(HWND liste) {
+  Lignes lignes;
+  const int nombre = ListView_GetItemCount(liste);
+  for (int i = 0; i < nombre; ++i) {
+    std::vector<std::string> cellules;
+    for (int colonne = 0; colonne < 4; ++colonne) {
+      wchar_t tampon[256] = {};
+      ListView_GetItemText(liste, i, colonne, tampon, 256);
+      cellules.push_back(ecran::Utf8(tampon));
+    }
+    lignes.push_back(std::move(cellules));
+  }
+  return lignes;
+}
+
+// The rows that the toolkit-free code gives, in the same form.
+Lignes LignesAttendues(const std::vector<TLigneDetails>& source) {
+  Lignes lignes;
+  for (const TLigneDetails& ligne : source) {
+    std::vector<std::string> cellules = {platform::AnsiToUtf8(ligne.Libelle)};
+    for (const std::string& sousElement : ligne.SousElements) {
+      cellules.push_back(platform::AnsiToUtf8(sousElement));
+    }
+    lignes.push_back(std::move(cellules));
+  }
+  return lignes;
+}
+
+// The images that the column headers show: "-" none, else the image's index.
+std::string Marques(HWND liste) {
+  HWND entete = ListView_GetHeader(liste);
+  std::string marques;
+  for (int i = 0; i < 4; ++i) {
+    HDITEMW element = {};
+    element.mask = HDI_FORMAT | HDI_IMAGE;
+    Header_GetItem(entete, i, &element);
+    marques += (element.fmt & HDF_IMAGE) != 0 ? std::to_string(element.iImage) : "-";
+  }
+  return marques;
+}
+
+std::vector<std::string> Dates(HWND liste) {
+  std::vector<std::string> dates;
+  const auto nombre = static_cast<int>(::SendMessageW(liste, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < nombre; ++i) {
+    wchar_t tampon[64] = {};
+    ::SendMessageW(liste, LB_GETTEXT, i, reinterpret_cast<LPARAM>(tampon));
+    dates.push_back(ecran::Utf8(tampon));
+  }
+  return dates;
+}
+
+class FenetrePrincipale : public ::testing::Test {
+protected:
+  void SetUp() override { FTraces.Ecrit("Alertes.log", kTraces); }
+  void TearDown() override { ReinitialiseVariables(); }
+
+  // A window on the trace directory, as started with that directory as argument.
+  std::unique_ptr<TFormListeClientsAlerte> Cree(const std::string& repertoire, bool montre = true) {
+    auto fenetre = std::make_unique<TFormListeClientsAlerte>(std::vector<std::string>{repertoire},
+                                                             TReglagesTest{});
+    if (montre) {
+      fenetre->Montre();
+      ecran::Pompe();
+    }
+    return fenetre;
+  }
+
+  void CliqueColonne(TFormListeClientsAlerte& fenetre, int colonne) {
+    HWND entete = ListView_GetHeader(fenetre.ListViewClientsAlerte);
+    RECT rectangle = {};
+    Header_GetItemRect(entete, colonne, &rectangle);
+    ecran::Clique(entete, ecran::Centre(rectangle));
+  }
+
+  void CliqueDate(TFormListeClientsAlerte& fenetre, int index) {
+    RECT rectangle = {};
+    ::SendMessageW(fenetre.ListBoxDateAlertes, LB_GETITEMRECT, index,
+                   reinterpret_cast<LPARAM>(&rectangle));
+    ecran::Clique(fenetre.ListBoxDateAlertes, ecran::Centre(rectangle));
+  }
+
+  RegistreTemporaire FRegistre;
+  RepertoireTemporaire FTraces;
+  ecran::Boites FBoites;
+};
+
+TEST_F(FenetrePrincipale, DisposeSesControlesCommeDessinesEnTahoma) {
+  auto fenetre = Cree(FTraces.Chemin());
+  EXPECT_EQ(ecran::Texte(fenetre->Handle), "Historique des alertes envoyées");
+  const SIZE client = ecran::TailleClient(fenetre->Handle);
+  EXPECT_EQ(client.cx, platform::Scale(737));
+  EXPECT_EQ(client.cy, platform::Scale(355));
+  EXPECT_EQ(ecran::Police(fenetre->ListViewClientsAlerte),
+            std::make_pair(std::string("Tahoma"), static_cast<LONG>(-platform::Scale(11))));
+  EXPECT_EQ(ecran::Texte(fenetre->Label1), "Date d'envoi de l'alerte");
+  EXPECT_EQ(ecran::Texte(fenetre->ButtonActualiser), "Actualiser");
+  EXPECT_EQ(ecran::Texte(fenetre->ButtonTest), "Tester...");
+  EXPECT_EQ(ecran::Texte(fenetre->ButtonFermer), "Fermer");
+  if (platform::Scale(96) != 96) {
+    GTEST_SKIP() << "the designed pixels below are those of 96 dots per inch";
+  }
+  struct Attendu {
+    HWND Controle;
+    RECT Bornes;
+  };
+  const Attendu attendus[] = {
+      {fenetre->Splitter2, {0, 0, 737, 3}},
+      {fenetre->PanelBas, {0, 314, 737, 355}},
+      {fenetre->PanelHaut, {0, 3, 737, 314}},
+      {fenetre->PanelHautGauche, {0, 0, 185, 311}},
+      {fenetre->Label1, {3, 6, 182, 19}},
+      {fenetre->ListBoxDateAlertes, {0, 25, 185, 311}},
+      {fenetre->Splitter1, {185, 0, 188, 311}},
+      {fenetre->PanelHautDroit, {188, 0, 737, 311}},
+      {fenetre->LabelDetails, {3, 6, 546, 19}},
+      {fenetre->ListViewClientsAlerte, {0, 25, 549, 311}},
+      // Centred by the resize: the row starts at 244.
+      {fenetre->ButtonActualiser, {244, 9, 319, 34}},
+      {fenetre->ButtonTest, {331, 9, 406, 34}},
+      {fenetre->ButtonFermer, {418, 9, 493, 34}},
+  };
+  for (const Attendu& attendu : attendus) {
+    const RECT bornes = ecran::Bornes(attendu.Controle);
+    EXPECT_TRUE(::EqualRect(&bornes, &attendu.Bornes))
+        << ecran::Texte(attendu.Controle) << ": " << bornes.left << ", " << bornes.top << ", "
+        << bornes.right << ", " << bornes.bottom;
+  }
+  const int largeurs[] = {120, 80, 200, 120};
+  const char* const titres[] = {"Stations", "IP", "Utilisateurs", "Date alerte vue"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ListView_GetColumnWidth(fenetre->ListViewClientsAlerte, i), largeurs[i]);
+    wchar_t titre[64] = {};
+    LVCOLUMNW colonne = {};
+    colonne.mask = LVCF_TEXT;
+    colonne.pszText = titre;
+    colonne.cchTextMax = 64;
+    ListView_GetColumn(fenetre->ListViewClientsAlerte, i, &colonne);
+    EXPECT_EQ(ecran::Utf8(titre), titres[i]);
+  }
+}
+
+TEST_F(FenetrePrincipale, CentreLesBoutonsAChaqueRedimensionnement) {
+  if (platform::Scale(96) != 96) {
+    GTEST_SKIP() << "the designed pixels below are those of 96 dots per inch";
+  }
+  auto fenetre = Cree(FTraces.Chemin());
+  // Client width, then the left edge of the first button: an odd pixel stays on the right,
+  // and a window too narrow puts the row at the left edge.
+  const std::pair<int, int> cas[] = {{737, 244}, {251, 1}, {250, 0}, {200, 0}, {1000, 375}};
+  for (const auto& [largeur, gauche] : cas) {
+    RECT cadre = {0, 0, largeur, 355};
+    ::AdjustWindowRectEx(&cadre, static_cast<DWORD>(::GetWindowLongW(fenetre->Handle, GWL_STYLE)),
+                         FALSE, static_cast<DWORD>(::GetWindowLongW(fenetre->Handle, GWL_EXSTYLE)));
+    ::SetWindowPos(fenetre->Handle, nullptr, 0, 0, cadre.right - cadre.left,
+                   cadre.bottom - cadre.top, SWP_NOMOVE | SWP_NOZORDER);
+    ecran::Pompe();
+    ASSERT_EQ(ecran::TailleClient(fenetre->Handle).cx, largeur);
+    EXPECT_EQ(ecran::Bornes(fenetre->ButtonActualiser).left, gauche) << largeur;
+    EXPECT_EQ(ecran::Bornes(fenetre->ButtonTest).left, gauche + 87) << largeur;
+    EXPECT_EQ(ecran::Bornes(fenetre->ButtonFermer).left, gauche + 174) << largeur;
+  }
+}
+
+TEST_F(FenetrePrincipale, LeSeparateurDonneSaLargeurALaListeDesDates) {
+  auto fenetre = Cree(FTraces.Chemin());
+  // A press on the splitter, then the mouse moved with the button down (in the splitter's own
+  // pixels: to the right by 65).
+  ::SendMessageW(fenetre->Splitter1, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 50));
+  ::SendMessageW(fenetre->Splitter1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(66, 50));
+  ::SendMessageW(fenetre->Splitter1, WM_LBUTTONUP, 0, MAKELPARAM(66, 50));
+  ecran::Pompe();
+  const int gauche = ecran::Bornes(fenetre->Splitter1).left;
+  EXPECT_EQ(ecran::TailleClient(fenetre->PanelHautGauche).cx, gauche);
+  EXPECT_EQ(gauche, platform::Scale(185) + 65);
+  EXPECT_EQ(ecran::Bornes(fenetre->PanelHautDroit).left, gauche + platform::Scale(3));
+  EXPECT_EQ(ecran::TailleClient(fenetre->ListBoxDateAlertes).cx + 2 * ::GetSystemMetrics(SM_CXEDGE),
+            gauche);
+  // The other splitter resizes nothing.
+  ::SendMessageW(fenetre->Splitter2, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 1));
+  ::SendMessageW(fenetre->Splitter2, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 40));
+  ::SendMessageW(fenetre->Splitter2, WM_LBUTTONUP, 0, MAKELPARAM(100, 40));
+  EXPECT_EQ(ecran::Bornes(fenetre->PanelHaut).top, platform::Scale(3));
+}
+
+TEST_F(FenetrePrincipale, MontreLesDatesEtLesLignesDuCodeSansFenetre) {
+  std::string message;
+  const TGroupesAlertes groupes = ChargeGroupes(FTraces.Chemin(), message);
+  ASSERT_EQ(groupes.size(), 2u);
+  auto fenetre = Cree(FTraces.Chemin());
+  EXPECT_TRUE(FBoites.Liste().empty());
+  EXPECT_EQ(Dates(fenetre->ListBoxDateAlertes),
+            (std::vector<std::string>{"05/03/2024 14:30:12", "06/03/2024 09:00:00"}));
+  // The newest date is chosen and shown.
+  EXPECT_EQ(::SendMessageW(fenetre->ListBoxDateAlertes, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(ecran::Texte(fenetre->LabelDetails), "Détails de l'alerte du 06/03/2024 09:00:00");
+  EXPECT_EQ(LignesAffichees(fenetre->ListViewClientsAlerte),
+            LignesAttendues(LignesDetails(*groupes[1])));
+  EXPECT_EQ(LignesAffichees(fenetre->ListViewClientsAlerte)[0][0], "PC-été");
+  EXPECT_EQ(Marques(fenetre->ListViewClientsAlerte), "1000");
+
+  CliqueDate(*fenetre, 0);
+  EXPECT_EQ(ecran::Texte(fenetre->LabelDetails), "Détails de l'alerte du 05/03/2024 14:30:12");
+  EXPECT_EQ(LignesAffichees(fenetre->ListViewClientsAlerte),
+            LignesAttendues(LignesDetails(*groupes[0])));
+}
+
+TEST_F(FenetrePrincipale, LesMarquesEtLesLignesSuiventLesClics) {
+  std::string message;
+  const TGroupesAlertes groupes = ChargeGroupes(FTraces.Chemin(), message);
+  auto fenetre = Cree(FTraces.Chemin());
+  CliqueDate(*fenetre, 0);
+  // Clicks one after the other: the column clicked, then the marks and the order expected.
+  struct Cas {
+    int Colonne;
+    const char* Marques;
+    bool Ascendant;
+  };
+  const Cas cas[] = {
+      {0, "2000", false}, // the rows were marked ascending on "Stations" when shown
+      {0, "1000", true},  {2, "0010", true}, {2, "0020", false},
+      {3, "0001", true},  {1, "0100", true}, {1, "0200", false},
+  };
+  std::vector<TLigneDetails> attendues = LignesDetails(*groupes[0]);
+  for (const Cas& c : cas) {
+    CliqueColonne(*fenetre, c.Colonne);
+    TrieLignesDetails(attendues, c.Colonne, c.Ascendant);
+    EXPECT_EQ(Marques(fenetre->ListViewClientsAlerte), c.Marques) << c.Colonne;
+    EXPECT_EQ(LignesAffichees(fenetre->ListViewClientsAlerte), LignesAttendues(attendues))
+        << c.Colonne;
+  }
+  // Choosing a date again rebuilds the rows in the group's order, marked on "Stations".
+  CliqueDate(*fenetre, 0);
+  EXPECT_EQ(Marques(fenetre->ListViewClientsAlerte), "1000");
+  EXPECT_EQ(LignesAffichees(fenetre->ListViewClientsAlerte),
+            LignesAttendues(LignesDetails(*groupes[0])));
+}
+
+TEST_F(FenetrePrincipale, RepertoireAbsentDitSonMessageAvantLaFenetre) {
+  auto fenetre = Cree(FTraces.Chemin() + "\\absent", false);
+  ASSERT_EQ(FBoites.Liste().size(), 1u);
+  EXPECT_EQ(FBoites.Liste()[0].Proprietaire, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(fenetre->Handle));
+  fenetre->Montre();
+  ecran::Pompe();
+  EXPECT_EQ(::SendMessageW(fenetre->ListBoxDateAlertes, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(ListView_GetItemCount(fenetre->ListViewClientsAlerte), 0);
+  EXPECT_EQ(ecran::Texte(fenetre->LabelDetails), "Détails de l'alerte");
+  EXPECT_EQ(Marques(fenetre->ListViewClientsAlerte), "----");
+}
+
+TEST_F(FenetrePrincipale, TabulationDansLOrdreEtEchapFermeEnEnregistrantLeServeur) {
+  auto fenetre = Cree(FTraces.Chemin());
+  EXPECT_EQ(::GetFocus(), fenetre->ListBoxDateAlertes);
+  EXPECT_EQ(
+      ecran::OrdreTabulation(fenetre->Handle, fenetre->ListBoxDateAlertes),
+      (std::vector<HWND>{fenetre->ListBoxDateAlertes, fenetre->ListViewClientsAlerte,
+                         fenetre->ButtonActualiser, fenetre->ButtonTest, fenetre->ButtonFermer}));
+
+  NomServeur() = "SERVEUR-ECHAP";
+  ecran::Touche(fenetre->ListViewClientsAlerte, VK_ESCAPE);
+  EXPECT_FALSE(fenetre->Ouverte());
+  ReinitialiseVariables();
+  ChargeVariables(std::vector<std::string>{});
+  EXPECT_EQ(NomServeur(), "SERVEUR-ECHAP");
+}
+
+TEST_F(FenetrePrincipale, ToutesLesFermeturesEnregistrentLeServeur) {
+  struct Cas {
+    const char* Nom;
+    void (*Ferme)(TFormListeClientsAlerte&);
+  };
+  const Cas cas[] = {
+      {"Fermer",
+       [](TFormListeClientsAlerte& f) { ::SendMessageW(f.ButtonFermer, BM_CLICK, 0, 0); }},
+      {"case de fermeture",
+       [](TFormListeClientsAlerte& f) { ::SendMessageW(f.Handle, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+  };
+  for (const Cas& c : cas) {
+    auto fenetre = Cree(FTraces.Chemin());
+    NomServeur() = std::string("SERVEUR-") + c.Nom;
+    c.Ferme(*fenetre);
+    ecran::Pompe();
+    EXPECT_FALSE(fenetre->Ouverte()) << c.Nom;
+    ReinitialiseVariables();
+    ChargeVariables(std::vector<std::string>{});
+    EXPECT_EQ(NomServeur(), std::string("SERVEUR-") + c.Nom);
+  }
+}
+
+// While the test dialog is open: whether the main window took input, then the dialog is closed.
+struct DialogueOuvert {
+  HWND Fenetre = nullptr;
+  bool Vu = false;
+  bool FenetreActive = true;
+};
+DialogueOuvert gDialogue;
+
+void CALLBACK FermeLeDialogue(HWND, UINT, UINT_PTR minuterie, DWORD) {
+  HWND dialogue = ::FindWindowW(L"TFormTester", nullptr);
+  if (dialogue == nullptr || !::IsWindowVisible(dialogue)) {
+    return;
+  }
+  ::KillTimer(nullptr, minuterie);
+  gDialogue.Vu = true;
+  gDialogue.FenetreActive = ::IsWindowEnabled(gDialogue.Fenetre) != FALSE;
+  ::PostMessageW(dialogue, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+TEST_F(FenetrePrincipale, TesterOuvreLeDialogueModalPuisRelitLHistorique) {
+  int lectures = 0;
+  TFormListeClientsAlerte fenetre({FTraces.Chemin()}, TReglagesTest{},
+                                  [&](const std::string& repertoire, std::string& message) {
+                                    ++lectures;
+                                    return ChargeGroupes(repertoire, message);
+                                  });
+  fenetre.Montre();
+  ecran::Pompe();
+  ASSERT_EQ(lectures, 1);
+  gDialogue = {fenetre.Handle};
+  ::SetTimer(nullptr, 0, 20, FermeLeDialogue);
+  ::SendMessageW(fenetre.ButtonTest, BM_CLICK, 0, 0);
+  EXPECT_TRUE(gDialogue.Vu);
+  EXPECT_FALSE(gDialogue.FenetreActive);
+  EXPECT_TRUE(::IsWindowEnabled(fenetre.Handle));
+  EXPECT_EQ(::FindWindowW(L"TFormTester", nullptr), nullptr);
+  EXPECT_EQ(lectures, 2);
+  EXPECT_TRUE(FBoites.Liste().empty());
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "messaging/win32/FTester.h"
+
+#include "../platform/RegistreTemporaire.h"
+#include "Ecran.h"
+#include "messaging/Trame.h"
+#include "settings/Variables.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+#include <winsock2.h>
+
+namespace {
+
+// A peer on a loopback port of its own, run by a thread: it takes one connection, reads the
+// request's header, answers with the bytes given, then waits for the client to close.
+class PairLocal {
+public:
+  explicit PairLocal(std::vector<std::uint8_t> reponse) {
+    WSADATA donnees;
+    ::WSAStartup(MAKEWORD(2, 2), &donnees);
+    FEcoute = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in adresse = {};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(FEcoute, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+    ::listen(FEcoute, 1);
+    int taille = sizeof adresse;
+    ::getsockname(FEcoute, reinterpret_cast<sockaddr*>(&adresse), &taille);
+    FPort = ntohs(adresse.sin_port);
+    FFil = std::thread([this, reponse = std::move(reponse)] {
+      SOCKET connexion = ::accept(FEcoute, nullptr, nullptr);
+      if (connexion == INVALID_SOCKET) {
+        return;
+      }
+      char tampon[4096];
+      ::recv(connexion, tampon, TailleEntete, MSG_WAITALL);
+      if (!reponse.empty()) {
+        ::send(connexion, reinterpret_cast<const char*>(reponse.data()),
+               static_cast<int>(reponse.size()), 0);
+      }
+      while (::recv(connexion, tampon, sizeof tampon, 0) > 0) {
+      }
+      ::closesocket(connexion);
+    });
+  }
+  ~PairLocal() {
+    ::closesocket(FEcoute);
+    FFil.join();
+    ::WSACleanup();
+  }
+  PairLocal(const PairLocal&) = delete;
+  PairLocal& operator=(const PairLocal&) = delete;
+
+  std::uint16_t Port() const { return FPort; }
+
+private:
+  SOCKET FEcoute = INVALID_SOCKET;
+  std::uint16_t FPort = 0;
+  std::thread FFil;
+};
+
+class DialogueTester : public ::testing::Test {
+protected:
+  void TearDown() override { ReinitialiseVariables(); }
+
+  RegistreTemporaire FRegistre;
+  ecran::Boites FBoites;
+};
+
+TEST_F(DialogueTester, DisposeSesControlesEtMontreLeNomDuServeur) {
+  NomServeur() = "SERVEUR-\xC9T\xC9";
+  TFormTester dialogue(TReglagesTest{});
+  EXPECT_EQ(ecran::Texte(dialogue.Handle), "Teste la communication avec les \"Sentivo\"");
+  EXPECT_EQ(ecran::Texte(dialogue.EditNomServeur), "SERVEUR-ÉTÉ");
+  EXPECT_EQ(ecran::Texte(dialogue.Memo1),
+            "Un message d'alerte non visible par les utilisateurs sera envoyé vers tous les "
+            "ordinateurs qui \r\nexécutent \"Sentivo\" afin de vérifier la connexion entre le "
+            "serveur et ces ordinateurs.\r\nVous pourrez ensuite consulter l'historique.");
+  EXPECT_EQ(ecran::Texte(dialogue.Label1), "Nom serveur");
+  EXPECT_EQ(ecran::Texte(dialogue.ButtonTester), "Tester");
+  EXPECT_EQ(ecran::Texte(dialogue.ButtonFermer), "Fermer");
+  EXPECT_EQ(ecran::Police(dialogue.EditNomServeur).first, "Tahoma");
+  const SIZE client = ecran::TailleClient(dialogue.Handle);
+  EXPECT_EQ(client.cx, platform::Scale(484));
+  EXPECT_EQ(client.cy, platform::Scale(100));
+  // Centred on the screen.
+  RECT cadre = {};
+  ::GetWindowRect(dialogue.Handle, &cadre);
+  EXPECT_LE(std::abs(cadre.left + cadre.right - ::GetSystemMetrics(SM_CXSCREEN)), 1);
+  EXPECT_LE(std::abs(cadre.top + cadre.bottom - ::GetSystemMetrics(SM_CYSCREEN)), 1);
+  if (platform::Scale(96) == 96) {
+    const RECT memo = ecran::Bornes(dialogue.Memo1);
+    const RECT panneau = ecran::Bornes(dialogue.PanelBas);
+    const RECT edition = ecran::Bornes(dialogue.EditNomServeur);
+    const RECT attendus[] = {{0, 0, 484, 59}, {0, 59, 484, 100}, {90, 11, 272, 32}};
+    EXPECT_TRUE(::EqualRect(&memo, &attendus[0]));
+    EXPECT_TRUE(::EqualRect(&panneau, &attendus[1]));
+    EXPECT_TRUE(::EqualRect(&edition, &attendus[2]));
+  }
+  EXPECT_EQ(ecran::OrdreTabulation(dialogue.Handle, dialogue.EditNomServeur),
+            (std::vector<HWND>{dialogue.EditNomServeur, dialogue.ButtonTester,
+                               dialogue.ButtonFermer, dialogue.Memo1}));
+  // No cancel button: Escape leaves the dialog open.
+  ::ShowWindow(dialogue.Handle, SW_SHOW);
+  ecran::Touche(dialogue.EditNomServeur, VK_ESCAPE);
+  EXPECT_FALSE(dialogue.Fermee());
+}
+
+TEST_F(DialogueTester, FaceAuServeurSimuleMontreLeSuccesEtSeFerme) {
+  const char* port = std::getenv("ALERTES_PORT_SIMULE");
+  if (port == nullptr) {
+    GTEST_SKIP() << "no simulated alert server (the Linux build's) was started for this test";
+  }
+  NomServeur() = "127.0.0.1";
+  TFormTester dialogue(TReglagesTest{static_cast<std::uint16_t>(std::atoi(port)), 15000});
+  ::ShowWindow(dialogue.Handle, SW_SHOW);
+  ::SendMessageW(dialogue.ButtonTester, BM_CLICK, 0, 0);
+  ecran::Pompe();
+  ASSERT_EQ(FBoites.Liste().size(), 1u);
+  EXPECT_EQ(FBoites.Liste()[0].Texte,
+            "Une alerte de test (non visible) a été envoyée à 12 ordinateur(s)");
+  EXPECT_EQ(FBoites.Liste()[0].Genre, platform::MessageBoxKind::Message);
+  EXPECT_TRUE(dialogue.Fermee());
+}
+
+TEST_F(DialogueTester, NomBlancDonneLeMessageEtLaisseLeDialogueOuvert) {
+  NomServeur() = "SERVEUR";
+  TFormTester dialogue(TReglagesTest{});
+  ::SetWindowTextW(dialogue.EditNomServeur, L"   ");
+  ::SendMessageW(dialogue.ButtonTester, BM_CLICK, 0, 0);
+  ASSERT_EQ(FBoites.Liste().size(), 1u);
+  EXPECT_EQ(FBoites.Liste()[0].Texte, "Il manque le nom du serveur Pelorin capable d'envoyer des "
+                                      "alertes aux ordinateurs qui exécutent \"Sentivos\"");
+  EXPECT_EQ(FBoites.Liste()[0].Proprietaire, dialogue.Handle);
+  EXPECT_EQ(NomServeur(), "");
+  EXPECT_FALSE(dialogue.Fermee());
+}
+
+TEST_F(DialogueTester, EchecLaissePasserVaDansLaBoiteDErreur) {
+  // A bad header followed by bytes, then silence: the input being discarded times out.
+  PairLocal pair(std::vector<std::uint8_t>(TailleEntete + 8, 0xEE));
+  NomServeur() = "127.0.0.1";
+  TFormTester dialogue(TReglagesTest{pair.Port(), 300});
+  ::ShowWindow(dialogue.Handle, SW_SHOW);
+  ::SendMessageW(dialogue.ButtonTester, BM_CLICK, 0, 0);
+  ASSERT_EQ(FBoites.Liste().size(), 1u);
+  EXPECT_EQ(FBoites.Liste()[0].Genre, platform::MessageBoxKind::Error);
+  EXPECT_EQ(FBoites.Liste()[0].Texte, "Read timed out.");
+  EXPECT_FALSE(dialogue.Fermee());
+  ::SendMessageW(dialogue.ButtonFermer, BM_CLICK, 0, 0);
+  EXPECT_TRUE(dialogue.Fermee());
+}
+
+TEST_F(DialogueTester, PendantLEnvoiLaSaisieEstJeteeLaPeintureContinueLaFermetureAttend) {
+  // The peer never replies: each test fails after the read time-out and the dialog stays open.
+  PairLocal pair({});
+  NomServeur() = "127.0.0.1";
+  TFormTester dialogue(TReglagesTest{pair.Port(), 500});
+  ::ShowWindow(dialogue.Handle, SW_SHOW);
+  ::UpdateWindow(dialogue.Handle);
+  ecran::Pompe();
+  // Waiting when the test starts: a click on "Fermer", a key, a repaint of the memo and a close.
+  const LPARAM centre = MAKELPARAM(10, 10);
+  ::PostMessageW(dialogue.ButtonFermer, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+  ::PostMessageW(dialogue.ButtonFermer, WM_LBUTTONUP, 0, centre);
+  ::PostMessageW(dialogue.EditNomServeur, WM_CHAR, L'x', 1);
+  ::InvalidateRect(dialogue.Memo1, nullptr, TRUE);
+  ::SendMessageW(dialogue.ButtonTester, BM_CLICK, 0, 0);
+  EXPECT_FALSE(::GetUpdateRect(dialogue.Memo1, nullptr, FALSE));
+  // Had they been kept, the click and the key would reach the controls now.
+  ecran::Pompe();
+  EXPECT_FALSE(dialogue.Fermee());
+  EXPECT_EQ(ecran::Texte(dialogue.EditNomServeur), "127.0.0.1");
+  ASSERT_EQ(FBoites.Liste().size(), 1u);
+  EXPECT_EQ(FBoites.Liste()[0].Texte.rfind("Erreur en contactant le serveur.\n", 0), 0u);
+
+  // A close that reaches the dialog during a test takes effect once the test has ended.
+  ::PostMessageW(dialogue.Handle, WM_CLOSE, 0, 0);
+  ::SendMessageW(dialogue.ButtonTester, BM_CLICK, 0, 0);
+  EXPECT_TRUE(dialogue.Fermee());
+}
+
+} // namespace
