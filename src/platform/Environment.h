@@ -14,8 +14,12 @@ namespace platform {
 /// Keeps the program's arguments; every executable calls it first thing in main().
 void SetCommandLine(int argc, char** argv);
 
-/// The arguments, without the program's own path, converted from UTF-8 to the ANSI code page.
+/// The arguments, without the program's own path, in the ANSI code page (SystemTextToAnsi).
 std::vector<std::string> CommandLineArguments();
+
+/// A text as the system gives it (an argument), in the ANSI code page: decoded from UTF-8 on
+/// POSIX, as it stands on Windows.
+std::string SystemTextToAnsi(std::string_view text);
 
 /// Expands every %NAME% of the source with the value of that environment variable
 /// (ExpandEnvironmentStrings). Returns the size of the whole result, terminator included, or 0

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <unistd.h>
 
@@ -17,9 +16,6 @@ extern char** environ;
 
 namespace platform {
 namespace {
-
-std::mutex gVerrou;
-std::vector<std::string> gArguments;
 
 // Variable names are matched without regard to case, as on Windows; an exact match wins.
 std::optional<std::string> ValeurVariable(std::string_view nomAnsi) {
@@ -43,18 +39,8 @@ std::optional<std::string> ValeurVariable(std::string_view nomAnsi) {
 
 } // namespace
 
-void SetCommandLine(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
-    arguments.push_back(Utf8ToAnsi(argv[i]));
-  }
-  std::lock_guard verrou(gVerrou);
-  gArguments = std::move(arguments);
-}
-
-std::vector<std::string> CommandLineArguments() {
-  std::lock_guard verrou(gVerrou);
-  return gArguments;
+std::string SystemTextToAnsi(std::string_view text) {
+  return Utf8ToAnsi(text);
 }
 
 std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint32_t bufferSize) {

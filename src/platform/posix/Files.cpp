@@ -110,11 +110,6 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   return kErrorSuccess;
 }
 
-std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
-  FileState state;
-  return ReadFileFrom(path, 0, buffer, state);
-}
-
 std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const std::string chemin = AnsiToUtf8(path);
   const std::size_t barre = chemin.rfind('/');

@@ -3,31 +3,13 @@
 #include "platform/SystemError.h"
 
 #include <cstring>
-#include <mutex>
 #include <windows.h>
 
 namespace platform {
-namespace {
 
-std::mutex gVerrou;
-std::vector<std::string> gArguments;
-
-} // namespace
-
-// The runtime splits the command line by the system's rules and gives it in the ANSI code
-// page: the arguments are kept as they come.
-void SetCommandLine(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
-    arguments.emplace_back(argv[i]);
-  }
-  std::lock_guard verrou(gVerrou);
-  gArguments = std::move(arguments);
-}
-
-std::vector<std::string> CommandLineArguments() {
-  std::lock_guard verrou(gVerrou);
-  return gArguments;
+// The runtime gives the arguments in the ANSI code page: they are kept as they come.
+std::string SystemTextToAnsi(std::string_view text) {
+  return std::string(text);
 }
 
 std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint32_t bufferSize) {

@@ -142,11 +142,6 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   return kErrorSuccess;
 }
 
-std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
-  FileState state;
-  return ReadFileFrom(path, 0, buffer, state);
-}
-
 std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
   // A temporary file beside the target, then a rename over it that the system makes whole.
   const std::string temporaire = path + "." + std::to_string(::GetCurrentProcessId()) + "-" +

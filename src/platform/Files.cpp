@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+// What the file services do alike on every system.
+
 #include <algorithm>
 
 namespace platform {
@@ -19,6 +21,11 @@ void FileBuffer::resize(std::size_t size) {
 void FileBuffer::release() {
   FMemory = MemoryBlock();
   FSize = 0;
+}
+
+std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer) {
+  FileState state;
+  return ReadFileFrom(path, 0, buffer, state);
 }
 
 } // namespace platform

@@ -1,0 +1,27 @@
+#include "platform/Environment.h"
+
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex gVerrou;
+std::vector<std::string> gArguments;
+
+} // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    arguments.push_back(SystemTextToAnsi(argv[i]));
+  }
+  std::lock_guard verrou(gVerrou);
+  gArguments = std::move(arguments);
+}
+
+std::vector<std::string> CommandLineArguments() {
+  std::lock_guard verrou(gVerrou);
+  return gArguments;
+}
+
+} // namespace platform
