@@ -80,5 +80,9 @@ int CompareAlertes(const TUneAlerte& a, const TUneAlerte& b);
 /// Orders the list with CompareAlertes; ties keep their load order. No list, nothing done.
 void TrieAlertes(TListeAlertes* liste);
 
-/// The same for entries that a list does not hold.
-void TrieEntrees(std::vector<TUneAlerte*>& entrees);
+/// From this many entries on, a sort shares its work between the processors.
+inline constexpr std::size_t kSeuilTriParallele = 65536;
+
+/// The same for entries that a list does not hold, with `fils` threads (0: one per processor
+/// from kSeuilTriParallele entries on, else one).
+void TrieEntrees(std::vector<TUneAlerte*>& entrees, unsigned fils = 0);

@@ -1,4 +1,5 @@
 #include "platform/MemoryBlock.h"
+#include "platform/Parallel.h"
 #include "trace/TracesAlertes.h"
 
 #include <algorithm>
@@ -90,6 +91,8 @@ public:
   }
 
   std::size_t Nombre() const { return FNoms.size(); }
+  /// The names, by number.
+  const std::vector<std::string_view>& Noms() const { return FNoms; }
 
 private:
   static constexpr std::uint32_t kLibre = 0xFFFFFFFFu;
@@ -166,6 +169,58 @@ void EcritMot(unsigned char* mots, std::size_t i, std::uint64_t mot) {
   std::memcpy(mots + i * sizeof mot, &mot, sizeof mot);
 }
 
+// The digit of a radix pass: its width and where it lies in the key.
+struct TChiffre {
+  int Largeur;
+  int Decalage;
+  std::uint64_t Masque;
+  std::size_t Nombre() const { return std::size_t{1} << Largeur; }
+  std::size_t De(std::uint64_t cle) const { return (cle >> Decalage) & Masque; }
+};
+
+TChiffre ChiffreDe(std::size_t n, int bas, int haut) {
+  const int largeur = std::min(n > 65536 ? 11 : 8, haut - bas);
+  return {largeur, haut - largeur, (std::uint64_t{1} << largeur) - 1};
+}
+
+constexpr std::size_t kChiffresMax = std::size_t{1} << 11;
+// Counts, then places, of each value of a digit; one more for the end of the last.
+using TCompte = std::array<std::size_t, kChiffresMax + 1>;
+
+// Puts the keys in the buckets of the digit, whose sizes `debut` gives as starting places
+// (debut[c] .. debut[c + 1]), by cycles of exchanges: no second array.
+void Repartit(unsigned char* cles, const TChiffre& chiffre, const TCompte& debut) {
+  std::array<std::size_t, kChiffresMax> suivant;
+  std::copy_n(debut.begin(), chiffre.Nombre(), suivant.begin());
+  for (std::size_t c = 0; c < chiffre.Nombre(); ++c) {
+    // The next place of this digit stays in a register: the exchanges never touch it.
+    const std::size_t fin = debut[c + 1];
+    for (std::size_t i = suivant[c]; i < fin; ++i) {
+      std::uint64_t cle = LitMot(cles, i);
+      std::size_t valeur = chiffre.De(cle);
+      while (valeur != c) {
+        const std::size_t place = suivant[valeur]++;
+        const std::uint64_t delogee = LitMot(cles, place);
+        EcritMot(cles, place, cle);
+        cle = delogee;
+        valeur = chiffre.De(cle);
+      }
+      EcritMot(cles, i, cle);
+    }
+  }
+}
+
+// Turns counts into starting places; false when one value holds every key.
+bool Places(TCompte& debut, const TChiffre& chiffre, std::size_t n) {
+  for (std::size_t c = 0; c < chiffre.Nombre(); ++c) {
+    if (debut[c + 1] == n) {
+      return false;
+    }
+    debut[c + 1] += debut[c];
+  }
+  return true;
+}
+
 // Sorts n distinct keys in place by their value, all of them sharing their bits from `haut`
 // up: an MSD radix sort on the bits [bas, haut), digit by digit from the top, each digit's
 // buckets put in place by cycles of exchanges (no second array); a digit that all keys share
@@ -190,47 +245,73 @@ void TriEnPlace(unsigned char* cles, std::size_t n, int bas, int haut) {
     std::memcpy(cles, copie.data(), n * sizeof(std::uint64_t));
     return;
   }
-  const int largeur = std::min(n > 65536 ? 11 : 8, haut - bas);
-  const int decalage = haut - largeur;
-  const std::uint64_t masque = (std::uint64_t{1} << largeur) - 1;
+  const TChiffre chiffre = ChiffreDe(n, bas, haut);
   // Only the counts of the digit's width are used (and cleared).
-  std::array<std::size_t, (std::size_t{1} << 11) + 1> debut;
-  std::array<std::size_t, std::size_t{1} << 11> suivant;
-  const std::size_t chiffres = std::size_t{1} << largeur;
-  std::fill_n(debut.begin(), chiffres + 1, 0);
+  TCompte debut;
+  std::fill_n(debut.begin(), chiffre.Nombre() + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    ++debut[((LitMot(cles, i) >> decalage) & masque) + 1];
+    ++debut[chiffre.De(LitMot(cles, i)) + 1];
   }
-  if (debut[((LitMot(cles, 0) >> decalage) & masque) + 1] == n) {
-    TriEnPlace(cles, n, bas, decalage);
+  if (!Places(debut, chiffre, n)) {
+    TriEnPlace(cles, n, bas, chiffre.Decalage);
     return;
   }
-  for (std::size_t c = 0; c < chiffres; ++c) {
-    debut[c + 1] += debut[c];
-    suivant[c] = debut[c];
-  }
-  for (std::size_t c = 0; c < chiffres; ++c) {
-    // The next place of this digit stays in a register: the exchanges never touch it.
-    const std::size_t fin = debut[c + 1];
-    for (std::size_t i = suivant[c]; i < fin; ++i) {
-      std::uint64_t cle = LitMot(cles, i);
-      std::size_t chiffre = (cle >> decalage) & masque;
-      while (chiffre != c) {
-        const std::size_t place = suivant[chiffre]++;
-        const std::uint64_t delogee = LitMot(cles, place);
-        EcritMot(cles, place, cle);
-        cle = delogee;
-        chiffre = (cle >> decalage) & masque;
-      }
-      EcritMot(cles, i, cle);
-    }
-  }
-  for (std::size_t c = 0; c < chiffres; ++c) {
+  Repartit(cles, chiffre, debut);
+  for (std::size_t c = 0; c < chiffre.Nombre(); ++c) {
     const std::size_t taille = debut[c + 1] - debut[c];
     if (taille > 1) {
-      TriEnPlace(cles + debut[c] * sizeof(std::uint64_t), taille, bas, decalage);
+      TriEnPlace(cles + debut[c] * sizeof(std::uint64_t), taille, bas, chiffre.Decalage);
     }
   }
+}
+
+// The same with several threads: the keys are counted by stretches at once, put in the
+// buckets of the first digit that tells them apart, and the buckets, cut into runs of about
+// equal size, are sorted one run per thread.
+void TriEnPlaceParallele(unsigned char* cles, std::size_t n, int bas, int haut, unsigned fils) {
+  TChiffre chiffre{};
+  TCompte debut;
+  for (;;) {
+    if (fils < 2 || n <= 64 || haut <= bas) {
+      TriEnPlace(cles, n, bas, haut);
+      return;
+    }
+    chiffre = ChiffreDe(n, bas, haut);
+    std::vector<TCompte> comptes(fils);
+    platform::RunInParallel(fils, [&](std::size_t t) {
+      TCompte& compte = comptes[t];
+      std::fill_n(compte.begin(), chiffre.Nombre() + 1, 0);
+      for (std::size_t i = n * t / fils, fin = n * (t + 1) / fils; i < fin; ++i) {
+        ++compte[chiffre.De(LitMot(cles, i)) + 1];
+      }
+    });
+    std::fill_n(debut.begin(), chiffre.Nombre() + 1, 0);
+    for (const TCompte& compte : comptes) {
+      for (std::size_t c = 1; c <= chiffre.Nombre(); ++c) {
+        debut[c] += compte[c];
+      }
+    }
+    if (Places(debut, chiffre, n)) {
+      break;
+    }
+    haut = chiffre.Decalage;
+  }
+  Repartit(cles, chiffre, debut);
+  // Run t takes the buckets that start in [n * t / fils, n * (t + 1) / fils).
+  std::vector<std::size_t> premiers(fils + 1, chiffre.Nombre());
+  for (unsigned t = 0; t < fils; ++t) {
+    premiers[t] = static_cast<std::size_t>(
+        std::lower_bound(debut.begin(), debut.begin() + chiffre.Nombre(), n * t / fils) -
+        debut.begin());
+  }
+  platform::RunInParallel(fils, [&](std::size_t t) {
+    for (std::size_t c = premiers[t]; c < premiers[t + 1]; ++c) {
+      const std::size_t taille = debut[c + 1] - debut[c];
+      if (taille > 1) {
+        TriEnPlace(cles + debut[c] * sizeof(std::uint64_t), taille, bas, chiffre.Decalage);
+      }
+    }
+  });
 }
 
 int Bits(std::uint64_t valeur) {
@@ -302,13 +383,14 @@ private:
 
 // Sorts with one 64-bit key per entry when the dates are whole seconds and the key's parts fit:
 // seconds since the earliest date, station rank, seen flag, load position. False, with the list
-// unchanged, when they do not.
+// unchanged, when they do not. The keys are made, sorted and turned back into entries by `fils`
+// threads, each taking its stretch of the list.
 //
 // When the list is a few runs of entries lying one after the other (as a load makes it) and its
 // pointers are as wide as a key, the keys are made and sorted in the list's own memory, and the
 // entries are found again from the runs once sorted: the sort then takes no memory in
 // proportion to the entries. Otherwise the keys take an array of their own.
-bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
+bool TrieParCles64(std::vector<TUneAlerte*>& entrees, unsigned fils) {
   const std::size_t n = entrees.size();
   TSuitesContigues suites;
   const bool surPlace = sizeof(TUneAlerte*) == sizeof(std::uint64_t) && suites.Decrit(entrees);
@@ -331,66 +413,115 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees) {
   aRemettre = surPlace;
 
   // First each key holds the seconds (under 2^40 for the dates accepted), the station's number
-  // (under 2^23) and the seen flag; the station ranks are known once every station is.
+  // (under 2^23) in its stretch of the list and the seen flag; the station ranks are known once
+  // every station is.
   constexpr int kBitsNumero = 23;
-  TNumerosStations numeros;
+  struct TTranche {
+    std::size_t Debut = 0;
+    std::size_t Fin = 0;
+    TNumerosStations Numeros;
+    std::int64_t Premiere = INT64_MAX;
+    std::int64_t Derniere = INT64_MIN;
+    bool Possible = true;
+    std::vector<std::uint32_t> Rangs; // of each of its numbers among all stations
+  };
+  std::vector<TTranche> tranches(fils);
+  for (unsigned t = 0; t < fils; ++t) {
+    tranches[t].Debut = n * t / fils;
+    tranches[t].Fin = n * (t + 1) / fils;
+  }
+  platform::RunInParallel(fils, [&](std::size_t t) {
+    TTranche& tranche = tranches[t];
+    // The lines of one sent alert come together: their date is turned into seconds once.
+    double datePrecedente = std::numeric_limits<double>::quiet_NaN(); // equals no date
+    std::int64_t secondes = 0;
+    for (std::size_t i = tranche.Debut; i < tranche.Fin; ++i) {
+      // The entry is read before its place in the list may be written over.
+      const TUneAlerte& alerte = *entrees[i];
+      if (alerte.DateEnvoi != datePrecedente) {
+        if (!SecondesExactes(alerte.DateEnvoi, secondes)) {
+          tranche.Possible = false;
+          return;
+        }
+        datePrecedente = alerte.DateEnvoi;
+      }
+      tranche.Premiere = std::min(tranche.Premiere, secondes);
+      tranche.Derniere = std::max(tranche.Derniere, secondes);
+      const std::uint32_t numero = tranche.Numeros.Numero(alerte.Station);
+      if (numero >> kBitsNumero != 0) {
+        tranche.Possible = false;
+        return;
+      }
+      EcritMot(cles, i,
+               static_cast<std::uint64_t>(secondes) << (kBitsNumero + 1) |
+                   std::uint64_t{numero} << 1 | (alerte.DateVue.empty() ? 0 : 1));
+    }
+  });
   std::int64_t premiere = INT64_MAX;
   std::int64_t derniere = INT64_MIN;
-  // The lines of one sent alert come together: their date is turned into seconds once.
-  double datePrecedente = std::numeric_limits<double>::quiet_NaN(); // equals no date
-  std::int64_t secondes = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    // The entry is read before its place in the list may be written over.
-    const TUneAlerte& alerte = *entrees[i];
-    if (alerte.DateEnvoi != datePrecedente) {
-      if (!SecondesExactes(alerte.DateEnvoi, secondes)) {
-        return false;
-      }
-      datePrecedente = alerte.DateEnvoi;
-    }
-    premiere = std::min(premiere, secondes);
-    derniere = std::max(derniere, secondes);
-    const std::uint32_t numero = numeros.Numero(alerte.Station);
-    if (numero >> kBitsNumero != 0) {
+  for (const TTranche& tranche : tranches) {
+    if (!tranche.Possible) {
       return false;
     }
-    EcritMot(cles, i,
-             static_cast<std::uint64_t>(secondes) << (kBitsNumero + 1) |
-                 std::uint64_t{numero} << 1 | (alerte.DateVue.empty() ? 0 : 1));
+    premiere = std::min(premiere, tranche.Premiere);
+    derniere = std::max(derniere, tranche.Derniere);
+  }
+  // The stations of every stretch numbered together, then ranked.
+  TNumerosStations toutes;
+  std::vector<std::vector<std::uint32_t>> numeros(fils);
+  for (unsigned t = 0; t < fils; ++t) {
+    for (const std::string_view station : tranches[t].Numeros.Noms()) {
+      numeros[t].push_back(toutes.Numero(station));
+    }
   }
   const int bitsPosition = Bits(n - 1);
-  const int bitsStation = Bits(numeros.Nombre() - 1) + 1;
+  const int bitsStation = Bits(toutes.Nombre() - 1) + 1;
   const int bitsDate = Bits(static_cast<std::uint64_t>(derniere - premiere));
   if (bitsPosition + bitsStation + bitsDate > 64 || bitsPosition + bitsStation >= 64) {
     return false;
   }
-  const std::vector<std::uint32_t> rangs = numeros.Rangs();
-  constexpr std::uint64_t kMasqueNumero = (std::uint64_t{1} << (kBitsNumero + 1)) - 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t mot = LitMot(cles, i);
-    const std::uint64_t station = std::uint64_t{rangs[(mot & kMasqueNumero) >> 1]} << 1 | (mot & 1);
-    const std::uint64_t date = (mot >> (kBitsNumero + 1)) - static_cast<std::uint64_t>(premiere);
-    EcritMot(cles, i, date << (bitsStation + bitsPosition) | station << bitsPosition | i);
+  const std::vector<std::uint32_t> rangs = toutes.Rangs();
+  for (unsigned t = 0; t < fils; ++t) {
+    for (const std::uint32_t numero : numeros[t]) {
+      tranches[t].Rangs.push_back(rangs[numero]);
+    }
   }
-  TriEnPlace(cles, n, bitsPosition, bitsPosition + bitsStation + bitsDate);
+  constexpr std::uint64_t kMasqueNumero = (std::uint64_t{1} << (kBitsNumero + 1)) - 1;
+  platform::RunInParallel(fils, [&](std::size_t t) {
+    const std::vector<std::uint32_t>& rangsTranche = tranches[t].Rangs;
+    for (std::size_t i = tranches[t].Debut; i < tranches[t].Fin; ++i) {
+      const std::uint64_t mot = LitMot(cles, i);
+      const std::uint64_t station =
+          std::uint64_t{rangsTranche[(mot & kMasqueNumero) >> 1]} << 1 | (mot & 1);
+      const std::uint64_t date = (mot >> (kBitsNumero + 1)) - static_cast<std::uint64_t>(premiere);
+      EcritMot(cles, i, date << (bitsStation + bitsPosition) | station << bitsPosition | i);
+    }
+  });
+  TriEnPlaceParallele(cles, n, bitsPosition, bitsPosition + bitsStation + bitsDate, fils);
   const std::uint64_t masque = (std::uint64_t{1} << bitsPosition) - 1;
   if (surPlace) {
     // Each key is read before its place is written.
-    for (std::size_t i = 0; i < n; ++i) {
-      entrees[i] = suites.Entree(static_cast<std::size_t>(LitMot(cles, i) & masque));
-    }
+    platform::RunInParallel(fils, [&](std::size_t t) {
+      for (std::size_t i = tranches[t].Debut; i < tranches[t].Fin; ++i) {
+        entrees[i] = suites.Entree(static_cast<std::size_t>(LitMot(cles, i) & masque));
+      }
+    });
     aRemettre = false;
     return true;
   }
   // The keys, once sorted, take their entries; the list is then written from them.
-  for (std::size_t i = 0; i < n; ++i) {
-    EcritMot(cles, i,
-             reinterpret_cast<std::uintptr_t>(
-                 entrees[static_cast<std::size_t>(LitMot(cles, i) & masque)]));
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    entrees[i] = reinterpret_cast<TUneAlerte*>(static_cast<std::uintptr_t>(LitMot(cles, i)));
-  }
+  platform::RunInParallel(fils, [&](std::size_t t) {
+    for (std::size_t i = tranches[t].Debut; i < tranches[t].Fin; ++i) {
+      EcritMot(cles, i,
+               reinterpret_cast<std::uintptr_t>(
+                   entrees[static_cast<std::size_t>(LitMot(cles, i) & masque)]));
+    }
+  });
+  platform::RunInParallel(fils, [&](std::size_t t) {
+    for (std::size_t i = tranches[t].Debut; i < tranches[t].Fin; ++i) {
+      entrees[i] = reinterpret_cast<TUneAlerte*>(static_cast<std::uintptr_t>(LitMot(cles, i)));
+    }
+  });
   return true;
 }
 
@@ -445,7 +576,7 @@ void TrieAlertes(TListeAlertes* liste) {
   }
 }
 
-void TrieEntrees(std::vector<TUneAlerte*>& entrees) {
+void TrieEntrees(std::vector<TUneAlerte*>& entrees, unsigned fils) {
   const auto avant = [](const TUneAlerte* a, const TUneAlerte* b) {
     return CompareAlertes(*a, *b) < 0;
   };
@@ -455,7 +586,10 @@ void TrieEntrees(std::vector<TUneAlerte*>& entrees) {
   }
   // Without memory for the keys, the plain sort does the same work, more slowly.
   try {
-    if (TrieParCles64(entrees)) {
+    if (fils == 0) {
+      fils = entrees.size() >= kSeuilTriParallele ? platform::ProcessorCount() : 1;
+    }
+    if (TrieParCles64(entrees, fils)) {
       return;
     }
     if (entrees.size() <= 0x7FFFFFFFu) {

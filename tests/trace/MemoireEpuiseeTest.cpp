@@ -85,17 +85,19 @@ TEST(TrieAlertes, UneAllocationRefuseeLaisseLaListeEntiereEtTriee) {
   std::stable_sort(attendu.begin(), attendu.end(), [](const TUneAlerte* a, const TUneAlerte* b) {
     return CompareAlertes(*a, *b) < 0;
   });
-  for (long avant = 0;; ++avant) {
-    SCOPED_TRACE(avant);
-    liste.Entrees() = depart;
-    TEchecArme echec(avant);
-    EXPECT_NO_THROW(TrieAlertes(&liste));
-    const bool echouee = echec.Desarme();
-    EXPECT_TRUE(liste.Entrees() == attendu);
-    if (!echouee) {
-      break;
+  for (const unsigned fils : {1u, 2u}) {
+    for (long avant = 0;; ++avant) {
+      SCOPED_TRACE(testing::Message() << fils << " fil(s), échec " << avant);
+      liste.Entrees() = depart;
+      TEchecArme echec(avant);
+      EXPECT_NO_THROW(TrieEntrees(liste.Entrees(), fils));
+      const bool echouee = echec.Desarme();
+      EXPECT_TRUE(liste.Entrees() == attendu);
+      if (!echouee) {
+        break;
+      }
+      ASSERT_LT(avant, 1000);
     }
-    ASSERT_LT(avant, 1000);
   }
 }
 

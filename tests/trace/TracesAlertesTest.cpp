@@ -498,6 +498,15 @@ TEST(TrieAlertes, MemeOrdreQuUnTriStableParLaComparaison) {
     std::stable_sort(attendu.begin(), attendu.end(), [](const TUneAlerte* a, const TUneAlerte* b) {
       return CompareAlertes(*a, *b) < 0;
     });
+    // One thread, and the work shared by two and by three threads however long the list.
+    const std::vector<TUneAlerte*> depart = liste.Entrees();
+    for (const unsigned fils : {1u, 2u, 3u}) {
+      SCOPED_TRACE(fils);
+      liste.Entrees() = depart;
+      TrieEntrees(liste.Entrees(), fils);
+      EXPECT_TRUE(liste.Entrees() == attendu);
+    }
+    liste.Entrees() = depart;
     TrieAlertes(&liste);
     EXPECT_TRUE(liste.Entrees() == attendu);
   }
