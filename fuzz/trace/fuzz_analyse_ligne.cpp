@@ -18,6 +18,39 @@ bool Dans(std::string_view partie, std::string_view tout) {
                             partie.data() + partie.size() <= tout.data() + tout.size());
 }
 
+// The line cut by the field routines, one after the other, as the parser must cut it.
+bool AnalyseParLesChamps(TUneAlerte& alerte, std::string_view ligne) {
+  alerte.DateTexte = ligne.substr(0, 19);
+  if (!TexteVersDateHeure(alerte.DateTexte, alerte.DateEnvoi)) {
+    return false;
+  }
+  std::int64_t position = 22;
+  if (!ExtraitChampNet('[', ligne, alerte.Station, position) ||
+      !ExtraitChamp(']', ligne, alerte.AdresseIP, position)) {
+    return false;
+  }
+  const auto longueur = static_cast<std::int64_t>(ligne.size());
+  while (position <= longueur && (ligne[static_cast<std::size_t>(position - 1)] == ' ' ||
+                                  ligne[static_cast<std::size_t>(position - 1)] == ';')) {
+    ++position;
+  }
+  if (!ExtraitChampNet(';', ligne, alerte.Utilisateurs, position)) {
+    return false;
+  }
+  ExtraitChampNet(';', ligne, alerte.DateVue, position);
+  return true;
+}
+
+bool MemeEntree(const TUneAlerte& a, const TUneAlerte& b) {
+  // The same bytes at the same places, not only equal texts.
+  const auto meme = [](std::string_view x, std::string_view y) {
+    return x.size() == y.size() && (x.empty() || x.data() == y.data());
+  };
+  return meme(a.Station, b.Station) && meme(a.AdresseIP, b.AdresseIP) &&
+         meme(a.Utilisateurs, b.Utilisateurs) && meme(a.DateVue, b.DateVue) &&
+         meme(a.DateTexte, b.DateTexte) && a.DateEnvoi == b.DateEnvoi;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,13 +78,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  TUneAlerte precedente;
   DecoupeLignes(texte, [&](std::string_view ligne) {
     if (!Dans(ligne, texte) ||
         ligne.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
       std::abort();
     }
     TUneAlerte alerte;
-    if (AnalyseLigneAlerte(alerte, ligne)) {
+    TUneAlerte reference;
+    const bool acceptee = AnalyseLigneAlerte(alerte, ligne);
+    if (acceptee != AnalyseParLesChamps(reference, ligne) ||
+        (acceptee && !MemeEntree(alerte, reference))) {
+      std::abort();
+    }
+    // The date of the line before, taken when the line starts with its very text, changes
+    // nothing.
+    TUneAlerte suivante;
+    if (AnalyseLigneAlerte(suivante, ligne, precedente) != acceptee ||
+        (acceptee && !MemeEntree(suivante, alerte))) {
+      std::abort();
+    }
+    if (acceptee) {
+      precedente = alerte;
+    }
+    if (acceptee) {
       if (!Dans(alerte.Station, ligne) || !Dans(alerte.AdresseIP, ligne) ||
           !Dans(alerte.Utilisateurs, ligne) || !Dans(alerte.DateVue, ligne) ||
           alerte.DateTexte.size() != 19 || alerte.Utilisateurs.empty()) {

@@ -2,6 +2,8 @@
 
 #include "trace/Recherche.h"
 
+#include <cstring>
+
 namespace {
 
 enum class Partie { Jour, Mois, Annee, Heure, Minute, Seconde };
@@ -46,17 +48,15 @@ double DateHeure(std::int64_t annee, std::int64_t mois, std::int64_t jour, std::
          static_cast<double>(millisecondes) / 86400000.0;
 }
 
-// Removes the blanks (code 32 only) at both ends.
-std::string_view SansBlancs(std::string_view texte) {
-  std::size_t debut = 0;
-  std::size_t fin = texte.size();
-  while (debut < fin && texte[debut] == ' ') {
+// Blanks (code 32 only) removed at both ends of [debut, fin).
+std::string_view Net(const char* debut, const char* fin) {
+  while (debut < fin && *debut == ' ') {
     ++debut;
   }
-  while (fin > debut && texte[fin - 1] == ' ') {
+  while (fin > debut && fin[-1] == ' ') {
     --fin;
   }
-  return texte.substr(debut, fin - debut);
+  return {debut, static_cast<std::size_t>(fin - debut)};
 }
 
 // The date and time as the alert side writes them, "DD/MM/YYYY HH:MM:SS", read in one go; the
@@ -208,32 +208,63 @@ bool ExtraitChampNet(char delimiteur, std::string_view texte, std::string_view& 
   if (!ExtraitChamp(delimiteur, texte, brut, position)) {
     return false;
   }
-  champ = SansBlancs(brut);
+  champ = Net(brut.data(), brut.data() + brut.size());
   return true;
 }
 
 namespace {
 
-// The steps after the date: station, address, users and seen date.
+// The steps after the date: station, address, users and seen date. The field routines above
+// cut them the same way; this is that sequence with pointers instead of positions, since it
+// runs once for every line of every file.
 bool AnalyseSuite(TUneAlerte& alerte, std::string_view ligne) {
-  std::int64_t position = 22;
-  if (!ExtraitChampNet('[', ligne, alerte.Station, position)) {
+  const char* const lisible = ligne.data();
+  const char* const fin = lisible + ligne.size();
+  // The station starts at the 22nd character and ends at the '['.
+  if (ligne.size() <= 21) {
     return false;
   }
-  if (!ExtraitChamp(']', ligne, alerte.AdresseIP, position)) {
+  const char* debut = lisible + 21;
+  const char* const crochet = ChercheOctet(debut, fin, '[', lisible);
+  // The address needs the '[' and at least one character after it.
+  if (fin - crochet <= 1) {
     return false;
   }
-  const auto longueur = static_cast<std::int64_t>(ligne.size());
-  while (position <= longueur && (ligne[static_cast<std::size_t>(position - 1)] == ' ' ||
-                                  ligne[static_cast<std::size_t>(position - 1)] == ';')) {
-    ++position;
-  }
-  if (!ExtraitChampNet(';', ligne, alerte.Utilisateurs, position)) {
+  alerte.Station = Net(debut, crochet);
+  debut = crochet + 1;
+  const char* const ferme = ChercheOctet(debut, fin, ']', lisible);
+  if (ferme == fin) {
     return false;
   }
+  alerte.AdresseIP = {debut, static_cast<std::size_t>(ferme - debut)};
+  // Then blanks and semicolons, and the users, which must not be missing.
+  debut = ferme + 1;
+  while (debut < fin && (*debut == ' ' || *debut == ';')) {
+    ++debut;
+  }
+  if (debut == fin) {
+    return false;
+  }
+  const char* const pointVirgule = ChercheOctet(debut, fin, ';', lisible);
+  alerte.Utilisateurs = Net(debut, pointVirgule);
   // A sent line has no seen date: nothing is left to cut and DateVue stays empty.
-  ExtraitChampNet(';', ligne, alerte.DateVue, position);
+  if (fin - pointVirgule > 1) {
+    debut = pointVirgule + 1;
+    alerte.DateVue = Net(debut, ChercheOctet(debut, fin, ';', lisible));
+  }
   return true;
+}
+
+// The 19 bytes of a full date, compared in two overlapping words of 16 and 8 bytes.
+bool MemeDate(const char* a, const char* b) {
+  std::uint64_t a0, a1, b0, b1, a2, b2;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&a1, a + 8, 8);
+  std::memcpy(&a2, a + 11, 8);
+  std::memcpy(&b0, b, 8);
+  std::memcpy(&b1, b + 8, 8);
+  std::memcpy(&b2, b + 11, 8);
+  return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
 }
 
 } // namespace
@@ -247,7 +278,8 @@ bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne) {
 }
 
 bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne, const TUneAlerte& precedente) {
-  if (precedente.DateTexte.size() != 19 || ligne.substr(0, 19) != precedente.DateTexte) {
+  if (precedente.DateTexte.size() != 19 || ligne.size() < 19 ||
+      !MemeDate(ligne.data(), precedente.DateTexte.data())) {
     return AnalyseLigneAlerte(alerte, ligne);
   }
   alerte.DateTexte = ligne.substr(0, 19);

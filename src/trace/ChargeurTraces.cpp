@@ -60,12 +60,12 @@ void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
     debutDerniere = static_cast<std::size_t>(ligne.data() - texte.data());
     avantDerniere = precedente;
     derniere = nullptr;
-    TUneAlerte* alerte = stock.Courante();
-    if (AnalyseLigneAlerte(*alerte, ligne, *precedente)) {
-      entrees.push_back(alerte);
-      stock.Garde();
-      precedente = alerte;
-      derniere = alerte;
+    TUneAlerte alerte;
+    if (AnalyseLigneAlerte(alerte, ligne, *precedente)) {
+      TUneAlerte* gardee = stock.Ajoute(alerte);
+      entrees.push_back(gardee);
+      precedente = gardee;
+      derniere = gardee;
     }
   });
   const bool ouverte = !f.Fini && !texte.empty() && texte.back() != '\n';

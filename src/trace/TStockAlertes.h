@@ -19,15 +19,13 @@ static_assert(std::is_trivially_destructible_v<TUneAlerte>,
 
 class TStockAlertes {
 public:
-  /// The next free entry, emptied; it stays free until Garde() is called.
-  TUneAlerte* Courante() {
+  /// Keeps a copy of the entry and gives its place (may throw std::bad_alloc).
+  TUneAlerte* Ajoute(const TUneAlerte& alerte) {
     if (FIndice == FCapaciteBloc) {
       BlocSuivant();
     }
-    return ::new (FBloc + FIndice) TUneAlerte{};
+    return ::new (FBloc + FIndice++) TUneAlerte(alerte);
   }
-  /// Keeps the entry that Courante() gave.
-  void Garde() { ++FIndice; }
 
   /// A buffer for the next file; it stays free until GardeTampon() is called.
   platform::FileBuffer& TamponCourant() {
@@ -95,7 +93,7 @@ private:
       if (FBlocs.capacity() == FBlocs.size()) {
         FBlocs.reserve(FBlocs.size() + 16);
       }
-      // Each entry is made when Courante() hands it out.
+      // Each entry is made when Ajoute() fills its place.
       TBloc bloc;
       bloc.Memoire = platform::MemoryBlock(
           FBlocs.empty() ? kPremierBloc * sizeof(TUneAlerte)

@@ -29,9 +29,7 @@ TUneAlerte* TListeAlertes::NouvelleAlerte() {
   if (!FStock) {
     FStock = std::make_shared<TStockAlertes>();
   }
-  TUneAlerte* alerte = FStock->Courante();
-  FStock->Garde();
-  return alerte;
+  return FStock->Ajoute(TUneAlerte{});
 }
 
 TStockAlertes& TListeAlertes::StockVierge() {
@@ -70,11 +68,12 @@ bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUne
     const TUneAlerte aucune;
     const TUneAlerte* precedente = &aucune;
     DecoupeLignes(texte, [&](std::string_view ligne) {
-      TUneAlerte* alerte = stock.Courante();
-      if (AnalyseLigneAlerte(*alerte, ligne, *precedente)) {
-        entrees.push_back(alerte);
-        stock.Garde();
-        precedente = alerte;
+      // Parsed where it is cheap to write, then copied once into the storage.
+      TUneAlerte alerte;
+      if (AnalyseLigneAlerte(alerte, ligne, *precedente)) {
+        TUneAlerte* gardee = stock.Ajoute(alerte);
+        entrees.push_back(gardee);
+        precedente = gardee;
       }
     });
   } catch (const std::bad_alloc&) {

@@ -185,6 +185,7 @@ TEST(AnalyseLigneAlerte, DecoupeLesLignesSelonLeursRegles) {
        "v"},
       {"second [ belongs to the address", date + "  PC1 [a[b] ; u", true, "PC1", "a[b", "u", ""},
       {"seen date with blanks only", date + "  PC1 [a] ; u ;    ", true, "PC1", "a", "u", ""},
+      {"ends right after the users' ;", date + "  PC1 [a] ; u;", true, "PC1", "a", "u", ""},
       {"windows-1252 bytes kept",
        date + "  PC-R\xC9"
               "CEPTION [a] ; DOM\\h\xE9l\xE8ne",
