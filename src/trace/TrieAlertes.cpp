@@ -169,6 +169,10 @@ void EcritMot(unsigned char* mots, std::size_t i, std::uint64_t mot) {
   std::memcpy(mots + i * sizeof mot, &mot, sizeof mot);
 }
 
+int Bits(std::uint64_t valeur) {
+  return valeur == 0 ? 0 : std::bit_width(valeur);
+}
+
 // The digit of a radix pass: its width and where it lies in the key.
 struct TChiffre {
   int Largeur;
@@ -223,10 +227,19 @@ bool Places(TCompte& debut, const TChiffre& chiffre, std::size_t n) {
 
 // Sorts n distinct keys in place by their value, all of them sharing their bits from `haut`
 // up: an MSD radix sort on the bits [bas, haut), digit by digit from the top, each digit's
-// buckets put in place by cycles of exchanges (no second array); a digit that all keys share
-// costs one counting pass, and the small buckets, or those that reach `bas`, are finished by
+// buckets put in place by cycles of exchanges (no second array); the top bits that all keys
+// share cost one pass, and the small buckets, or those that reach `bas`, are finished by
 // comparison.
 void TriEnPlace(unsigned char* cles, std::size_t n, int bas, int haut) {
+  if (n > 32 && haut > bas) {
+    // The top bits that every key shares (the date of one alert, say) are passed over at once.
+    const std::uint64_t premiere = LitMot(cles, 0);
+    std::uint64_t ecarts = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      ecarts |= LitMot(cles, i) ^ premiere;
+    }
+    haut = std::min(haut, Bits(ecarts));
+  }
   if (n <= 32 || haut <= bas) {
     if (n <= 32) {
       for (std::size_t i = 1; i < n; ++i) {
@@ -312,10 +325,6 @@ void TriEnPlaceParallele(unsigned char* cles, std::size_t n, int bas, int haut, 
       }
     }
   });
-}
-
-int Bits(std::uint64_t valeur) {
-  return valeur == 0 ? 0 : std::bit_width(valeur);
 }
 
 // The list of entries told as runs of entries that lie one after the other in memory, as the
