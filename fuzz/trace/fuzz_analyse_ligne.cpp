@@ -94,9 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The date of the line before, taken when the line starts with its very text, changes
     // nothing.
     TUneAlerte suivante;
-    if (AnalyseLigneAlerte(suivante, ligne, precedente) != acceptee ||
-        (acceptee && !MemeEntree(suivante, alerte))) {
+    if (AnalyseLigneAlerte(suivante, ligne, precedente) != acceptee) {
       std::abort();
+    }
+    if (acceptee) {
+      // Only the date text may come from the line before, with the same bytes.
+      if (suivante.DateTexte != alerte.DateTexte) {
+        std::abort();
+      }
+      suivante.DateTexte = alerte.DateTexte;
+      if (!MemeEntree(suivante, alerte)) {
+        std::abort();
+      }
     }
     if (acceptee) {
       precedente = alerte;

@@ -2,6 +2,7 @@
 
 #include "platform/Parallel.h"
 #include "platform/SystemError.h"
+#include "trace/MemesOctets.h"
 
 #include <algorithm>
 #include <array>
@@ -42,7 +43,7 @@ void GroupeTranche(std::vector<TUneAlerte*>& ordre, std::size_t premier, std::si
       __builtin_prefetch(ordre[i + kAvance]->DateTexte.data());
     }
     TUneAlerte* alerte = ordre[i];
-    if (alerte->DateTexte != cle) {
+    if (!MemesOctets(alerte->DateTexte, cle)) {
       cle = alerte->DateTexte;
       auto nouveau = std::make_unique<GroupeAlerte>();
       nouveau->DateTexte = cle;
@@ -62,10 +63,10 @@ void GroupeTranche(std::vector<TUneAlerte*>& ordre, std::size_t premier, std::si
     // the order keeps its stations in byte order and one station's lines together: the search
     // from the end stops at the first other station, before which none can match.
     bool remplace = false;
-    for (std::size_t place = fin; place > debut && ordre[place - 1]->Station == alerte->Station;
-         --place) {
+    for (std::size_t place = fin;
+         place > debut && MemesOctets(ordre[place - 1]->Station, alerte->Station); --place) {
       TUneAlerte*& envoi = ordre[place - 1];
-      if (envoi->DateVue.empty() && envoi->Utilisateurs == alerte->Utilisateurs) {
+      if (envoi->DateVue.empty() && MemesOctets(envoi->Utilisateurs, alerte->Utilisateurs)) {
         envoi = alerte;
         remplace = true;
         break;
@@ -84,7 +85,7 @@ void GroupeTranche(std::vector<TUneAlerte*>& ordre, std::size_t premier, std::si
 // second half is one run.
 std::size_t Coupure(const std::vector<TUneAlerte*>& ordre) {
   for (std::size_t i = std::max<std::size_t>(ordre.size() / 2, 1); i < ordre.size(); ++i) {
-    if (ordre[i]->DateTexte != ordre[i - 1]->DateTexte) {
+    if (!MemesOctets(ordre[i]->DateTexte, ordre[i - 1]->DateTexte)) {
       return i;
     }
   }

@@ -282,7 +282,9 @@ bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne, const TUneAl
       !MemeDate(ligne.data(), precedente.DateTexte.data())) {
     return AnalyseLigneAlerte(alerte, ligne);
   }
-  alerte.DateTexte = ligne.substr(0, 19);
+  // The same bytes: the earlier entry's text is shared, so that whoever compares the two sees
+  // at once that they are equal.
+  alerte.DateTexte = precedente.DateTexte;
   alerte.DateEnvoi = precedente.DateEnvoi;
   return AnalyseSuite(alerte, ligne);
 }

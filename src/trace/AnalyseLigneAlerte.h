@@ -13,8 +13,9 @@
 bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne);
 
 /// The same, for a file's lines in a row: when the line starts with the 19 characters of the
-/// date of an entry accepted before, that entry's date-time is taken instead of reading them
-/// again. The lines of one sent alert share their date.
+/// date of an entry accepted before, that entry's date-time and date text are taken instead of
+/// reading them again (the date text then points into that entry's line, which must live as long
+/// as this one). The lines of one sent alert share their date.
 bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne, const TUneAlerte& precedente);
 
 /// Reads "day/month/year hour:minute:second" (parts may be shortened); the out value is

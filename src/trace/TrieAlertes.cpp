@@ -1,5 +1,6 @@
 #include "platform/MemoryBlock.h"
 #include "platform/Parallel.h"
+#include "trace/MemesOctets.h"
 #include "trace/TracesAlertes.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ public:
         FNoms.push_back(station);
         return place;
       }
-      if (FNoms[place] == station) {
+      if (MemesOctets(FNoms[place], station)) {
         return place;
       }
     }
