@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -56,6 +58,31 @@ template <typename Task> void RunInParallel(std::size_t count, Task&& task) {
   if (failure) {
     std::rethrow_exception(failure);
   }
+}
+
+/// Deals items of the given weights (file sizes, say) to `count` workers so that their loads
+/// are close: the heaviest first, each to the least loaded worker. Each worker's items come in
+/// their order, and the same weights always give the same deal.
+inline std::vector<std::vector<std::size_t>> DealByWeight(const std::vector<std::uint64_t>& weights,
+                                                          std::size_t count) {
+  std::vector<std::vector<std::size_t>> deal(std::max<std::size_t>(count, 1));
+  std::vector<std::size_t> order(weights.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
+  std::vector<std::uint64_t> loads(deal.size(), 0);
+  for (const std::size_t item : order) {
+    const std::size_t worker =
+        static_cast<std::size_t>(std::min_element(loads.begin(), loads.end()) - loads.begin());
+    loads[worker] += weights[item];
+    deal[worker].push_back(item);
+  }
+  for (auto& items : deal) {
+    std::sort(items.begin(), items.end());
+  }
+  return deal;
 }
 
 } // namespace platform

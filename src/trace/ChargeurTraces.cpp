@@ -45,19 +45,13 @@ template <typename Fichier>
 void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
              std::vector<TUneAlerte*>& entrees) {
   TStockAlertes& stock = *f.Stock;
-  std::string_view texte = octets;
-  if (const void* nul = std::memchr(octets.data(), 0, octets.size())) {
-    texte =
-        octets.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - octets.data()));
-    f.Fini = true;
-  }
   const TUneAlerte aucune;
   const TUneAlerte* precedente = f.Precedente != nullptr ? f.Precedente : &aucune;
   const TUneAlerte* avantDerniere = precedente;
   TUneAlerte* derniere = nullptr;
   std::size_t debutDerniere = 0;
-  DecoupeLignes(texte, [&](std::string_view ligne) {
-    debutDerniere = static_cast<std::size_t>(ligne.data() - texte.data());
+  const std::size_t longueur = DecoupeLignes(octets, [&](std::string_view ligne) {
+    debutDerniere = static_cast<std::size_t>(ligne.data() - octets.data());
     avantDerniere = precedente;
     derniere = nullptr;
     TUneAlerte alerte;
@@ -68,6 +62,8 @@ void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
       derniere = gardee;
     }
   });
+  const std::string_view texte = octets.substr(0, longueur);
+  f.Fini = longueur < octets.size();
   const bool ouverte = !f.Fini && !texte.empty() && texte.back() != '\n';
   if (ouverte) {
     f.Reprise = debut + debutDerniere;
@@ -270,6 +266,7 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
   std::vector<std::unique_ptr<TFichierSuivi>> fichiers;
   fichiers.reserve(noms.size());
   std::vector<TFichierSuivi*> entiers; // to read whole
+  std::vector<std::uint64_t> taillesEntiers;
   std::uint64_t octetsEntiers = 0;
   for (const std::string& nom : noms) {
     std::unique_ptr<TFichierSuivi> f;
@@ -304,6 +301,7 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     }
     f->Numero = FNumeroSuivant++;
     entiers.push_back(f.get());
+    taillesEntiers.push_back(etat.Size);
     octetsEntiers += etat.Size;
     fichiers.push_back(std::move(f));
   }
@@ -326,8 +324,9 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
       entiers.size() > 1 && octetsEntiers >= FReglages.OctetsParalleles && fils > 1
           ? std::min<std::size_t>(fils, entiers.size())
           : 1;
-  platform::RunInParallel(pas, [&](std::size_t premierFichier) {
-    for (std::size_t i = premierFichier; i < entiers.size(); i += pas) {
+  const auto parts = platform::DealByWeight(taillesEntiers, pas);
+  platform::RunInParallel(parts.size(), [&](std::size_t fil) {
+    for (const std::size_t i : parts[fil]) {
       LitEntier(*entiers[i], entiers[i]->Nouvelles);
     }
   });

@@ -14,29 +14,31 @@ namespace recherche_detail {
 
 #if defined(__SSE2__)
 // Bit i set when byte i of the sixteen at p is one of those sought.
-inline unsigned Masque(const char* p, char a, char b) {
+template <typename... Octets> inline unsigned Masque(const char* p, Octets... octets) {
   const __m128i bloc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-      _mm_cmpeq_epi8(bloc, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bloc, _mm_set1_epi8(b)))));
+  __m128i egaux = _mm_setzero_si128();
+  ((egaux = _mm_or_si128(egaux, _mm_cmpeq_epi8(bloc, _mm_set1_epi8(octets)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(egaux));
 }
 #endif
 
-inline const char* Cherche(const char* debut, const char* fin, char a, char b,
-                           const char* lisible) {
+template <typename... Octets>
+inline const char* Cherche(const char* debut, const char* fin, const char* lisible,
+                           Octets... octets) {
 #if defined(__SSE2__)
   for (; fin - debut >= 16; debut += 16) {
-    if (const unsigned masque = Masque(debut, a, b); masque != 0) {
+    if (const unsigned masque = Masque(debut, octets...); masque != 0) {
       return debut + std::countr_zero(masque);
     }
   }
   if (debut < fin && lisible != nullptr && fin - lisible >= 16) {
     // The last sixteen readable bytes, of which those before debut are left out.
-    const unsigned masque = Masque(fin - 16, a, b) >> (16 - (fin - debut));
+    const unsigned masque = Masque(fin - 16, octets...) >> (16 - (fin - debut));
     return masque != 0 ? debut + std::countr_zero(masque) : fin;
   }
 #endif
   for (; debut < fin; ++debut) {
-    if (*debut == a || *debut == b) {
+    if (((*debut == octets) || ...)) {
       return debut;
     }
   }
@@ -49,11 +51,12 @@ inline const char* Cherche(const char* debut, const char* fin, char a, char b,
 /// debut) may be read too, which spares a byte-by-byte end.
 inline const char* ChercheOctet(const char* debut, const char* fin, char c,
                                 const char* lisible = nullptr) {
-  return recherche_detail::Cherche(debut, fin, c, c, lisible);
+  return recherche_detail::Cherche(debut, fin, lisible, c);
 }
 
-/// The first CR or LF in [debut, fin), or fin; `lisible` as for ChercheOctet.
+/// The first CR, LF or NUL (which ends a trace text) in [debut, fin), or fin; `lisible` as for
+/// ChercheOctet.
 inline const char* ChercheFinDeLigne(const char* debut, const char* fin,
                                      const char* lisible = nullptr) {
-  return recherche_detail::Cherche(debut, fin, '\r', '\n', lisible);
+  return recherche_detail::Cherche(debut, fin, lisible, '\r', '\n', '\0');
 }

@@ -86,6 +86,7 @@ bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUne
 // What one file gave to a load read by several threads.
 struct TLectureFichier {
   std::string Chemin;
+  std::uint64_t Taille = 0; // as announced before the read
   std::vector<TUneAlerte*> Entrees;
 };
 
@@ -126,12 +127,17 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
   } catch (const std::bad_alloc&) {
     // Fewer helpers then.
   }
-  // Each thread takes every n-th file: the same files fall to the same storage from one load of
-  // a directory to the next, so that their buffers are reused rather than made again.
-  const std::size_t pas = stocks.size();
-  platform::RunInParallel(pas, [&](std::size_t premier) {
-    for (std::size_t i = premier; i < fichiers.size(); i += pas) {
-      LitFichier(fichiers[i].Chemin, *stocks[premier], fichiers[i].Entrees);
+  // The threads share the bytes evenly; the same files fall to the same storage from one load
+  // of an unchanged directory to the next, so that their buffers are reused rather than made
+  // again.
+  std::vector<std::uint64_t> tailles;
+  for (const auto& fichier : fichiers) {
+    tailles.push_back(fichier.Taille);
+  }
+  const auto parts = platform::DealByWeight(tailles, stocks.size());
+  platform::RunInParallel(parts.size(), [&](std::size_t fil) {
+    for (const std::size_t i : parts[fil]) {
+      LitFichier(fichiers[i].Chemin, *stocks[fil], fichiers[i].Entrees);
     }
   });
   std::size_t total = 0;
@@ -193,6 +199,7 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
         std::error_code erreur;
         const std::uintmax_t taille = std::filesystem::file_size(lecture.Chemin, erreur);
         if (!erreur) {
+          lecture.Taille = taille;
           octets += taille;
         }
         fichiers.push_back(std::move(lecture));

@@ -26,7 +26,7 @@ TEST(Recherche, TrouveLePremierOctetSansLireAuDela) {
         const char* attenduIci = place >= depart ? attendu : fin;
         EXPECT_EQ(ChercheOctet(debut + depart, fin, '[', lisible), attenduIci)
             << longueur << " " << place << " " << depart;
-        for (const char coupure : {'\r', '\n'}) {
+        for (const char coupure : {'\r', '\n', '\0'}) {
           std::replace(debut, debut + longueur, '[', coupure);
           EXPECT_EQ(ChercheFinDeLigne(debut + depart, fin, lisible), attenduIci)
               << longueur << " " << place << " " << depart;

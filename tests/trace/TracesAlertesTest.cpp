@@ -59,13 +59,18 @@ TEST(DecoupeLignes, CoupeAuxFinsDeLigneDeToutesSortes) {
       {"NUL hides what follows", "a\r\nb\0c\r\nd"s, {"a", "b"}},
       {"NUL first", "\0a\r\n"s, {}},
       {"NUL right after a break", "a\r\n\0b"s, {"a"}},
+      {"NUL right after a CR", "a\r\0\nb"s, {"a"}},
+      {"NUL far into a long line", std::string(40, 'x') + "\0\r\nb"s, {std::string(40, 'x')}},
       {"break at the very end adds no line", "a\r\n", {"a"}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     std::vector<std::string> lignes;
-    DecoupeLignes(c.texte, [&](std::string_view ligne) { lignes.emplace_back(ligne); });
+    const std::size_t longueur =
+        DecoupeLignes(c.texte, [&](std::string_view ligne) { lignes.emplace_back(ligne); });
     EXPECT_EQ(lignes, c.lignes);
+    // The text's length stops at its NUL.
+    EXPECT_EQ(longueur, std::min(c.texte.find('\0'), c.texte.size()));
   }
 }
 
