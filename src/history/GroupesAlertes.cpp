@@ -35,12 +35,16 @@ void GroupeTranche(std::vector<TUneAlerte*>& ordre, std::size_t premier, std::si
   std::size_t fin = premier;   // place after its last entry
   for (std::size_t i = premier; i < dernier; ++i) {
     // Once ordered, the entries and their line bytes lie scattered through the load: each is
-    // asked for some way ahead, so that reading them does not wait on memory.
+    // asked for some way ahead, so that reading them does not wait on memory. An entry may
+    // straddle two cache lines; the station and the users, compared for the seen lines, share
+    // their line's first bytes with the date text, unless that is the one of an earlier line.
     if (i + 2 * kAvance < dernier) {
-      __builtin_prefetch(ordre[i + 2 * kAvance]);
+      const auto* entree = reinterpret_cast<const char*>(ordre[i + 2 * kAvance]);
+      __builtin_prefetch(entree);
+      __builtin_prefetch(entree + sizeof(TUneAlerte) - 1);
     }
     if (i + kAvance < dernier) {
-      __builtin_prefetch(ordre[i + kAvance]->DateTexte.data());
+      __builtin_prefetch(ordre[i + kAvance]->Station.data());
     }
     TUneAlerte* alerte = ordre[i];
     if (!MemesOctets(alerte->DateTexte, cle)) {
