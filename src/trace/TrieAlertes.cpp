@@ -426,6 +426,7 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees, unsigned fils) {
   // (under 2^23) in its stretch of the list and the seen flag; the station ranks are known once
   // every station is.
   constexpr int kBitsNumero = 23;
+  constexpr std::size_t kAvanceStation = 16;
   struct TTranche {
     std::size_t Debut = 0;
     std::size_t Fin = 0;
@@ -446,6 +447,10 @@ bool TrieParCles64(std::vector<TUneAlerte*>& entrees, unsigned fils) {
     double datePrecedente = std::numeric_limits<double>::quiet_NaN(); // equals no date
     std::int64_t secondes = 0;
     for (std::size_t i = tranche.Debut; i < tranche.Fin; ++i) {
+      // The station's bytes lie in the line, apart from the entry: asked for some way ahead.
+      if (i + kAvanceStation < tranche.Fin) {
+        __builtin_prefetch(entrees[i + kAvanceStation]->Station.data());
+      }
       // The entry is read before its place in the list may be written over.
       const TUneAlerte& alerte = *entrees[i];
       if (alerte.DateEnvoi != datePrecedente) {
