@@ -8,8 +8,9 @@
 // The trace line parser and the routines it is built from. Positions count from 1. None of
 // them raises or reports why a text was rejected.
 
-/// Fills the (empty) entry from one trace line; false when the line does not follow the layout.
-/// The entry's texts point into the line.
+/// Fills the entry from one trace line; false when the line does not follow the layout. The
+/// entry's texts point into the line. A line that parses sets every field but DateVue, which it
+/// sets only when the line has a seen date: the entry must come with an empty DateVue.
 bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne);
 
 /// The same, for a file's lines in a row: when the line starts with the 19 characters of the

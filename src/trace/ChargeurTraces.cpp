@@ -50,11 +50,14 @@ void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
   const TUneAlerte* avantDerniere = precedente;
   TUneAlerte* derniere = nullptr;
   std::size_t debutDerniere = 0;
+  // Each line is parsed on the stack, then copied once into the storage; a line that parses
+  // sets every field but the seen date, which alone is emptied before each line.
+  TUneAlerte alerte;
   const std::size_t longueur = DecoupeLignes(octets, [&](std::string_view ligne) {
     debutDerniere = static_cast<std::size_t>(ligne.data() - octets.data());
     avantDerniere = precedente;
     derniere = nullptr;
-    TUneAlerte alerte;
+    alerte.DateVue = {};
     if (AnalyseLigneAlerte(alerte, ligne, *precedente)) {
       TUneAlerte* gardee = stock.Ajoute(alerte);
       entrees.push_back(gardee);

@@ -67,9 +67,11 @@ bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUne
     }
     const TUneAlerte aucune;
     const TUneAlerte* precedente = &aucune;
+    // Each line is parsed where it is cheap to write, then copied once into the storage. A line
+    // that parses sets every field but the seen date, which alone is emptied before each line.
+    TUneAlerte alerte;
     DecoupeLignes(texte, [&](std::string_view ligne) {
-      // Parsed where it is cheap to write, then copied once into the storage.
-      TUneAlerte alerte;
+      alerte.DateVue = {};
       if (AnalyseLigneAlerte(alerte, ligne, *precedente)) {
         TUneAlerte* gardee = stock.Ajoute(alerte);
         entrees.push_back(gardee);
