@@ -132,16 +132,28 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
   // The threads share the bytes evenly; the same files fall to the same storage from one load
   // of an unchanged directory to the next, so that their buffers are reused rather than made
   // again.
-  std::vector<std::uint64_t> tailles;
-  for (const auto& fichier : fichiers) {
-    tailles.push_back(fichier.Taille);
-  }
-  const auto parts = platform::DealByWeight(tailles, stocks.size());
-  platform::RunInParallel(parts.size(), [&](std::size_t fil) {
-    for (const std::size_t i : parts[fil]) {
-      LitFichier(fichiers[i].Chemin, *stocks[fil], fichiers[i].Entrees);
+  std::vector<std::vector<std::size_t>> parts;
+  try {
+    std::vector<std::uint64_t> tailles;
+    for (const auto& fichier : fichiers) {
+      tailles.push_back(fichier.Taille);
     }
-  });
+    parts = platform::DealByWeight(tailles, stocks.size());
+  } catch (const std::bad_alloc&) {
+    // Then this thread reads them all.
+    parts.clear();
+  }
+  if (parts.empty()) {
+    for (auto& fichier : fichiers) {
+      LitFichier(fichier.Chemin, stock, fichier.Entrees);
+    }
+  } else {
+    platform::RunInParallel(parts.size(), [&](std::size_t fil) {
+      for (const std::size_t i : parts[fil]) {
+        LitFichier(fichiers[i].Chemin, *stocks[fil], fichiers[i].Entrees);
+      }
+    });
+  }
   std::size_t total = 0;
   for (const auto& fichier : fichiers) {
     total += fichier.Entrees.size();
