@@ -35,9 +35,9 @@ void GroupeTranche(std::vector<TUneAlerte*>& ordre, std::size_t premier, std::si
   std::size_t fin = premier;   // place after its last entry
   for (std::size_t i = premier; i < dernier; ++i) {
     // Once ordered, the entries and their line bytes lie scattered through the load: each is
-    // asked for some way ahead, so that reading them does not wait on memory. An entry may
-    // straddle two cache lines; the station and the users, compared for the seen lines, share
-    // their line's first bytes with the date text, unless that is the one of an earlier line.
+    // asked for some way ahead, so that reading them does not wait on memory: both cache lines
+    // that an entry may straddle, then the bytes of its station, near those of its users, which
+    // the seen lines compare.
     if (i + 2 * kAvance < dernier) {
       const auto* entree = reinterpret_cast<const char*>(ordre[i + 2 * kAvance]);
       __builtin_prefetch(entree);
