@@ -1,8 +1,7 @@
 #include "trace/AnalyseLigneAlerte.h"
 
+#include "trace/MemesOctets.h"
 #include "trace/Recherche.h"
-
-#include <cstring>
 
 namespace {
 
@@ -255,18 +254,6 @@ bool AnalyseSuite(TUneAlerte& alerte, std::string_view ligne) {
   return true;
 }
 
-// The 19 bytes of a full date, compared in two overlapping words of 16 and 8 bytes.
-bool MemeDate(const char* a, const char* b) {
-  std::uint64_t a0, a1, b0, b1, a2, b2;
-  std::memcpy(&a0, a, 8);
-  std::memcpy(&a1, a + 8, 8);
-  std::memcpy(&a2, a + 11, 8);
-  std::memcpy(&b0, b, 8);
-  std::memcpy(&b1, b + 8, 8);
-  std::memcpy(&b2, b + 11, 8);
-  return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
-}
-
 } // namespace
 
 bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne) {
@@ -278,8 +265,8 @@ bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne) {
 }
 
 bool AnalyseLigneAlerte(TUneAlerte& alerte, std::string_view ligne, const TUneAlerte& precedente) {
-  if (precedente.DateTexte.size() != 19 || ligne.size() < 19 ||
-      !MemeDate(ligne.data(), precedente.DateTexte.data())) {
+  if (precedente.DateTexte.size() != 19 ||
+      !MemesOctets(ligne.substr(0, 19), precedente.DateTexte)) {
     return AnalyseLigneAlerte(alerte, ligne);
   }
   // The same bytes: the earlier entry's text is shared, so that whoever compares the two sees

@@ -215,15 +215,11 @@ void Repartit(unsigned char* cles, const TChiffre& chiffre, const TCompte& debut
   }
 }
 
-// Turns counts into starting places; false when one value holds every key.
-bool Places(TCompte& debut, const TChiffre& chiffre, std::size_t n) {
+// Turns the counts of each value (debut[c + 1]) into starting places.
+void Places(TCompte& debut, const TChiffre& chiffre) {
   for (std::size_t c = 0; c < chiffre.Nombre(); ++c) {
-    if (debut[c + 1] == n) {
-      return false;
-    }
     debut[c + 1] += debut[c];
   }
-  return true;
 }
 
 // Sorts n distinct keys in place by their value, all of them sharing their bits from `haut`
@@ -266,10 +262,8 @@ void TriEnPlace(unsigned char* cles, std::size_t n, int bas, int haut) {
   for (std::size_t i = 0; i < n; ++i) {
     ++debut[chiffre.De(LitMot(cles, i)) + 1];
   }
-  if (!Places(debut, chiffre, n)) {
-    TriEnPlace(cles, n, bas, chiffre.Decalage);
-    return;
-  }
+  // The digit's top bit tells some keys apart: there are two buckets at least.
+  Places(debut, chiffre);
   Repartit(cles, chiffre, debut);
   for (std::size_t c = 0; c < chiffre.Nombre(); ++c) {
     const std::size_t taille = debut[c + 1] - debut[c];
@@ -305,11 +299,13 @@ void TriEnPlaceParallele(unsigned char* cles, std::size_t n, int bas, int haut, 
         debut[c] += compte[c];
       }
     }
-    if (Places(debut, chiffre, n)) {
+    // A digit that every key shares tells nothing: the next one is counted.
+    if (debut[chiffre.De(LitMot(cles, 0)) + 1] != n) {
       break;
     }
     haut = chiffre.Decalage;
   }
+  Places(debut, chiffre);
   Repartit(cles, chiffre, debut);
   // Run t takes the buckets that start in [n * t / fils, n * (t + 1) / fils).
   std::vector<std::size_t> premiers(fils + 1, chiffre.Nombre());

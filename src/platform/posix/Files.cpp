@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/Ansi.h"
+#include "platform/FileReading.h"
 #include "platform/SystemError.h"
 #include "platform/posix/Descripteur.h"
 #include "platform/posix/ErrnoCodes.h"
@@ -79,35 +80,20 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   if (offset > 0 && ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
     return Echec(ErrorFromErrno(errno), buffer);
   }
-  try {
-    // One byte more than the size announced, so that the end of the file is seen in the same
-    // read when it did not grow meanwhile.
-    const std::uint64_t reste = state.Size > offset ? state.Size - offset : 0;
-    std::size_t lu = 0;
-    buffer.resize(static_cast<std::size_t>(reste) + 1);
-    for (;;) {
-      if (lu == buffer.size()) {
-        buffer.resize(buffer.size() + buffer.size() / 2 + 4096);
-      }
-      const ssize_t n = ::read(fd.get(), buffer.data() + lu, buffer.size() - lu);
-      if (n < 0) {
-        if (errno == EINTR) {
-          continue;
+  const std::int32_t code =
+      ReadToEnd(buffer, offset, state, [&](char* ou, std::size_t nombre, std::size_t& lus) {
+        for (;;) {
+          const ssize_t n = ::read(fd.get(), ou, nombre);
+          if (n >= 0) {
+            lus = static_cast<std::size_t>(n);
+            return kErrorSuccess;
+          }
+          if (errno != EINTR) {
+            return ErrorFromErrno(errno);
+          }
         }
-        return Echec(ErrorFromErrno(errno), buffer);
-      }
-      if (n == 0) {
-        break;
-      }
-      lu += static_cast<std::size_t>(n);
-    }
-    buffer.resize(lu);
-    // The bytes that came after the size announced belong to the file that was read.
-    state.Size = std::max<std::uint64_t>(state.Size, offset + lu);
-  } catch (const std::bad_alloc&) {
-    return Echec(kErrorNotEnoughMemory, buffer);
-  }
-  return kErrorSuccess;
+      });
+  return code == kErrorSuccess ? code : Echec(code, buffer);
 }
 
 std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/FileReading.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -111,35 +112,18 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   if (offset > 0 && !::SetFilePointerEx(fichier.get(), position, nullptr, FILE_BEGIN)) {
     return Echec(LastError(), buffer);
   }
-  try {
-    // One byte more than the size announced, so that the end of the file is seen in the same
-    // read when it did not grow meanwhile.
-    const std::uint64_t reste = state.Size > offset ? state.Size - offset : 0;
-    std::size_t lu = 0;
-    buffer.resize(static_cast<std::size_t>(reste) + 1);
-    for (;;) {
-      if (lu == buffer.size()) {
-        buffer.resize(buffer.size() + buffer.size() / 2 + 4096);
-      }
-      constexpr std::size_t kMorceau = std::size_t{1} << 30;
-      const std::size_t demande = std::min(buffer.size() - lu, kMorceau);
-      DWORD n = 0;
-      if (!::ReadFile(fichier.get(), buffer.data() + lu, static_cast<DWORD>(demande), &n,
-                      nullptr)) {
-        return Echec(LastError(), buffer);
-      }
-      if (n == 0) {
-        break;
-      }
-      lu += n;
-    }
-    buffer.resize(lu);
-    // The bytes that came after the size announced belong to the file that was read.
-    state.Size = std::max<std::uint64_t>(state.Size, offset + lu);
-  } catch (const std::bad_alloc&) {
-    return Echec(kErrorNotEnoughMemory, buffer);
-  }
-  return kErrorSuccess;
+  const std::int32_t code =
+      ReadToEnd(buffer, offset, state, [&](char* ou, std::size_t nombre, std::size_t& lus) {
+        constexpr std::size_t kMorceau = std::size_t{1} << 30;
+        DWORD n = 0;
+        if (!::ReadFile(fichier.get(), ou, static_cast<DWORD>(std::min(nombre, kMorceau)), &n,
+                        nullptr)) {
+          return LastError();
+        }
+        lus = n;
+        return kErrorSuccess;
+      });
+  return code == kErrorSuccess ? code : Echec(code, buffer);
 }
 
 std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {

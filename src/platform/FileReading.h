@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Files.h"
+#include "platform/SystemError.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// For the platform folders: what reading a file does on every system once it is open, placed
+// at `offset`, and its state known.
+
+namespace platform {
+
+/// Reads the rest of the file into the buffer, to its end even when it grew meanwhile, and
+/// counts the bytes that came after the size announced in state.Size. `read(where, count,
+/// got)` reads at most `count` bytes (got = 0 at the end) and returns 0 or the Windows code of
+/// its failure. Returns 0, that code, or kErrorNotEnoughMemory when the buffer cannot grow.
+template <typename Read>
+std::int32_t ReadToEnd(FileBuffer& buffer, std::uint64_t offset, FileState& state, Read&& read) {
+  try {
+    // One byte more than the size announced, so that the end of the file is seen in the same
+    // read when it did not grow meanwhile.
+    const std::uint64_t reste = state.Size > offset ? state.Size - offset : 0;
+    std::size_t lu = 0;
+    buffer.resize(static_cast<std::size_t>(reste) + 1);
+    for (;;) {
+      if (lu == buffer.size()) {
+        buffer.resize(buffer.size() + buffer.size() / 2 + 4096);
+      }
+      std::size_t n = 0;
+      if (const std::int32_t code = read(buffer.data() + lu, buffer.size() - lu, n);
+          code != kErrorSuccess) {
+        return code;
+      }
+      if (n == 0) {
+        break;
+      }
+      lu += n;
+    }
+    buffer.resize(lu);
+    // The bytes that came after the size announced belong to the file that was read.
+    state.Size = std::max<std::uint64_t>(state.Size, offset + lu);
+  } catch (const std::bad_alloc&) {
+    return kErrorNotEnoughMemory;
+  }
+  return kErrorSuccess;
+}
+
+} // namespace platform
