@@ -352,7 +352,9 @@ void EcritValeur(std::string& out, const RegistryValueNode& valeur, RegistryFile
   }
   out += '=';
   std::string texte;
-  if (valeur.type == kRegSz && EstTexteSimple(valeur.data, texte)) {
+  if (valeur.deleted) {
+    out += '-';
+  } else if (valeur.type == kRegSz && EstTexteSimple(valeur.data, texte)) {
     EcritEntreGuillemets(out, texte);
   } else if (valeur.type == kRegDword && valeur.data.size() == 4) {
     std::uint32_t nombre = 0;
@@ -375,6 +377,25 @@ void EcritValeur(std::string& out, const RegistryValueNode& valeur, RegistryFile
     } else {
       EcritOctets(out, valeur.data, out.size() - debutLigne);
     }
+  }
+  out += '\n';
+}
+
+void EcritSuppression(std::string& out, const RegistryKeyDeletion& suppression,
+                      const std::string& racine, RegistryFileFormat format) {
+  for (const std::string& commentaire : suppression.comments) {
+    out += commentaire;
+    out += '\n';
+  }
+  out += "[-";
+  out += racine;
+  if (!suppression.path.empty()) {
+    out += '\\';
+    out += suppression.path;
+  }
+  out += "]\n";
+  for (const RegistryValueNode& valeur : suppression.values) {
+    EcritValeur(out, valeur, format);
   }
   out += '\n';
 }
@@ -450,6 +471,66 @@ std::string EncodeFichier(std::string_view texte, RegistryFileEncoding encodage)
   return std::string(texte);
 }
 
+// The names below the root of a section's path "ROOT\A\B"; false when the path lies under
+// another root or has an empty name.
+bool DecoupeSection(std::string_view chemin, std::string_view racine,
+                    std::vector<std::string_view>& noms) {
+  std::size_t separateur = chemin.find('\\');
+  if (!SameRegistryName(chemin.substr(0, separateur), racine)) {
+    return false;
+  }
+  while (separateur != std::string_view::npos) {
+    chemin.remove_prefix(separateur + 1);
+    separateur = chemin.find('\\');
+    const std::string_view nom = chemin.substr(0, separateur);
+    if (nom.empty()) {
+      return false;
+    }
+    noms.push_back(nom);
+  }
+  return true;
+}
+
+// Removes the key at that path with all below it, when the hive has it. The root stays, as an
+// import cannot remove it either.
+void SupprimeCle(RegistryKeyNode& racine, const std::vector<std::string_view>& noms) {
+  if (noms.empty()) {
+    return;
+  }
+  RegistryKeyNode* parent = &racine;
+  for (std::size_t i = 0; i + 1 < noms.size() && parent != nullptr; ++i) {
+    parent = parent->FindSubkey(noms[i]);
+  }
+  if (parent == nullptr) {
+    return;
+  }
+  std::erase_if(parent->subkeys, [&](const RegistryKeyNode& cle) {
+    return SameRegistryName(cle.name, noms.back());
+  });
+}
+
+// Adds a value line to the values of a key, as an import reads it: a name given twice keeps its
+// place and takes the last data; a deletion removes the value (its comments go with the
+// deletion) and is kept after what came before it.
+void AjouteValeur(std::vector<RegistryValueNode>& valeurs, RegistryValueNode valeur) {
+  const auto existante = std::find_if(valeurs.begin(), valeurs.end(), [&](const auto& v) {
+    return !v.deleted && SameRegistryName(v.name, valeur.name);
+  });
+  if (existante == valeurs.end()) {
+    valeurs.push_back(std::move(valeur));
+  } else if (!valeur.deleted) {
+    existante->type = valeur.type;
+    existante->data = std::move(valeur.data);
+    existante->comments.insert(existante->comments.end(), valeur.comments.begin(),
+                               valeur.comments.end());
+  } else {
+    valeur.comments.insert(valeur.comments.begin(), existante->comments.begin(),
+                           existante->comments.end());
+    valeurs.erase(existante);
+    valeurs.push_back(std::move(valeur));
+  }
+}
+
 } // namespace
 
 bool IsRegistryTextType(std::uint32_t type) {
@@ -501,7 +582,7 @@ RegistryKeyNode* RegistryKeyNode::FindSubkey(std::string_view subkeyName) {
 
 RegistryValueNode* RegistryKeyNode::FindValue(std::string_view valueName) {
   for (RegistryValueNode& valeur : values) {
-    if (SameRegistryName(valeur.name, valueName)) {
+    if (!valeur.deleted && SameRegistryName(valeur.name, valueName)) {
       return &valeur;
     }
   }
@@ -542,7 +623,10 @@ std::int32_t ParseRegistryHive(std::string_view bytes, std::string_view rootName
   } else {
     return kErrorRegistryCorrupt;
   }
+  // Where the value lines go: the key of the last section, or the values of the last deletion
+  // of a key, which name no key. Neither before the first section.
   RegistryKeyNode* courante = nullptr;
+  std::vector<RegistryValueNode>* valeursCourantes = nullptr;
   std::vector<std::string> commentaires;
   while (ligneSuivante(ligne)) {
     ligne = SansBlancs(ligne);
@@ -559,18 +643,29 @@ std::int32_t ParseRegistryHive(std::string_view bytes, std::string_view rootName
         return kErrorRegistryCorrupt;
       }
       std::string_view chemin = ligne.substr(1, ligne.size() - 2);
-      std::size_t separateur = chemin.find('\\');
-      if (!SameRegistryName(chemin.substr(0, separateur), rootName)) {
+      const bool suppression = chemin.starts_with('-');
+      if (suppression) {
+        chemin.remove_prefix(1);
+      }
+      std::vector<std::string_view> noms;
+      if (!DecoupeSection(chemin, rootName, noms)) {
         return kErrorRegistryCorrupt;
       }
-      courante = &hive.root;
-      while (separateur != std::string_view::npos) {
-        chemin.remove_prefix(separateur + 1);
-        separateur = chemin.find('\\');
-        const std::string_view nom = chemin.substr(0, separateur);
-        if (nom.empty()) {
-          return kErrorRegistryCorrupt;
+      if (suppression) {
+        SupprimeCle(hive.root, noms);
+        RegistryKeyDeletion& ligneSuppression = hive.deletedKeys.emplace_back();
+        const std::size_t separateur = chemin.find('\\');
+        if (separateur != std::string_view::npos) {
+          ligneSuppression.path = chemin.substr(separateur + 1);
         }
+        ligneSuppression.comments = std::move(commentaires);
+        commentaires.clear();
+        courante = nullptr;
+        valeursCourantes = &ligneSuppression.values;
+        continue;
+      }
+      courante = &hive.root;
+      for (const std::string_view nom : noms) {
         RegistryKeyNode* sousCle = courante->FindSubkey(nom);
         if (sousCle == nullptr) {
           sousCle = &courante->subkeys.emplace_back();
@@ -578,11 +673,12 @@ std::int32_t ParseRegistryHive(std::string_view bytes, std::string_view rootName
         }
         courante = sousCle;
       }
+      valeursCourantes = &courante->values;
       courante->comments.insert(courante->comments.end(), commentaires.begin(), commentaires.end());
       commentaires.clear();
       continue;
     }
-    if (courante == nullptr || (ligne.front() != '"' && ligne.front() != '@')) {
+    if (valeursCourantes == nullptr || (ligne.front() != '"' && ligne.front() != '@')) {
       return kErrorRegistryCorrupt;
     }
     std::string nom;
@@ -597,20 +693,14 @@ std::int32_t ParseRegistryHive(std::string_view bytes, std::string_view rootName
     }
     RegistryValueNode valeur;
     valeur.name = nom;
-    if (!LitDonnee(ligne.substr(1), valeur, hive.format, ligneSuivante)) {
+    if (SansBlancs(ligne.substr(1)) == "-") {
+      valeur.deleted = true;
+    } else if (!LitDonnee(ligne.substr(1), valeur, hive.format, ligneSuivante)) {
       return kErrorRegistryCorrupt;
     }
-    // A name given twice keeps its place and takes the last data, as an import would.
-    if (RegistryValueNode* existante = courante->FindValue(nom)) {
-      existante->type = valeur.type;
-      existante->data = std::move(valeur.data);
-      existante->comments.insert(existante->comments.end(), commentaires.begin(),
-                                 commentaires.end());
-    } else {
-      valeur.comments = std::move(commentaires);
-      courante->values.push_back(std::move(valeur));
-    }
+    valeur.comments = std::move(commentaires);
     commentaires.clear();
+    AjouteValeur(*valeursCourantes, std::move(valeur));
   }
   hive.trailingComments = std::move(commentaires);
   return kErrorSuccess;
@@ -619,6 +709,9 @@ std::int32_t ParseRegistryHive(std::string_view bytes, std::string_view rootName
 std::string FormatRegistryHive(const RegistryHive& hive) {
   std::string out(hive.format == RegistryFileFormat::Version5 ? kEnTeteVersion5 : kEnTeteRegedit4);
   out += "\n\n";
+  for (const RegistryKeyDeletion& suppression : hive.deletedKeys) {
+    EcritSuppression(out, suppression, hive.root.name, hive.format);
+  }
   EcritCle(out, hive.root, hive.root.name, true, hive.format);
   for (const std::string& commentaire : hive.trailingComments) {
     out += commentaire;

@@ -351,6 +351,41 @@ TEST_F(Registre, EcrireLaRucheMachineSansDroitDonneAccesRefuse) {
   EXPECT_EQ(SetRegistryValue(kHkeyLocalMachine, "NomServeur", kRegSz, "X", 2), kErrorAccessDenied);
 }
 
+// A machine's file with regedit's deletion lines: its server name is read, and a rewrite keeps
+// the deletions without letting them remove a key written since.
+TEST_F(Registre, UneRucheAvecDesSuppressionsSeLitEtLesGardeALaReecriture) {
+  using namespace std::string_literals;
+  const std::string avant = "Windows Registry Editor Version 5.00\r\n"
+                            "\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnesk\\Ancien\\Sous]\r\n"
+                            "\"Vieux\"=\"1\"\r\n"
+                            "\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnesk\\Pelorin\\Sentivos]\r\n"
+                            "\"NomServeur\"=\"SRV-MACHINE\"\r\n"
+                            "\"Perime\"=\"0\"\r\n"
+                            "\r\n"
+                            "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnesk\\Ancien\\Sous]\r\n"
+                            "\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnesk\\Pelorin\\Sentivos]\r\n"
+                            "\"Perime\"=-\r\n";
+  constexpr std::string_view kSous = "SOFTWARE\\Varnesk\\Ancien\\Sous";
+  RegistreTemporaire::Ecrit(FRegistre.RucheMachine(), avant);
+  EXPECT_EQ(LitChemin(kHkeyLocalMachine, kCle, "NomServeur").data, "SRV-MACHINE\0"s);
+  EXPECT_EQ(LitChemin(kHkeyLocalMachine, kCle, "Perime").code, kErrorFileNotFound);
+  EXPECT_EQ(LitChemin(kHkeyLocalMachine, kSous, "Vieux").code, kErrorFileNotFound);
+
+  // The deleted key comes back, in a section that the hive writes before the server's key.
+  ASSERT_EQ(EcritValeur(kHkeyLocalMachine, kSous, "Neuf", kRegSz, "2\0"s), kErrorSuccess);
+  EXPECT_EQ(LitChemin(kHkeyLocalMachine, kSous, "Neuf").data, "2\0"s);
+  EXPECT_EQ(LitChemin(kHkeyLocalMachine, kCle, "NomServeur").data, "SRV-MACHINE\0"s);
+  const std::string apres = RegistreTemporaire::Lit(FRegistre.RucheMachine());
+  EXPECT_TRUE(apres.starts_with("Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnesk\\Ancien\\Sous]\r\n\r\n"))
+      << apres;
+  EXPECT_NE(apres.find("\"NomServeur\"=\"SRV-MACHINE\"\r\n\"Perime\"=-\r\n"), std::string::npos)
+      << apres;
+}
+
 // The hive format by itself: what an administrator may write, and what is refused.
 TEST(RucheTexte, AccepteLesFormesDUnExport) {
   struct Cas {
@@ -407,7 +442,10 @@ TEST(RucheTexte, RefuseCeQuiNEstPasUneRuche) {
       "REGEDIT4\n\"x\"=\"valeur hors section\"\n",
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n",
       "REGEDIT4\n[HKEY_CURRENT_USERX\\A]\n",
-      "REGEDIT4\n[-HKEY_CURRENT_USER\\A]\n",
+      "REGEDIT4\n[-HKEY_LOCAL_MACHINE\\A]\n",
+      "REGEDIT4\n[-HKEY_CURRENT_USER\\A\\\\B]\n",
+      "REGEDIT4\n[-]\n",
+      "REGEDIT4\n\"x\"=-\n",
       "REGEDIT4\n[HKEY_CURRENT_USER\\A\n",
       "REGEDIT4\n[HKEY_CURRENT_USER\\A\\\\B]\n",
       "REGEDIT4\n[HKEY_CURRENT_USER\\]\n",
@@ -415,7 +453,8 @@ TEST(RucheTexte, RefuseCeQuiNEstPasUneRuche) {
       "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x=\"y\"\n",
       "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"y\" z\n",
       "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=-\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=-1\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=- -\n",
       "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:123456789\n",
       "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:\n",
       "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:12g\n",
@@ -429,6 +468,94 @@ TEST(RucheTexte, RefuseCeQuiNEstPasUneRuche) {
   for (const std::string& texte : textes) {
     RegistryHive ruche;
     EXPECT_EQ(ParseRegistryHive(texte, "HKEY_CURRENT_USER", ruche), kErrorRegistryCorrupt) << texte;
+  }
+}
+
+// Deletion lines act where they stand, as an import reads them, and are written back: a key's
+// deletion before every section, a value's deletion in its place among the key's values.
+TEST(RucheTexte, LitLesSuppressionsCommeUneImportationEtLesGarde) {
+  struct Cas {
+    const char* titre;
+    std::string texte;                            // after "REGEDIT4\n\n"
+    std::vector<std::string> presentes, absentes; // "A\\B" keys, "A:x" values ("A:" default)
+    std::string ecrite;                           // the hive written back, after "REGEDIT4\n\n"
+  };
+  const Cas cas[] = {
+      {"a key and all below it",
+       "[HKEY_CURRENT_USER\\A\\B]\n\"x\"=\"1\"\n[HKEY_CURRENT_USER\\C]\n"
+       "[-HKEY_CURRENT_USER\\A]\n",
+       {"C"},
+       {"A", "A\\B"},
+       "[-HKEY_CURRENT_USER\\A]\n\n[HKEY_CURRENT_USER\\C]\n\n"},
+      {"a key written again after its deletion",
+       "[HKEY_CURRENT_USER\\A\\B]\n[-hkey_current_user\\a]\n[HKEY_CURRENT_USER\\A]\n\"y\"=\"2\"\n",
+       {"A:y"},
+       {"A\\B"},
+       "[-HKEY_CURRENT_USER\\a]\n\n[HKEY_CURRENT_USER\\A]\n\"y\"=\"2\"\n\n"},
+      {"a key that the file does not hold, with its comment",
+       "; ménage\n[-HKEY_CURRENT_USER\\Ancien\\Sous]\n[HKEY_CURRENT_USER\\A]\n",
+       {"A"},
+       {"Ancien"},
+       "; ménage\n[-HKEY_CURRENT_USER\\Ancien\\Sous]\n\n[HKEY_CURRENT_USER\\A]\n\n"},
+      {"the root stays",
+       "[HKEY_CURRENT_USER\\A]\n[-HKEY_CURRENT_USER]\n",
+       {"A"},
+       {},
+       "[-HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\A]\n\n"},
+      {"values after a key's deletion belong to no key",
+       "[-HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=-\n[HKEY_CURRENT_USER\\B]\n",
+       {"B"},
+       {"A", "A:x", "B:x"},
+       "[-HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=-\n\n[HKEY_CURRENT_USER\\B]\n\n"},
+      {"a value",
+       "[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"X\" = - \n",
+       {"A:y"},
+       {"A:x"},
+       "[HKEY_CURRENT_USER\\A]\n\"y\"=\"2\"\n\"X\"=-\n\n"},
+      {"a value's comment goes with its deletion",
+       "[HKEY_CURRENT_USER\\A]\n; vieux\n\"x\"=\"1\"\n; fini\n\"x\"=-\n",
+       {"A"},
+       {"A:x"},
+       "[HKEY_CURRENT_USER\\A]\n; vieux\n; fini\n\"x\"=-\n\n"},
+      {"a value given again after its deletion",
+       "[HKEY_CURRENT_USER\\A]\n\"x\"=-\n\"x\"=\"3\"\n",
+       {"A:x"},
+       {},
+       "[HKEY_CURRENT_USER\\A]\n\"x\"=-\n\"x\"=\"3\"\n\n"},
+      {"the default value of the root",
+       "[HKEY_CURRENT_USER]\n@=\"r\"\n@=-\n",
+       {},
+       {":"},
+       "[HKEY_CURRENT_USER]\n@=-\n\n"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.titre);
+    RegistryHive ruche;
+    ASSERT_EQ(ParseRegistryHive("REGEDIT4\n\n" + c.texte, "HKEY_CURRENT_USER", ruche),
+              kErrorSuccess);
+    const auto trouve = [&ruche](const std::string& chemin) {
+      const std::size_t deuxPoints = chemin.find(':');
+      RegistryKeyNode* cle = &ruche.root;
+      const std::string cles = chemin.substr(0, deuxPoints);
+      for (std::size_t debut = 0; cle != nullptr && debut < cles.size();) {
+        const std::size_t fin = std::min(cles.find('\\', debut), cles.size());
+        cle = cle->FindSubkey(cles.substr(debut, fin - debut));
+        debut = fin + 1;
+      }
+      return cle != nullptr &&
+             (deuxPoints == std::string::npos || cle->FindValue(chemin.substr(deuxPoints + 1)));
+    };
+    for (const std::string& chemin : c.presentes) {
+      EXPECT_TRUE(trouve(chemin)) << chemin;
+    }
+    for (const std::string& chemin : c.absentes) {
+      EXPECT_FALSE(trouve(chemin)) << chemin;
+    }
+    const std::string ecrite = FormatRegistryHive(ruche);
+    EXPECT_EQ(ecrite, "REGEDIT4\n\n" + c.ecrite);
+    RegistryHive relue;
+    ASSERT_EQ(ParseRegistryHive(ecrite, "HKEY_CURRENT_USER", relue), kErrorSuccess);
+    EXPECT_EQ(FormatRegistryHive(relue), ecrite);
   }
 }
 
