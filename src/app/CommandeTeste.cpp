@@ -4,9 +4,11 @@
 #include "app/CommandeHistorique.h"
 #include "app/Options.h"
 #include "app/Sortie.h"
+#include "app/Supervision.h"
 #include "messaging/TestConnexion.h"
 #include "platform/Ansi.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "settings/Variables.h"
 
@@ -31,7 +33,8 @@ struct TArgumentsTeste {
   std::optional<TPlage> Avertissement; // -w
   std::optional<TPlage> Critique;      // -c
   std::string TexteAvertissement, TexteCritique;
-  std::optional<std::string> Prometheus; // UTF-8, as given
+  std::optional<std::string> Prometheus;  // UTF-8, as given
+  std::optional<std::int32_t> DelaiTotal; // -t, in seconds
   bool Aide = false;
   bool Version = false;
 };
@@ -46,16 +49,9 @@ template <class T> bool LitNombre(std::string_view texte, T minimum, T maximum, 
   return true;
 }
 
-// A finite decimal number, nothing around it.
-bool LitDecimal(std::string_view texte, double& valeur) {
-  const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
-  return erreur == std::errc() && fin == texte.data() + texte.size() && !texte.empty() &&
-         std::isfinite(valeur);
-}
-
 TGenreOption GenreOption(const std::string& nom) {
   if (nom == "--minimum" || nom == "--port" || nom == "--delai" || nom == "-w" || nom == "-c" ||
-      nom == "--prometheus") {
+      nom == "--prometheus" || EstOptionDelaiTotal(nom)) {
     return TGenreOption::AvecValeur;
   }
   if (nom == "--help" || nom == "-h" || nom == "--version" || nom == "--supervision") {
@@ -85,6 +81,15 @@ bool LitArguments(const std::vector<std::string>& args, TArgumentsTeste& lus, st
     } else if (nom == "--delai") {
       valide = LitNombre<std::int32_t>(valeur, 1, std::numeric_limits<std::int32_t>::max(),
                                        lus.Reglages.DelaiLecture);
+    } else if (EstOptionDelaiTotal(nom)) {
+      // Its two names count as one option.
+      if (lus.DelaiTotal) {
+        erreur = "option répétée : " + nom;
+        return false;
+      }
+      std::int32_t secondes = 0;
+      valide = LitDelaiTotal(valeur, secondes);
+      lus.DelaiTotal = secondes;
     } else if (nom == "-w" || nom == "-c") {
       const std::optional<TPlage> plage = LitPlage(valeur);
       valide = plage.has_value();
@@ -145,29 +150,57 @@ std::optional<std::uint64_t> NombreOrdinateurs(std::string_view reponse) {
 struct TBilan {
   TResultatTest Resultat;
   std::optional<std::string> Echec; // a failure let through by the request client (ANSI)
-  double Duree = 0;                 // seconds
-  double Horodatage = 0;            // seconds since 1970, at the end of the test
+  std::string Serveur;              // the name tested, trimmed (ANSI)
+  std::uint16_t Port = 0;
+  std::optional<std::int32_t> Limite; // the overall limit, in seconds
+  bool DelaiDepasse = false;          // the test failed because the limit came
+  double Duree = 0;                   // seconds
+  double Horodatage = 0;              // seconds since 1970, at the end of the test
 };
+
+bool Reussi(const TBilan& bilan) {
+  return !bilan.Echec && bilan.Resultat.Issue == TIssueTest::Reussi;
+}
 
 TBilan Teste(const TArgumentsTeste& lus) {
   const std::string saisie =
       lus.Serveur ? platform::Utf8ToAnsi(*lus.Serveur) : NomServeurParDefaut();
   std::unique_ptr<TClientIndySimple> client;
   TBilan bilan;
+  bilan.Port = lus.Reglages.Port;
+  bilan.Limite = lus.DelaiTotal;
+  if (!bilan.Limite && lus.Supervision) {
+    bilan.Limite = DelaiTotalParDefaut;
+  }
+  TReglagesTest reglages = lus.Reglages;
   const auto debut = std::chrono::steady_clock::now();
+  if (bilan.Limite) {
+    reglages.Echeance = debut + std::chrono::seconds(*bilan.Limite);
+  }
   try {
-    bilan.Resultat = TesteConnexion(saisie, client, lus.Reglages);
+    bilan.Resultat = TesteConnexion(saisie, client, reglages);
   } catch (const std::exception& e) {
     bilan.Echec = e.what();
   }
   bilan.Duree = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   bilan.Horodatage =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  bilan.Serveur = NomServeur();
+  bilan.DelaiDepasse = !Reussi(bilan) && client && client->Client().DeadlineReached();
   return bilan;
 }
 
-bool Reussi(const TBilan& bilan) {
-  return !bilan.Echec && bilan.Resultat.Issue == TIssueTest::Reussi;
+// Where the test went, at the head of each failure: "serveur-alertes:5010 : " (ANSI).
+std::string Lieu(const TBilan& bilan) {
+  return bilan.Serveur + ":" + std::to_string(bilan.Port) + " : ";
+}
+
+// Why a test that the overall limit cut short failed (UTF-8).
+std::string MessageDelaiDepasse(const TBilan& bilan) {
+  return std::string(bilan.Resultat.Issue == TIssueTest::ErreurConnexion && !bilan.Echec
+                         ? "pas de connexion au serveur"
+                         : "pas de réponse du serveur") +
+         " dans le délai de " + std::to_string(bilan.Limite.value_or(0)) + " s";
 }
 
 std::string NombrePrometheus(double valeur) {
@@ -179,15 +212,35 @@ std::string NombrePrometheus(double valeur) {
   return tampon;
 }
 
+// A label's value in the exposition format: backslash, double quote and line feed escaped.
+std::string ValeurEtiquette(std::string_view texte) {
+  std::string valeur;
+  for (const char c : texte) {
+    if (c == '\\' || c == '"') {
+      valeur += '\\';
+      valeur += c;
+    } else if (c == '\n') {
+      valeur += "\\n";
+    } else {
+      valeur += c;
+    }
+  }
+  return valeur;
+}
+
 // The test's result in the text exposition format of Prometheus, for the textfile collector.
+// The server and the port are labels, so that the files of several servers read by one
+// collector make distinct series of the same metrics.
 std::string TextePrometheus(const TBilan& bilan) {
   const std::optional<std::uint64_t> nombre =
       Reussi(bilan) ? NombreOrdinateurs(bilan.Resultat.Reponse) : std::nullopt;
   const double ordinateurs = nombre ? static_cast<double>(*nombre) : std::nan("");
+  const std::string etiquettes = "{serveur=\"" + ValeurEtiquette(Utf8(bilan.Serveur)) +
+                                 "\",port=\"" + std::to_string(bilan.Port) + "\"}";
   std::string texte;
   auto metrique = [&](const char* nom, const char* aide, const std::string& valeur) {
     texte += std::string("# HELP ") + nom + " " + aide + "\n# TYPE " + nom + " gauge\n" + nom +
-             " " + valeur + "\n";
+             etiquettes + " " + valeur + "\n";
   };
   metrique("alertes_test_succes", "1 quand le serveur d'alertes a répondu au test, 0 sinon.",
            Reussi(bilan) ? "1" : "0");
@@ -195,9 +248,9 @@ std::string TextePrometheus(const TBilan& bilan) {
            "Nombre d'ordinateurs atteints selon la réponse du serveur (NaN si elle n'en donne "
            "pas).",
            NombrePrometheus(ordinateurs));
-  metrique("alertes_test_duree_secondes", "Durée du test, en secondes.",
+  metrique("alertes_test_duree_seconds", "Durée du test, en secondes.",
            NombrePrometheus(bilan.Duree));
-  metrique("alertes_test_horodatage_secondes",
+  metrique("alertes_test_fin_timestamp_seconds",
            "Fin du test, en secondes depuis le 1er janvier 1970.",
            NombrePrometheus(bilan.Horodatage));
   return texte;
@@ -210,56 +263,58 @@ bool EcritPrometheus(const std::string& fichier, const TBilan& bilan, std::strin
   if (code == 0) {
     return true;
   }
-  erreur = "impossible d'écrire " + fichier + " : " + Utf8(platform::SystemMessage(code));
-  return false;
-}
-
-// A text of a peer or of the system for the plugin's one line: no "|" (it would start the
-// performance data) and no line break; control characters become "?", like on a terminal.
-std::string TexteSupervision(std::string_view ansi) {
-  std::string texte(ansi);
-  for (char& c : texte) {
-    if (c == '\r' || c == '\n') {
-      c = ' ';
-    } else if (c == '|') {
-      c = '/';
-    }
+  erreur = "impossible d'écrire " + fichier + " : ";
+  // The system's text would speak of a file not found, the very file that was to be created.
+  if (code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound) {
+    const std::size_t fin = fichier.find_last_of(std::string("/") + platform::kPathSeparator);
+    erreur +=
+        "le répertoire " +
+        (fin == std::string::npos ? std::string(".") : fichier.substr(0, fin == 0 ? 1 : fin)) +
+        " n'existe pas";
+  } else {
+    erreur += Utf8(platform::SystemMessage(code));
   }
-  return TexteTerminal(texte);
+  return false;
 }
 
 // "alertes teste --supervision": one line and the plugin's status.
 int Supervise(const TArgumentsTeste& lus, std::ostream& out) {
   const TBilan bilan = Teste(lus);
-  std::string ligne;
-  int statut = EtatInconnu;
-  if (bilan.Echec) {
-    statut = EtatCritique;
-    ligne = "ALERTES CRITICAL - " + TexteSupervision(*bilan.Echec);
+  const std::string lieu = TexteSupervision(Lieu(bilan));
+  int statut = EtatCritique;
+  std::string message;
+  std::vector<TPerformance> performances;
+  if (bilan.DelaiDepasse) {
+    message = lieu + MessageDelaiDepasse(bilan);
+  } else if (bilan.Echec) {
+    message = lieu + TexteSupervision(*bilan.Echec);
   } else if (bilan.Resultat.Issue == TIssueTest::NomManquant) {
-    ligne = "ALERTES UNKNOWN - " + TexteSupervision(bilan.Resultat.Message);
+    statut = EtatInconnu;
+    message = TexteSupervision(bilan.Resultat.Message);
   } else if (bilan.Resultat.Issue != TIssueTest::Reussi) {
-    statut = EtatCritique;
-    ligne = "ALERTES CRITICAL - " + TexteSupervision(bilan.Resultat.Message);
+    message = lieu + TexteSupervision(bilan.Resultat.Message);
   } else if (const auto nombre = NombreOrdinateurs(bilan.Resultat.Reponse); !nombre) {
-    ligne = "ALERTES UNKNOWN - la réponse du serveur n'est pas un nombre d'ordinateurs : « " +
-            TexteSupervision(bilan.Resultat.Reponse) + " »";
+    statut = EtatInconnu;
+    message = lieu + "la réponse du serveur n'est pas un nombre d'ordinateurs : « " +
+              TexteSupervision(bilan.Resultat.Reponse) + " »";
   } else {
-    const auto valeur = static_cast<double>(*nombre);
-    statut = lus.Critique && lus.Critique->Alerte(valeur)             ? EtatCritique
-             : lus.Avertissement && lus.Avertissement->Alerte(valeur) ? EtatAvertissement
-                                                                      : EtatOk;
-    const char* mots[] = {"OK", "WARNING", "CRITICAL"};
-    ligne = std::string("ALERTES ") + mots[statut] + " - " + std::to_string(*nombre) +
-            " ordinateur(s) atteint(s) | ordinateurs=" + std::to_string(*nombre) + ";" +
-            lus.TexteAvertissement + ";" + lus.TexteCritique + ";0;";
+    statut = EtatSeuils(static_cast<double>(*nombre), lus.Avertissement, lus.Critique);
+    message = std::to_string(*nombre) + " ordinateur(s) atteint(s)";
+    performances.push_back({"ordinateurs", std::to_string(*nombre), "", lus.TexteAvertissement,
+                            lus.TexteCritique, "0", ""});
   }
+  // Nothing was measured without a name.
+  if (bilan.Resultat.Issue != TIssueTest::NomManquant || bilan.Echec) {
+    performances.push_back({"temps", TexteSecondes(bilan.Duree), "s", "", "", "0",
+                            std::to_string(bilan.Limite.value_or(0))});
+  }
+  // The server's state comes first: a file that could not be written only adds to it.
   std::string erreur;
   if (lus.Prometheus && !EcritPrometheus(*lus.Prometheus, bilan, erreur)) {
-    statut = EtatInconnu;
-    ligne = "ALERTES UNKNOWN - " + erreur;
+    statut = PireEtat(statut, EtatInconnu);
+    message += " ; " + erreur;
   }
-  out << ligne << '\n';
+  out << LigneSupervision("ALERTES", statut, message, performances) << '\n';
   return statut;
 }
 
@@ -269,8 +324,10 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!LitArguments(args, lus, erreur)) {
     // A plugin's bad arguments are UNKNOWN, on the one line that the monitoring reads.
     if (std::find(args.begin(), args.end(), "--supervision") != args.end()) {
-      out << "ALERTES UNKNOWN - " << TexteSupervision(platform::Utf8ToAnsi(erreur))
-          << " ; voir « alertes --help »\n";
+      out << LigneSupervision("ALERTES", EtatInconnu,
+                              TexteSupervision(platform::Utf8ToAnsi(erreur)) +
+                                  " ; voir « alertes --help »")
+          << '\n';
       return EtatInconnu;
     }
     err << "alertes teste : " << erreur << " ; voir « alertes --help »\n";
@@ -289,9 +346,15 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
 
   const TBilan bilan = Teste(lus);
+  const std::string lieu = "alertes teste : " + TexteTerminal(Lieu(bilan));
   int statut = TesteReussi;
-  if (bilan.Echec) {
-    err << Utf8(*bilan.Echec) << '\n';
+  if (bilan.DelaiDepasse) {
+    err << lieu << MessageDelaiDepasse(bilan) << '\n';
+    statut = bilan.Resultat.Issue == TIssueTest::ErreurConnexion && !bilan.Echec
+                 ? TesteErreurConnexion
+                 : TesteErreurRequete;
+  } else if (bilan.Echec) {
+    err << lieu << Utf8(*bilan.Echec) << '\n';
     statut = TesteEchecReseau;
   } else {
     const TResultatTest& resultat = bilan.Resultat;
@@ -301,11 +364,11 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
       statut = TesteNomManquant;
       break;
     case TIssueTest::ErreurConnexion:
-      err << Utf8(resultat.Message) << '\n';
+      err << lieu << Utf8(resultat.Message) << '\n';
       statut = TesteErreurConnexion;
       break;
     case TIssueTest::ErreurRequete:
-      err << Utf8(resultat.Message) << '\n';
+      err << lieu << Utf8(resultat.Message) << '\n';
       statut = TesteErreurRequete;
       break;
     case TIssueTest::Reussi:
@@ -314,58 +377,28 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         break;
       }
       if (const auto atteints = NombreOrdinateurs(resultat.Reponse); !atteints) {
-        err << "alertes teste : la réponse du serveur n'est pas un nombre d'ordinateurs : \""
+        err << lieu << "la réponse du serveur n'est pas un nombre d'ordinateurs : \""
             << TexteTerminal(resultat.Reponse) << "\"\n";
         statut = TesteMinimumNonAtteint;
       } else if (*atteints < *lus.Minimum) {
-        err << "alertes teste : " << *atteints
-            << " ordinateur(s) atteint(s), moins que le minimum de " << *lus.Minimum << '\n';
+        err << lieu << *atteints << " ordinateur(s) atteint(s), moins que le minimum de "
+            << *lus.Minimum << '\n';
         statut = TesteMinimumNonAtteint;
       }
       break;
     }
   }
+  // The server's state comes first: the file only decides the status of a test that passed.
   if (lus.Prometheus && !EcritPrometheus(*lus.Prometheus, bilan, erreur)) {
     err << "alertes teste : " << erreur << '\n';
-    return 1;
+    if (statut == TesteReussi) {
+      statut = 1;
+    }
   }
   return statut;
 }
 
 } // namespace
-
-std::optional<TPlage> LitPlage(std::string_view texte) {
-  TPlage plage;
-  if (texte.starts_with('@')) {
-    plage.Interieur = true;
-    texte.remove_prefix(1);
-  }
-  const std::size_t deuxPoints = texte.find(':');
-  std::string_view debut, fin = texte;
-  if (deuxPoints != std::string_view::npos) {
-    debut = texte.substr(0, deuxPoints);
-    fin = texte.substr(deuxPoints + 1);
-    if (debut == "~") {
-      plage.Debut = -std::numeric_limits<double>::infinity();
-    } else if (!LitDecimal(debut, plage.Debut)) {
-      return std::nullopt;
-    }
-  }
-  if (fin.empty() && deuxPoints != std::string_view::npos) {
-    plage.Fin = std::numeric_limits<double>::infinity();
-  } else if (!LitDecimal(fin, plage.Fin)) {
-    return std::nullopt;
-  }
-  if (plage.Debut > plage.Fin) {
-    return std::nullopt;
-  }
-  return plage;
-}
-
-bool TPlage::Alerte(double valeur) const {
-  const bool dedans = valeur >= Debut && valeur <= Fin;
-  return Interieur ? dedans : !dedans;
-}
 
 int CommandeTeste(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return FinSortie(Lance(args, out, err), out, err);

@@ -39,6 +39,7 @@ TResultatTest TesteConnexion(std::string_view saisie, std::unique_ptr<TClientInd
   }
   if (!client)
     client = std::make_unique<TClientIndySimple>(reglages.Port);
+  client->Client().SetDeadline(reglages.Echeance);
 
   resultat.Code = client->ConnecteServeur(NomServeur());
   if (resultat.Code != 0) {

@@ -38,6 +38,9 @@ struct TResultatTest {
 struct TReglagesTest {
   std::uint16_t Port = PortServeur;
   std::int32_t DelaiLecture = DelaiLectureTest;
+  /// The moment by which the whole test must end, name resolution included (the command
+  /// line's overall limit); the dialog has none.
+  platform::Deadline Echeance = std::nullopt;
 };
 
 /// The text with the characters of code 32 and below removed at both ends.

@@ -18,9 +18,10 @@ std::uint32_t CompteurMillisecondes() {
 
 } // namespace
 
-void ResoudAdresseIP(const std::string& nom, std::string& adresse) {
+void ResoudAdresseIP(const std::string& nom, std::string& adresse,
+                     const platform::Deadline& echeance) {
   try {
-    adresse = platform::ResolveHostIPv4(nom);
+    adresse = platform::ResolveHostIPv4(nom, echeance);
   } catch (const std::exception&) {
     adresse = nom;
   }
@@ -50,7 +51,7 @@ std::int32_t TClientIndySimple::Connecte(const std::string& hote, std::int32_t d
 
 std::int32_t TClientIndySimple::ConnecteServeur(const std::string& nom) {
   std::string adresse;
-  ResoudAdresseIP(nom, adresse);
+  ResoudAdresseIP(nom, adresse, FClient.GetDeadline());
   return Connecte(adresse, 5000);
 }
 

@@ -10,9 +10,10 @@
 /// The alert server's port.
 inline constexpr std::uint16_t PortServeur = 5010;
 
-/// Resolves a server name to IPv4 address text; a name that does not resolve comes back
-/// unchanged, so the connection attempt fails on it later.
-void ResoudAdresseIP(const std::string& nom, std::string& adresse);
+/// Resolves a server name to IPv4 address text; a name that does not resolve (by the deadline,
+/// when there is one) comes back unchanged, so the connection attempt fails on it later.
+void ResoudAdresseIP(const std::string& nom, std::string& adresse,
+                     const platform::Deadline& echeance = {});
 
 // The client side of one request/reply exchange with the alert server: one connection on a
 // fixed port, reused while the host stays the same, one request frame, then frames read until
@@ -27,7 +28,8 @@ public:
   /// Connects to hote (address text) within delai ms; an open connection to the same host text
   /// is kept. 0, or the system's code (2250 when it gives none).
   std::int32_t Connecte(const std::string& hote, std::int32_t delai);
-  /// Resolves nom and connects to its address within 5000 ms.
+  /// Resolves nom and connects to its address within 5000 ms (and by the connection's
+  /// deadline, when it has one).
   std::int32_t ConnecteServeur(const std::string& nom);
   void Deconnecte();
   bool EstConnecte();

@@ -4,6 +4,12 @@
 #include "platform/SystemError.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -103,6 +109,27 @@ void TcpClient::FailClosed() {
   Fail(kWsaEConnectionReset, 0, "Connection closed by the peer.", false);
 }
 
+std::int32_t TcpClient::WaitLimit(std::int32_t timeoutMs, bool& byDeadline) const {
+  byDeadline = false;
+  if (!FDeadline)
+    return timeoutMs;
+  const auto reste =
+      std::chrono::ceil<std::chrono::milliseconds>(*FDeadline - std::chrono::steady_clock::now())
+          .count();
+  const auto limite = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(reste, 1, std::numeric_limits<std::int32_t>::max()));
+  if (timeoutMs > 0 && timeoutMs <= limite)
+    return timeoutMs;
+  byDeadline = true;
+  return limite;
+}
+
+bool TcpClient::DeadlinePassed() {
+  if (FDeadline && std::chrono::steady_clock::now() >= *FDeadline)
+    FDeadlineReached = true;
+  return FDeadlineReached;
+}
+
 std::size_t TcpClient::Receive(std::uint8_t* destination, std::size_t taille) {
   if (FPeerClosed)
     FailClosed();
@@ -110,6 +137,9 @@ std::size_t TcpClient::Receive(std::uint8_t* destination, std::size_t taille) {
     FailNotConnected();
   // Bytes already there are taken at once; the wait is asked only when there are none.
   for (;;) {
+    // A peer that never stops sending must not hold the caller past its deadline either.
+    if (DeadlinePassed())
+      Fail(kWsaETimedOut, 0, kReadTimedOut, false);
     const std::size_t n = ReceiveNow(destination, taille);
     if (n > 0)
       return n;
@@ -229,6 +259,54 @@ void TcpClient::DiscardAll() {
   // Closed here too; later reads fail as on the peer's close.
   CloseSocket();
   std::vector<std::uint8_t>().swap(FReadBuffer);
+}
+
+std::string ResolveHostIPv4(const std::string& name, const Deadline& deadline) {
+  if (!deadline)
+    return ResolveHostIPv4(name);
+  // The resolver runs on a thread of its own, which the caller leaves behind at the deadline;
+  // what they share lives as long as the last of them.
+  struct Partage {
+    std::mutex verrou;
+    std::condition_variable fin;
+    bool fini = false;
+    std::string adresse;
+    std::int32_t code = 0;
+    std::string texte;
+  };
+  const auto partage = std::make_shared<Partage>();
+  try {
+    std::thread([partage, name] {
+      std::string adresse;
+      std::int32_t code = 0;
+      std::string texte;
+      try {
+        adresse = ResolveHostIPv4(name);
+      } catch (const TcpError& e) {
+        code = e.Code();
+        texte = e.what();
+      }
+      const std::lock_guard verrou(partage->verrou);
+      partage->adresse = std::move(adresse);
+      partage->code = code;
+      partage->texte = std::move(texte);
+      partage->fini = true;
+      partage->fin.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a thread, the resolver is asked here, unbounded.
+    return ResolveHostIPv4(name);
+  }
+  std::unique_lock verrou(partage->verrou);
+  if (!partage->fin.wait_until(verrou, *deadline, [&] { return partage->fini; })) {
+    SetLastError(kWsaETimedOut);
+    throw TcpError(kWsaETimedOut, "Name resolution timed out.");
+  }
+  if (partage->code != 0) {
+    SetLastError(partage->code);
+    throw TcpError(partage->code, partage->texte);
+  }
+  return partage->adresse;
 }
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ public:
 private:
   std::int32_t FCode;
 };
+
+/// A moment after which nothing waits any more, or none.
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
 /// A socket of the system, pointer-sized as a Winsock SOCKET; kNoSocket when there is none.
 using SocketHandle = std::uintptr_t;
@@ -56,6 +61,17 @@ public:
   /// Milliseconds that each wait for more incoming bytes may last (0 or less: no limit).
   void SetReadTimeout(std::int32_t timeoutMs) { FReadTimeout = timeoutMs; }
   std::int32_t ReadTimeout() const { return FReadTimeout; }
+
+  /// A moment past which no call of the connection goes on, whatever its own time-out (the
+  /// name resolution of Connect included): a call that it cuts short, or that starts after it,
+  /// fails as the time-out of that call would, and DeadlineReached() then tells why. None by
+  /// default; setting it clears DeadlineReached().
+  void SetDeadline(const Deadline& deadline) {
+    FDeadline = deadline;
+    FDeadlineReached = false;
+  }
+  const Deadline& GetDeadline() const { return FDeadline; }
+  bool DeadlineReached() const { return FDeadlineReached; }
 
   /// Writes bytes [offset, offset + count) of buffer straight to the socket and returns once
   /// all are written. Fails when not connected, and on a socket error (the connection is then
@@ -112,6 +128,12 @@ private:
 
   // The parts common to every platform (TcpClient.cpp).
 
+  /// The milliseconds that a wait bounded by timeoutMs (0 or less: no limit) may last before
+  /// the deadline, at least 1; byDeadline tells whether the deadline is the nearer bound.
+  std::int32_t WaitLimit(std::int32_t timeoutMs, bool& byDeadline) const;
+  /// True, and DeadlineReached() from now on, when the deadline has come.
+  bool DeadlinePassed();
+
   /// Waits (read time-out) for bytes and receives at most taille of them into destination.
   std::size_t Receive(std::uint8_t* destination, std::size_t taille);
   /// Puts count bytes of the input into buffer from position on, advancing position by each
@@ -132,11 +154,18 @@ private:
   std::vector<std::uint8_t> FReadBuffer;
   bool FPeerClosed = false;
   std::int32_t FPeerError = 0; // the socket error that ended the connection, 0 for a close
+  Deadline FDeadline;
+  bool FDeadlineReached = false;
 };
 
 /// Turns a host name into dotted IPv4 text: "LOCALHOST" in any letter case gives "127.0.0.1",
 /// dotted IPv4 text comes back unchanged, any other name gives the first IPv4 address of the
 /// system's resolver. Raises TcpError (and sets the last error) when the name does not resolve.
 std::string ResolveHostIPv4(const std::string& name);
+
+/// ResolveHostIPv4 that gives up at the deadline, when there is one: the resolver may wait far
+/// longer than a caller can. It then raises TcpError with kWsaETimedOut, and the resolver's
+/// answer, when it comes, is dropped.
+std::string ResolveHostIPv4(const std::string& name, const Deadline& deadline);
 
 } // namespace platform

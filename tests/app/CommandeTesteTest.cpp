@@ -14,12 +14,20 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
+
+#ifndef _WIN32
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#endif
 
 namespace {
 
 const std::string kSucces12 = "Une alerte de test (non visible) a été envoyée à 12 ordinateur(s)\n";
 const std::string kErreur = "Erreur en contactant le serveur.\n";
+const std::string kLieu = "alertes teste : 127.0.0.1:{port} : ";
 
 std::string MessageUtf8(std::int32_t code) {
   return kErreur + platform::AnsiToUtf8(platform::SystemMessage(code)) + "\n";
@@ -41,13 +49,25 @@ private:
   std::optional<TServeurSimule> FServeur;
 };
 
+// The text with every "{port}" replaced by the port.
+std::string AvecPort(std::string texte, const std::string& port) {
+  for (std::size_t i = texte.find("{port}"); i != std::string::npos; i = texte.find("{port}", i))
+    texte.replace(i, 6, port);
+  return texte;
+}
+
+// A server that holds the check for ever: keep-alives every 50 ms, never a reply (for 10 s, so
+// that a check without a limit would fail rather than hang).
+const std::vector<std::string> kVeillesSansFin = {"--mode", "muet",      "--veille",
+                                                  "0.05",   "--veilles", "200"};
+
 struct CasTeste {
   const char* nom;
   std::vector<std::string> serveur; // options of the simulated server; none: no server
   std::vector<std::string> args;    // "{port}" stands for the server's port
   int statut;
   std::string sortie;  // expected standard output, exactly
-  std::string erreurs; // expected beginning of the standard error
+  std::string erreurs; // expected beginning of the standard error, "{port}" as in args
 };
 
 void PrintTo(const CasTeste& cas, std::ostream* os) {
@@ -69,7 +89,8 @@ TEST_P(CommandeTesteTest, StatutEtMessages) {
   std::ostringstream out, err;
   EXPECT_EQ(CommandeTeste(args, out, err), cas.statut) << err.str();
   EXPECT_EQ(out.str(), cas.sortie);
-  EXPECT_EQ(err.str().substr(0, cas.erreurs.size()), cas.erreurs) << err.str();
+  const std::string erreurs = AvecPort(cas.erreurs, port);
+  EXPECT_EQ(err.str().substr(0, erreurs.size()), erreurs) << err.str();
   if (cas.erreurs.empty()) {
     EXPECT_EQ(err.str(), "");
   }
@@ -113,19 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--minimum", "13", "127.0.0.1", "--port", "{port}"},
                  7,
                  kSucces12,
-                 "alertes teste : 12 ordinateur(s) atteint(s), moins que le minimum de 13\n"},
+                 "alertes teste : 127.0.0.1:{port} : 12 ordinateur(s) atteint(s), moins que le "
+                 "minimum de 13\n"},
         CasTeste{"ReponseNonNumerique",
                  {"--ordinateurs", "douze"},
                  {"--minimum", "1", "127.0.0.1", "--port", "{port}"},
                  7,
                  "Une alerte de test (non visible) a été envoyée à douze ordinateur(s)\n",
-                 "alertes teste : la réponse du serveur n'est pas un nombre"},
+                 "alertes teste : 127.0.0.1:{port} : la réponse du serveur n'est pas un nombre"},
         CasTeste{"ReponseVideAvecMinimum",
                  {"--ordinateurs", ""},
                  {"--minimum", "0", "127.0.0.1", "--port", "{port}"},
                  7,
                  "Une alerte de test (non visible) a été envoyée à  ordinateur(s)\n",
-                 "alertes teste : la réponse du serveur n'est pas un nombre"},
+                 "alertes teste : 127.0.0.1:{port} : la réponse du serveur n'est pas un nombre"},
         CasTeste{"NomBlanc",
                  {},
                  {" \t "},
@@ -133,31 +155,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "Il manque le nom du serveur Pelorin capable d'envoyer des alertes aux "
                  "ordinateurs qui exécutent \"Sentivos\"\n"},
-        CasTeste{"NomIntrouvable", {}, {NomIntrouvable(), "--port", "{port}"}, 4, "", kErreur},
+        CasTeste{"NomIntrouvable",
+                 {},
+                 {NomIntrouvable(), "--port", "{port}"},
+                 4,
+                 "",
+                 "alertes teste : " + NomIntrouvable() + ":{port} : " + kErreur},
         CasTeste{"ConnexionRefusee",
                  {},
                  {"127.0.0.1", "--port", "{port}"},
                  4,
                  "",
-                 MessageUtf8(platform::kWsaEConnectionRefused)},
+                 kLieu + MessageUtf8(platform::kWsaEConnectionRefused)},
         CasTeste{"ServeurMuet",
                  {"--mode", "muet"},
                  {"127.0.0.1", "--port", "{port}", "--delai", "300"},
                  5,
                  "",
-                 MessageUtf8(platform::kErrorTimeout)},
+                 kLieu + MessageUtf8(platform::kErrorTimeout)},
         CasTeste{"ServeurQuiFermeAussitot",
                  {"--mode", "ferme"},
                  {"127.0.0.1", "--port", "{port}", "--delai", "2000"},
                  5,
                  "",
-                 kErreur},
+                 kLieu + kErreur},
         CasTeste{"EchecLaissePasse",
                  {"--mode", "entete-invalide-suivi"},
                  {"127.0.0.1", "--port", "{port}", "--delai", "300"},
                  6,
                  "",
-                 "Read timed out.\n"}),
+                 kLieu + "Read timed out.\n"},
+        // The plain test has no limit unless it is asked for; then it is the request that
+        // failed.
+        CasTeste{"DelaiTotalDepasse",
+                 kVeillesSansFin,
+                 {"127.0.0.1", "--port", "{port}", "--delai", "300", "-t", "1"},
+                 5,
+                 "",
+                 kLieu + "pas de réponse du serveur dans le délai de 1 s\n"}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // Wrong, missing and repeated options: status 2 and one line that says what was wrong; with
@@ -199,6 +234,12 @@ TEST(CommandeTeste, RefuseLesArgumentsInvalides) {
        "option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
        "e : --supervision"},
       {{"--supervision", "srv", "a|b"}, "argument en trop : \xC2\xAB a/b \xC2\xBB"},
+      {{"-t", "0", "srv"}, "valeur invalide pour -t : \xC2\xAB 0 \xC2\xBB"},
+      {{"--timeout=1.5", "srv"}, "valeur invalide pour --timeout : \xC2\xAB 1.5 \xC2\xBB"},
+      {{"--supervision", "-t", "2147484"}, "valeur invalide pour -t : \xC2\xAB 2147484 \xC2\xBB"},
+      {{"--supervision", "-t", "5", "--timeout", "6"},
+       "option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+       "e : --timeout"},
   };
   const std::string voir = " ; voir \xC2\xAB alertes --help \xC2\xBB\n";
   for (const TCas& c : cas) {
@@ -259,14 +300,70 @@ TEST(LitPlage, FormatDesSeuilsDeSupervision) {
   }
 }
 
-const std::string kContact = "ALERTES CRITICAL - Erreur en contactant le serveur. ";
+const std::string kContact =
+    "ALERTES CRITICAL - 127.0.0.1:{port} : Erreur en contactant le serveur. ";
+
+// The plugin's line without its time, which no test can know, and the limit that the time's
+// performance value gives as its maximum ("" when the line has no time).
+std::pair<std::string, std::string> SansTemps(const std::string& ligne) {
+  static const std::regex kTemps(R"(( \| | )temps=[0-9]+\.[0-9]{6}s;;;0;([0-9]+)$)");
+  std::smatch trouve;
+  if (!std::regex_search(ligne, trouve, kTemps)) {
+    return {ligne, ""};
+  }
+  return {ligne.substr(0, static_cast<std::size_t>(trouve.position(0))), trouve[2].str()};
+}
+
+// The series of an exposition file, "name{labels}" to value, and its other lines.
+struct TExposition {
+  std::map<std::string, std::string> Series;
+  std::vector<std::string> Commentaires;
+};
+
+TExposition LitExposition(const std::string& fichier) {
+  std::ifstream lu(fichier);
+  TExposition exposition;
+  for (std::string ligne; std::getline(lu, ligne);) {
+    if (ligne.starts_with("#")) {
+      exposition.Commentaires.push_back(ligne);
+    } else {
+      exposition.Series[ligne.substr(0, ligne.rfind(' '))] = ligne.substr(ligne.rfind(' ') + 1);
+    }
+  }
+  return exposition;
+}
+
+// What "promtool check metrics" says of the file: nothing and status 0 when it accepts it;
+// nullopt where the program is not installed.
+std::optional<std::pair<int, std::string>> VerifieAvecPromtool(const std::string& fichier) {
+#ifdef _WIN32
+  (void)fichier;
+  return std::nullopt;
+#else
+  if (std::system("command -v promtool >/dev/null 2>&1") != 0) {
+    return std::nullopt;
+  }
+  FILE* tube = popen(("promtool check metrics < '" + fichier + "' 2>&1").c_str(), "r");
+  if (tube == nullptr) {
+    return std::nullopt;
+  }
+  std::string sortie;
+  char morceau[512];
+  for (std::size_t n; (n = std::fread(morceau, 1, sizeof morceau, tube)) > 0;) {
+    sortie.append(morceau, n);
+  }
+  const int statut = pclose(tube);
+  return std::pair{WIFEXITED(statut) ? WEXITSTATUS(statut) : -1, sortie};
+#endif
+}
 
 struct CasSupervision {
   const char* nom;
   std::vector<std::string> serveur; // options of the simulated server; none: no server
-  std::vector<std::string> seuils;
+  std::vector<std::string> options; // thresholds, limit
   int statut;
-  std::string ligne; // the one line on standard output
+  std::string ligne;           // the one line, without its time; "{port}" for the server's port
+  bool debutSeulement = false; // only the line's start is known (the system's texts)
 };
 
 void PrintTo(const CasSupervision& cas, std::ostream* os) {
@@ -286,37 +383,43 @@ TEST_P(Supervision, UneLigneEtLeStatutDuGreffon) {
   const std::string fichier = repertoire.Chemin() + "/alertes.prom";
   std::vector<std::string> args = {"--supervision", "--port",       port,   "--delai",
                                    "300",           "--prometheus", fichier};
-  args.insert(args.end(), cas.seuils.begin(), cas.seuils.end());
-  args.push_back(cas.nom == std::string("NomIntrouvable") ? NomIntrouvable() : "127.0.0.1");
+  args.insert(args.end(), cas.options.begin(), cas.options.end());
+  const std::string nom = cas.nom == std::string("NomIntrouvable") ? NomIntrouvable() : "127.0.0.1";
+  args.push_back(nom);
   std::ostringstream out, err;
   EXPECT_EQ(CommandeTeste(args, out, err), cas.statut);
-  if (cas.ligne == kContact) {
-    EXPECT_TRUE(out.str().starts_with(cas.ligne)) << out.str();
-    EXPECT_EQ(out.str().find('\n'), out.str().size() - 1) << out.str();
-  } else {
-    EXPECT_EQ(out.str(), cas.ligne + "\n");
+  ASSERT_TRUE(out.str().ends_with("\n")) << out.str();
+  EXPECT_EQ(out.str().find('\n'), out.str().size() - 1) << out.str();
+  const auto [ligne, limite] = SansTemps(out.str().substr(0, out.str().size() - 1));
+  std::string attendue = AvecPort(cas.ligne, port);
+  if (nom != "127.0.0.1") {
+    attendue.replace(attendue.find("127.0.0.1"), 9, nom);
   }
+  if (cas.debutSeulement) {
+    EXPECT_TRUE(ligne.starts_with(attendue)) << ligne;
+  } else {
+    EXPECT_EQ(ligne, attendue);
+  }
+  // Every test that ran gives its time, up to the limit: 10 s unless -t says otherwise.
+  const auto t = std::find_if(cas.options.begin(), cas.options.end(),
+                              [](const std::string& o) { return o == "-t" || o == "--timeout"; });
+  EXPECT_EQ(limite, t == cas.options.end() ? "10" : *(t + 1)) << out.str();
   EXPECT_EQ(err.str(), "");
 
-  std::ifstream lu(fichier);
-  std::map<std::string, std::string> metriques;
-  for (std::string ligne; std::getline(lu, ligne);) {
-    if (!ligne.starts_with("#")) {
-      metriques[ligne.substr(0, ligne.find(' '))] = ligne.substr(ligne.find(' ') + 1);
-    }
-  }
+  const TExposition exposition = LitExposition(fichier);
+  const std::string etiquettes = "{serveur=\"" + nom + "\",port=\"" + port + "\"}";
   // The server replied, whatever the thresholds or the reply say.
   const bool reussi = cas.ligne.find("atteint(s)") != std::string::npos ||
-                      cas.ligne.find("UNKNOWN - la r") != std::string::npos;
-  EXPECT_EQ(metriques["alertes_test_succes"], reussi ? "1" : "0");
+                      cas.ligne.find("n'est pas un nombre") != std::string::npos;
+  EXPECT_EQ(exposition.Series.at("alertes_test_succes" + etiquettes), reussi ? "1" : "0");
   const std::size_t egal = cas.ligne.find("ordinateurs=");
-  EXPECT_EQ(metriques["alertes_test_ordinateurs"],
+  EXPECT_EQ(exposition.Series.at("alertes_test_ordinateurs" + etiquettes),
             egal == std::string::npos
                 ? "NaN"
                 : cas.ligne.substr(egal + 12, cas.ligne.find(';', egal) - egal - 12));
-  EXPECT_EQ(metriques.count("alertes_test_duree_secondes"), 1u);
-  EXPECT_EQ(metriques.count("alertes_test_horodatage_secondes"), 1u);
-  EXPECT_EQ(metriques.size(), 4u);
+  EXPECT_EQ(exposition.Series.count("alertes_test_duree_seconds" + etiquettes), 1u);
+  EXPECT_EQ(exposition.Series.count("alertes_test_fin_timestamp_seconds" + etiquettes), 1u);
+  EXPECT_EQ(exposition.Series.size(), 4u);
   // Nothing but the file itself is left in its directory.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(repertoire.Chemin()),
                           std::filesystem::directory_iterator()),
@@ -330,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Ok", kNormal, {}, 0, "ALERTES OK - 12 ordinateur(s) atteint(s) | ordinateurs=12;;;0;"},
         CasSupervision{"OkAvecSeuils",
                        kNormal,
-                       {"-w", "10:", "-c", "5:"},
+                       {"-w", "10:", "-c", "5:", "--timeout", "20"},
                        0,
                        "ALERTES OK - 12 ordinateur(s) atteint(s) | ordinateurs=12;10:;5:;0;"},
         CasSupervision{"Avertissement",
@@ -358,14 +461,14 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--ordinateurs", "12|x\r\ny"},
                        {},
                        3,
-                       "ALERTES UNKNOWN - la r\xC3\xA9ponse du serveur n'est pas un nombre "
-                       "d'ordinateurs : \xC2\xAB 12/x  y \xC2\xBB"},
+                       "ALERTES UNKNOWN - 127.0.0.1:{port} : la r\xC3\xA9ponse du serveur n'est "
+                       "pas un nombre d'ordinateurs : \xC2\xAB 12/x  y \xC2\xBB"},
         CasSupervision{"ReponseVide",
                        {"--ordinateurs", ""},
                        {},
                        3,
-                       "ALERTES UNKNOWN - la r\xC3\xA9ponse du serveur n'est pas un nombre "
-                       "d'ordinateurs : \xC2\xAB  \xC2\xBB"},
+                       "ALERTES UNKNOWN - 127.0.0.1:{port} : la r\xC3\xA9ponse du serveur n'est "
+                       "pas un nombre d'ordinateurs : \xC2\xAB  \xC2\xBB"},
         CasSupervision{"ConnexionRefusee",
                        {},
                        {},
@@ -373,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
                        kContact + platform::AnsiToUtf8(
                                       platform::SystemMessage(platform::kWsaEConnectionRefused))},
         // The resolver's own failure decides the system's text: only its start is known.
-        CasSupervision{"NomIntrouvable", {}, {}, 2, kContact},
+        CasSupervision{"NomIntrouvable", {}, {}, 2, kContact, true},
         CasSupervision{"ServeurMuet",
                        {"--mode", "muet"},
                        {},
@@ -384,10 +487,17 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--mode", "entete-invalide-suivi"},
                        {},
                        2,
-                       "ALERTES CRITICAL - Read timed out."}),
+                       "ALERTES CRITICAL - 127.0.0.1:{port} : Read timed out."},
+        // Keep-alives restart every wait for the reply: only the overall limit ends the check.
+        CasSupervision{"DelaiTotalDepasse",
+                       kVeillesSansFin,
+                       {"-t", "1"},
+                       2,
+                       "ALERTES CRITICAL - 127.0.0.1:{port} : pas de r\xC3\xA9ponse du serveur "
+                       "dans le d\xC3\xA9lai de 1 s"}),
     [](const auto& info) { return std::string(info.param.nom); });
 
-// The exposition file replaces the old one whole; one that cannot be written is a failure.
+// The exposition file replaces the old one whole.
 TEST(CommandeTeste, FichierPrometheus) {
   TServeurSimule serveur({"--ordinateurs", "12"});
   ASSERT_NE(serveur.Port(), 0);
@@ -404,26 +514,124 @@ TEST(CommandeTeste, FichierPrometheus) {
   texte << lu.rdbuf();
   EXPECT_TRUE(texte.str().starts_with(
       "# HELP alertes_test_succes 1 quand le serveur d'alertes a r\xC3\xA9pondu au test, 0 "
-      "sinon.\n# TYPE alertes_test_succes gauge\nalertes_test_succes 1\n"))
+      "sinon.\n# TYPE alertes_test_succes "
+      "gauge\nalertes_test_succes{serveur=\"127.0.0.1\",port=\"" +
+      port + "\"} 1\n"))
       << texte.str();
-  EXPECT_NE(texte.str().find("\nalertes_test_ordinateurs 12\n"), std::string::npos);
+  EXPECT_NE(texte.str().find("\nalertes_test_ordinateurs{serveur=\"127.0.0.1\",port=\"" + port +
+                             "\"} 12\n"),
+            std::string::npos);
   EXPECT_EQ(texte.str().find("ancien"), std::string::npos);
+}
 
-  const std::string absent = repertoire.Chemin() + "/absent/alertes.prom";
-  out.str("");
-  EXPECT_EQ(CommandeTeste({"--port", port, "--prometheus", absent, "127.0.0.1"}, out, err), 1);
-  EXPECT_TRUE(err.str().starts_with("alertes teste : impossible d'\xC3\xA9"
-                                    "crire " +
-                                    absent + " : "))
-      << err.str();
-  out.str("");
-  EXPECT_EQ(CommandeTeste({"--supervision", "--port", port, "--prometheus", absent, "127.0.0.1"},
-                          out, err),
-            3);
-  EXPECT_TRUE(out.str().starts_with("ALERTES UNKNOWN - impossible d'\xC3\xA9"
-                                    "crire "))
-      << out.str();
-  EXPECT_EQ(out.str().find('\n'), out.str().size() - 1);
+// A file that cannot be written is added to the server's state, never put in its place: a
+// server that is down stays CRITICAL (status 4 without --supervision). A missing directory is
+// named as such.
+TEST(CommandeTeste, FichierPrometheusImpossibleAEcrire) {
+  TServeurSimule serveur({"--ordinateurs", "12"});
+  ASSERT_NE(serveur.Port(), 0);
+  RepertoireTemporaire repertoire;
+  const std::string absent = repertoire.Chemin() + "/absent";
+  const std::string ecriture = "impossible d'\xC3\xA9"
+                               "crire " +
+                               absent + "/alertes.prom : le r\xC3\xA9pertoire " + absent +
+                               " n'existe pas";
+  const std::string ouvert = std::to_string(serveur.Port());
+  const std::string ferme = std::to_string(PortFerme());
+  struct TCas {
+    std::vector<std::string> Args;
+    int Statut;
+    std::string Sortie;  // without the time, "{port}" for the port
+    std::string Erreurs; // the beginning of the standard error
+  };
+  const TCas cas[] = {
+      {{"--port", ouvert}, 1, kSucces12, "alertes teste : " + ecriture + "\n"},
+      {{"--port", ferme}, 4, "", kLieu + kErreur},
+      {{"--supervision", "--port", ouvert},
+       3,
+       "ALERTES UNKNOWN - 12 ordinateur(s) atteint(s) ; " + ecriture + " | ordinateurs=12;;;0;",
+       ""},
+      {{"--supervision", "-c", "20:", "--port", ouvert},
+       2,
+       "ALERTES CRITICAL - 12 ordinateur(s) atteint(s) ; " + ecriture + " | ordinateurs=12;;20:;0;",
+       ""},
+      {{"--supervision", "--port", ferme},
+       2,
+       kContact + platform::AnsiToUtf8(platform::SystemMessage(platform::kWsaEConnectionRefused)) +
+           " ; " + ecriture,
+       ""},
+  };
+  for (const TCas& c : cas) {
+    std::vector<std::string> args = c.Args;
+    args.insert(args.end(), {"--prometheus", absent + "/alertes.prom", "127.0.0.1"});
+    const std::string port = args[std::find(args.begin(), args.end(), "--port") - args.begin() + 1];
+    std::ostringstream out, err;
+    EXPECT_EQ(CommandeTeste(args, out, err), c.Statut) << c.Sortie;
+    const std::string sortie = out.str();
+    EXPECT_EQ(c.Args[0] == "--supervision" ? SansTemps(sortie.substr(0, sortie.size() - 1)).first
+                                           : sortie,
+              AvecPort(c.Sortie, port));
+    EXPECT_TRUE(err.str().starts_with(AvecPort(c.Erreurs, port))) << err.str();
+    if (c.Statut == 4) {
+      EXPECT_NE(err.str().find("\nalertes teste : " + ecriture + "\n"), std::string::npos)
+          << err.str();
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
+// Two servers watched from one machine: their files sit in the collector's one directory, and
+// their series must stay apart (same names, same help, told apart by their labels), each file
+// accepted by promtool when it is installed. A server's name may hold any character.
+TEST(CommandeTeste, DeuxServeursDansLeMemeCollecteur) {
+  TServeurSimule premier({"--ordinateurs", "12"});
+  TServeurSimule second({"--ordinateurs", "7"});
+  ASSERT_NE(premier.Port(), 0);
+  ASSERT_NE(second.Port(), 0);
+  RepertoireTemporaire repertoire;
+  struct TCible {
+    std::string Nom;
+    std::uint16_t Port;
+    std::string Fichier;
+  };
+  const TCible cibles[] = {
+      {"127.0.0.1", premier.Port(), repertoire.Chemin() + "/premier.prom"},
+      {"127.0.0.1", second.Port(), repertoire.Chemin() + "/second.prom"},
+      // Not resolved, and written as a label's value with its quote and backslash escaped.
+      {"a\"b\\" + NomIntrouvable(), premier.Port(), repertoire.Chemin() + "/troisieme.prom"},
+  };
+  std::map<std::string, std::string> series;
+  std::optional<std::vector<std::string>> commentaires;
+  for (const TCible& cible : cibles) {
+    std::ostringstream out, err;
+    CommandeTeste({"--supervision", "--port", std::to_string(cible.Port), "--prometheus",
+                   cible.Fichier, cible.Nom},
+                  out, err);
+    const TExposition exposition = LitExposition(cible.Fichier);
+    ASSERT_EQ(exposition.Series.size(), 4u) << cible.Fichier;
+    for (const auto& [serie, valeur] : exposition.Series) {
+      EXPECT_TRUE(series.emplace(serie, valeur).second) << "same series twice: " << serie;
+    }
+    // The collector merges files whose metrics have the same help and type.
+    if (commentaires) {
+      EXPECT_EQ(exposition.Commentaires, *commentaires);
+    }
+    commentaires = exposition.Commentaires;
+    if (const auto verification = VerifieAvecPromtool(cible.Fichier)) {
+      EXPECT_EQ(verification->first, 0) << cible.Fichier << "\n" << verification->second;
+      EXPECT_EQ(verification->second, "") << cible.Fichier;
+    }
+  }
+  const std::string echappe = "a\\\"b\\\\" + NomIntrouvable();
+  EXPECT_EQ(series.at("alertes_test_ordinateurs{serveur=\"127.0.0.1\",port=\"" +
+                      std::to_string(premier.Port()) + "\"}"),
+            "12");
+  EXPECT_EQ(series.at("alertes_test_ordinateurs{serveur=\"127.0.0.1\",port=\"" +
+                      std::to_string(second.Port()) + "\"}"),
+            "7");
+  EXPECT_EQ(series.at("alertes_test_succes{serveur=\"" + echappe + "\",port=\"" +
+                      std::to_string(premier.Port()) + "\"}"),
+            "0");
 }
 
 // Without a name on the command line, the test goes to the server that the window would use:

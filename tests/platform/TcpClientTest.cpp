@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +256,61 @@ TEST_F(TcpClientTest, UneEcritureRendLaMainQuandToutEstEcrit) {
   ASSERT_EQ(recu.size(), octets.size());
   EXPECT_TRUE(std::equal(octets.begin() + 10, octets.end(), recu.begin()));
   EXPECT_TRUE(std::equal(octets.begin(), octets.begin() + 10, recu.end() - 10));
+}
+
+// Past the deadline nothing more is read, even with bytes waiting: a peer that never stops
+// sending would otherwise hold the reader, since no wait of it would ever time out.
+TEST_F(TcpClientTest, PasseLEcheanceRienNEstPlusLu) {
+  Envoie(pair_, std::string(100, 'v'));
+  ASSERT_TRUE(portable::Lisible(static_cast<Prise>(client_.Socket()), 2000));
+  client_.SetReadTimeout(5000);
+  client_.SetDeadline(std::chrono::steady_clock::now());
+  Octets tampon;
+  auto [texte, code] = Echec([&] { client_.ReadBytes(tampon, 24, false); });
+  EXPECT_EQ(texte, "Read timed out.");
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(client_.DeadlineReached());
+
+  // Nor dropped until the peer's close.
+  FermePair();
+  std::tie(texte, code) = Echec([&] { client_.DiscardAll(); });
+  EXPECT_EQ(texte, "Read timed out.");
+
+  client_.SetDeadline(std::nullopt);
+  EXPECT_FALSE(client_.DeadlineReached());
+}
+
+TEST(TcpClient, UneEcheanceBorneLaConnexion) {
+  Ecoute ecoute(0);
+  platform::TcpClient client;
+  // Past: no attempt at all.
+  client.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+  try {
+    client.Connect("127.0.0.1", ecoute.Port(), 5000);
+    ADD_FAILURE() << "connected after the deadline";
+  } catch (const platform::TcpError& e) {
+    EXPECT_EQ(e.Code(), platform::kWsaETimedOut);
+  }
+  EXPECT_TRUE(client.DeadlineReached());
+  EXPECT_FALSE(client.Connected());
+
+  // Nearer than the connect's own time-out: a listener that never accepts, with a queue of
+  // one, leaves the later attempts without an answer.
+  std::vector<std::unique_ptr<platform::TcpClient>> clients;
+  std::int32_t code = 0;
+  for (int i = 0; i < 4 && code == 0; ++i) {
+    clients.push_back(std::make_unique<platform::TcpClient>());
+    clients.back()->SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+    try {
+      clients.back()->Connect("127.0.0.1", ecoute.Port(), 60000);
+    } catch (const platform::TcpError& e) {
+      code = e.Code();
+    }
+  }
+  if (code == 0)
+    GTEST_SKIP() << "this system answers every connection attempt";
+  EXPECT_EQ(code, platform::kWsaETimedOut);
+  EXPECT_TRUE(clients.back()->DeadlineReached());
 }
 
 TEST(TcpClient, EchecsDeConnexion) {

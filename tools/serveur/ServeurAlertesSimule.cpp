@@ -95,6 +95,7 @@ struct Options {
   int port = 5010;
   std::string ordinateurs = "12";
   double veille = 30;
+  long veilles = -1; // keep-alives per connection, -1 for no limit
   Mode mode = Mode::Normal;
 };
 
@@ -153,9 +154,11 @@ public:
       int n = poll(&p, 1, attente);
       if (n < 0 && !Interrompu())
         break;
-      if (options_.veille > 0 && Horloge::now() >= prochaineVeille) {
+      if (options_.veille > 0 && Horloge::now() >= prochaineVeille &&
+          (options_.veilles < 0 || veillesEnvoyees_ < options_.veilles)) {
         if (!Envoie(Trame(CommandeVeille, 0, "")))
           break;
+        ++veillesEnvoyees_;
         prochaineVeille = Horloge::now() + DelaiVeille();
       }
       if (n <= 0)
@@ -280,6 +283,7 @@ private:
   std::string pair_;
   const Options& options_;
   std::uint64_t aJeter_ = 0;
+  long veillesEnvoyees_ = 0;
 };
 
 void Aide() {
@@ -291,6 +295,8 @@ void Aide() {
       "  --port N          port d'écoute (défaut 5010) ; 0 prend un port libre\n"
       "  --ordinateurs N   nombre d'ordinateurs annoncé par la réponse (défaut 12)\n"
       "  --veille S        secondes entre deux trames de veille, 0 pour aucune (défaut 30)\n"
+      "  --veilles N       nombre de trames de veille par connexion, puis le silence\n"
+      "                    (défaut : sans fin)\n"
       "  --mode M          manière de répondre aux requêtes :\n");
   for (const auto& m : kModes)
     std::printf("      %-22s %s\n", m.nom, m.description);
@@ -316,7 +322,7 @@ bool LitOptions(int argc, char** argv, Options& options, std::string& erreur) {
       std::exit(0);
     }
     if (nom != "--address" && nom != "--port" && nom != "--ordinateurs" && nom != "--veille" &&
-        nom != "--mode") {
+        nom != "--veilles" && nom != "--mode") {
       erreur = "option inconnue : " + nom;
       return false;
     }
@@ -337,6 +343,12 @@ bool LitOptions(int argc, char** argv, Options& options, std::string& erreur) {
       options.port = static_cast<int>(port);
     } else if (nom == "--ordinateurs") {
       options.ordinateurs = valeur;
+    } else if (nom == "--veilles") {
+      options.veilles = std::strtol(valeur.c_str(), &fin, 10);
+      if (valeur.empty() || *fin != '\0' || options.veilles < 0) {
+        erreur = "nombre de veilles incorrect : " + valeur;
+        return false;
+      }
     } else if (nom == "--veille") {
       options.veille = std::strtod(valeur.c_str(), &fin);
       if (valeur.empty() || *fin != '\0' || !(options.veille >= 0)) {

@@ -64,10 +64,18 @@ std::string TexteErreur(std::int32_t code) {
 
 void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_t timeoutMs) {
   Disconnect();
+  if (DeadlinePassed())
+    Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", false);
   sockaddr_in adresse{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(port);
-  std::string texte = ResolveHostIPv4(host);
+  std::string texte;
+  try {
+    texte = ResolveHostIPv4(host, FDeadline);
+  } catch (const TcpError&) {
+    DeadlinePassed();
+    throw;
+  }
   inet_pton(AF_INET, texte.c_str(), &adresse.sin_addr);
 
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -77,8 +85,11 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_
   if (connect(s, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0) {
     if (errno != EINPROGRESS)
       FailSystem(ErrorFromErrno(errno), true);
-    if (!Attend(s, POLLOUT, timeoutMs))
+    bool parEcheance = false;
+    if (!Attend(s, POLLOUT, WaitLimit(timeoutMs, parEcheance))) {
+      FDeadlineReached = parEcheance;
       Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", true);
+    }
     int erreur = 0;
     socklen_t taille = sizeof erreur;
     if (getsockopt(s, SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0)
@@ -116,18 +127,28 @@ std::size_t TcpClient::ReceiveNow(std::uint8_t* destination, std::size_t taille)
 }
 
 void TcpClient::WaitReadable() {
-  if (!Attend(Descripteur(FSocket), POLLIN, FReadTimeout))
+  bool parEcheance = false;
+  if (DeadlinePassed() ||
+      !Attend(Descripteur(FSocket), POLLIN, WaitLimit(FReadTimeout, parEcheance))) {
+    FDeadlineReached = FDeadlineReached || parEcheance;
     Fail(kWsaETimedOut, 0, kReadTimedOut, false);
+  }
 }
 
 void TcpClient::Send(const std::uint8_t* bytes, std::size_t count) {
+  // Under a deadline, a peer that reads nothing must not keep the write in the system.
+  const int attente = FDeadline ? MSG_DONTWAIT : 0;
   while (count > 0) {
-    ssize_t n = send(Descripteur(FSocket), bytes, count, MSG_NOSIGNAL);
+    ssize_t n = send(Descripteur(FSocket), bytes, count, MSG_NOSIGNAL | attente);
+    bool parEcheance = false;
     if (n >= 0) {
       bytes += n;
       count -= static_cast<std::size_t>(n);
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      Attend(Descripteur(FSocket), POLLOUT, 0);
+      if (DeadlinePassed() || !Attend(Descripteur(FSocket), POLLOUT, WaitLimit(0, parEcheance))) {
+        FDeadlineReached = true;
+        Fail(kWsaETimedOut, kWsaETimedOut, "Write timed out.", true);
+      }
     } else if (errno != EINTR) {
       FailSystem(ErrorFromErrno(errno), true);
     }

@@ -70,10 +70,18 @@ void NonBloquant(SOCKET socket) {
 void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_t timeoutMs) {
   Disconnect();
   DemarreWinsock();
+  if (DeadlinePassed())
+    Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", false);
   sockaddr_in adresse{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = ::htons(port);
-  std::string texte = ResolveHostIPv4(host);
+  std::string texte;
+  try {
+    texte = ResolveHostIPv4(host, FDeadline);
+  } catch (const TcpError&) {
+    DeadlinePassed();
+    throw;
+  }
   ::inet_pton(AF_INET, texte.c_str(), &adresse.sin_addr);
 
   const SOCKET s =
@@ -87,8 +95,11 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_
     if (erreur != WSAEWOULDBLOCK)
       FailSystem(erreur, true);
     // A refused or failed attempt shows in the error set, its code in SO_ERROR.
-    if (!Attend(s, true, timeoutMs))
+    bool parEcheance = false;
+    if (!Attend(s, true, WaitLimit(timeoutMs, parEcheance))) {
+      FDeadlineReached = parEcheance;
       Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", true);
+    }
     int code = 0;
     int taille = sizeof code;
     if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &taille) != 0)
@@ -129,8 +140,11 @@ std::size_t TcpClient::ReceiveNow(std::uint8_t* destination, std::size_t taille)
 }
 
 void TcpClient::WaitReadable() {
-  if (!Attend(Systeme(FSocket), false, FReadTimeout))
+  bool parEcheance = false;
+  if (DeadlinePassed() || !Attend(Systeme(FSocket), false, WaitLimit(FReadTimeout, parEcheance))) {
+    FDeadlineReached = FDeadlineReached || parEcheance;
     Fail(kWsaETimedOut, 0, kReadTimedOut, false);
+  }
 }
 
 void TcpClient::Send(const std::uint8_t* bytes, std::size_t count) {
@@ -143,9 +157,13 @@ void TcpClient::Send(const std::uint8_t* bytes, std::size_t count) {
       continue;
     }
     const std::int32_t erreur = DerniereErreurSocket();
-    if (erreur == WSAEWOULDBLOCK)
-      Attend(Systeme(FSocket), true, 0);
-    else if (erreur != WSAEINTR)
+    bool parEcheance = false;
+    if (erreur == WSAEWOULDBLOCK) {
+      if (DeadlinePassed() || !Attend(Systeme(FSocket), true, WaitLimit(0, parEcheance))) {
+        FDeadlineReached = true;
+        Fail(kWsaETimedOut, kWsaETimedOut, "Write timed out.", true);
+      }
+    } else if (erreur != WSAEINTR)
       FailSystem(erreur, true);
   }
 }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the checks of the command line share as monitoring plugins: one line "SERVICE STATE -
+// message | performance data", the plugins' exit statuses, the thresholds -w and -c, and the
+// overall limit -t.
+
+// Exit statuses of a monitoring plugin.
+inline constexpr int EtatOk = 0;
+inline constexpr int EtatAvertissement = 1;
+inline constexpr int EtatCritique = 2;
+inline constexpr int EtatInconnu = 3;
+
+/// The worse of two statuses, in the order of urgency: CRITICAL, WARNING, UNKNOWN, OK.
+int PireEtat(int a, int b);
+
+/// A threshold of a monitoring plugin: "[@]début:fin", where "10" stands for 0:10, "10:" for
+/// 10 to infinity and "~:" for minus infinity. The bounds count as inside.
+struct TPlage {
+  double Debut = 0;
+  double Fin = 0;
+  bool Interieur = false; ///< "@": alert inside the range rather than outside
+  /// True when the value calls for the alert of this threshold.
+  bool Alerte(double valeur) const;
+};
+
+/// Reads a threshold; nothing when the text is not one (or its start lies after its end).
+std::optional<TPlage> LitPlage(std::string_view texte);
+
+/// The status that a value calls for: CRITICAL when -c alerts, else WARNING when -w alerts,
+/// else OK.
+int EtatSeuils(double valeur, const std::optional<TPlage>& avertissement,
+               const std::optional<TPlage>& critique);
+
+/// The overall limit of a check without -t, in seconds, as the usual plugins have it.
+inline constexpr std::int32_t DelaiTotalParDefaut = 10;
+
+/// True for the two names of the overall limit's option: "-t" and "--timeout".
+bool EstOptionDelaiTotal(std::string_view nom);
+
+/// Reads the value of -t: whole seconds, from 1 to 2147483 (its milliseconds fit in 32 bits).
+bool LitDelaiTotal(std::string_view texte, std::int32_t& secondes);
+
+/// A text of a peer or of the system (Windows-1252) for the plugin's line, in UTF-8: no "|" (it
+/// would start the performance data), no line break, control characters as "?".
+std::string TexteSupervision(std::string_view ansi);
+
+/// One value of the performance data: 'label'=value[unit];[warn];[crit];[min];[max].
+struct TPerformance {
+  std::string Etiquette;
+  std::string Valeur;
+  std::string Unite;
+  std::string Avertissement, Critique, Minimum, Maximum;
+};
+
+/// A duration in seconds for the performance data, to the microsecond: "0.012345".
+std::string TexteSecondes(double secondes);
+
+/// The plugin's one line, without its line end: "SERVICE STATE - message", then " | " and the
+/// performance data when there is some. The message is UTF-8; whatever it holds, the line stays
+/// one line and its "|" is the only one.
+std::string LigneSupervision(std::string_view service, int etat, std::string_view message,
+                             const std::vector<TPerformance>& performances = {});
