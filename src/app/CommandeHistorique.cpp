@@ -359,9 +359,10 @@ std::string UsageAlertes() {
   alertes stations [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA]
                    [--csv | --excel | --json] [RÉPERTOIRE]
   alertes suivre   [--intervalle SECONDES] [--depuis-debut] [--json] [RÉPERTOIRE]
-  alertes teste    [--port P] [--delai MS] [--minimum N] [--prometheus FICHIER] [SERVEUR]
-  alertes teste    --supervision [-w SEUIL] [-c SEUIL] [--port P] [--delai MS]
+  alertes teste    [--port P] [--delai MS] [-t SECONDES] [--minimum N]
                    [--prometheus FICHIER] [SERVEUR]
+  alertes teste    --supervision [-w SEUIL] [-c SEUIL] [--port P] [--delai MS]
+                   [-t SECONDES] [--prometheus FICHIER] [SERVEUR]
   alertes --help | --version
 
 Historique des alertes envoyées, lu dans les fichiers Alertes*.log du répertoire des
@@ -404,12 +405,14 @@ Options de teste :
   --port P               port du serveur (5010 par défaut)
   --delai MS             attente maximale de chaque octet de la réponse, en millisecondes
                          (15000 par défaut)
+  -t, --timeout SECONDES durée maximale de tout le test, résolution du nom comprise
+                         (10 par défaut avec --supervision, sans limite sinon)
   --minimum N            échoue (code 7) si moins de N ordinateurs ont été atteints ou si
                          la réponse n'est pas un nombre
   --supervision          sortie d'un greffon de supervision (Nagios, Icinga, Centreon) :
                          une ligne « ALERTES OK - 25 ordinateur(s) atteint(s) |
-                         ordinateurs=25;W;C;0; », codes 0 OK, 1 WARNING, 2 CRITICAL,
-                         3 UNKNOWN
+                         ordinateurs=25;W;C;0; temps=0.012345s;;;0;10 », codes 0 OK,
+                         1 WARNING, 2 CRITICAL, 3 UNKNOWN
   -w SEUIL, -c SEUIL     supervision : seuils d'alerte et critique sur le nombre
                          d'ordinateurs, au format des plages des greffons (10 : alerte
                          au-dessus de 10 ; 10: au-dessous de 10 ; 5:20 hors de 5 à 20 ;
@@ -427,7 +430,7 @@ Codes de sortie de liste, details et stations :
   2  arguments incorrects
 Codes de sortie de teste :
   0  l'alerte de test a été envoyée (et le minimum atteint)
-  1  sortie impossible à écrire
+  1  sortie impossible à écrire (ou, après un test réussi, le fichier de --prometheus)
   2  arguments incorrects
   3  nom du serveur manquant
   4  erreur en contactant le serveur (connexion impossible)
