@@ -578,6 +578,17 @@ TEST(CommandeTeste, FichierPrometheusImpossibleAEcrire) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(absent));
+
+  // A file's name given on the command line cannot break the plugin's line either.
+  std::ostringstream out, err;
+  EXPECT_EQ(CommandeTeste({"--supervision", "--port", ouvert, "--prometheus",
+                           absent + "|x\ny/alertes.prom", "127.0.0.1"},
+                          out, err),
+            3);
+  const std::string ligne = out.str();
+  EXPECT_EQ(std::count(ligne.begin(), ligne.end(), '|'), 1) << ligne;
+  EXPECT_EQ(ligne.find('\n'), ligne.size() - 1) << ligne;
+  EXPECT_NE(ligne.find(absent + "/x y"), std::string::npos) << ligne;
 }
 
 // Two servers watched from one machine: their files sit in the collector's one directory, and

@@ -87,7 +87,7 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_
       FailSystem(ErrorFromErrno(errno), true);
     bool parEcheance = false;
     if (!Attend(s, POLLOUT, WaitLimit(timeoutMs, parEcheance))) {
-      FDeadlineReached = parEcheance;
+      FDeadlineReached = FDeadlineReached || parEcheance;
       Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", true);
     }
     int erreur = 0;

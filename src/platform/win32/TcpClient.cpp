@@ -97,7 +97,7 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_
     // A refused or failed attempt shows in the error set, its code in SO_ERROR.
     bool parEcheance = false;
     if (!Attend(s, true, WaitLimit(timeoutMs, parEcheance))) {
-      FDeadlineReached = parEcheance;
+      FDeadlineReached = FDeadlineReached || parEcheance;
       Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", true);
     }
     int code = 0;
