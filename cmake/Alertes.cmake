@@ -19,6 +19,23 @@ if(ALERTES_TSAN)
   target_compile_options(alertes_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(alertes_options INTERFACE -fsanitize=thread)
 endif()
+# The packaged programs get the distribution's flags, every hardening included (fortified
+# functions, stack protector, relocations read-only and bound at start). They come before the
+# build type's flags, so the release build keeps its optimisation level.
+if(ALERTES_DPKG_BUILDFLAGS)
+  find_program(ALERTES_DPKG_BUILDFLAGS_PROGRAMME dpkg-buildflags REQUIRED)
+  foreach(sorte CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env
+              "DEB_BUILD_MAINT_OPTIONS=hardening=+all $ENV{DEB_BUILD_MAINT_OPTIONS}"
+              ${ALERTES_DPKG_BUILDFLAGS_PROGRAMME} --get ${sorte}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE drapeaux_${sorte} OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  string(APPEND CMAKE_CXX_FLAGS " ${drapeaux_CPPFLAGS} ${drapeaux_CXXFLAGS}")
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " ${drapeaux_LDFLAGS}")
+endif()
 # In the fuzz build every library is instrumented too, so that the fuzzers are guided by the
 # coverage of the code under test and the sanitizers watch it; the harnesses add -fsanitize=fuzzer.
 if(ALERTES_FUZZ)
