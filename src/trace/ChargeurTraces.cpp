@@ -25,11 +25,11 @@ constexpr std::uint64_t kOctetsEmpreinte = 64;
 // What the loader knows of one file between two refreshes.
 struct TChargeurTraces::TFichierSuivi {
   std::string Nom;                        // as the system gives it
-  std::uint32_t Numero = 0;               // never given to another file
-  platform::FileState Etat;               // as read, Size being the bytes read
-  std::uint64_t Reprise = 0;              // where its last line without a break starts (or the end)
-  bool Fini = false;                      // a NUL byte ended its text: nothing after it counts
-  std::string Empreinte;                  // its last bytes read
+  std::uint32_t Numero = 0;               // tells its entries apart from others in one refresh
+  platform::FileState Etat;               // its identity, as read
+  std::uint64_t Texte = 0;                // where its text read ends: its first NUL, or its end
+  std::uint64_t Reprise = 0;              // where its last line without a break starts (or Texte)
+  std::string Empreinte;                  // the last bytes of its text read
   TUneAlerte* Provisoire = nullptr;       // the entry of the line at Reprise, if any
   const TUneAlerte* Precedente = nullptr; // the last entry before Reprise
   std::shared_ptr<TStockAlertes> Stock;   // null while the file could not be read
@@ -39,8 +39,11 @@ struct TChargeurTraces::TFichierSuivi {
 namespace {
 
 // Turns the bytes of a file, read from `debut`, into entries appended to `entrees`; sets where
-// the next read resumes. The text ends at a NUL byte; its last line, when it has no break (or
-// ends with a CR that an LF may follow), may still be being written: its entry is provisional.
+// its text ends and where the next read resumes. The text ends at a NUL byte: what follows is a
+// tail not written yet (a file made at its full size in advance) or lost, and a writer may later
+// write over it. Its last line, when it has no break, may still be being written: its entry is
+// provisional. A line that ends with a lone CR is complete; the LF that may follow it makes an
+// empty line, which gives no entry, as in a full read.
 template <typename Fichier>
 void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
              std::vector<TUneAlerte*>& entrees) {
@@ -66,20 +69,25 @@ void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
     }
   });
   const std::string_view texte = octets.substr(0, longueur);
-  f.Fini = longueur < octets.size();
-  const bool ouverte = !f.Fini && !texte.empty() && texte.back() != '\n';
+  f.Texte = debut + longueur;
+  const bool ouverte = !texte.empty() && texte.back() != '\n' && texte.back() != '\r';
   if (ouverte) {
     f.Reprise = debut + debutDerniere;
     f.Provisoire = derniere;
     f.Precedente = avantDerniere == &aucune ? nullptr : avantDerniere;
   } else {
-    f.Reprise = debut + texte.size();
+    f.Reprise = f.Texte;
     f.Provisoire = nullptr;
     f.Precedente = precedente == &aucune ? nullptr : precedente;
   }
-  const std::size_t empreinte =
-      static_cast<std::size_t>(std::min<std::uint64_t>(kOctetsEmpreinte, octets.size()));
-  f.Empreinte.assign(octets.substr(octets.size() - empreinte));
+}
+
+// The last bytes of a text read, from a buffer that holds the file from `depuis` on.
+std::string_view FinDuTexte(const platform::FileBuffer& tampon, std::uint64_t depuis,
+                            std::uint64_t texte) {
+  const auto fin = static_cast<std::size_t>(texte - depuis);
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kOctetsEmpreinte, fin));
+  return tampon.view().substr(fin - n, n);
 }
 
 } // namespace
@@ -131,8 +139,8 @@ std::uint32_t TChargeurTraces::NumeroDe(const std::vector<TPlage>& plages, const
 // Reads the file whole into a new storage; an unreadable file gives nothing and is tried whole
 // again next time.
 void TChargeurTraces::LitEntier(TFichierSuivi& f, std::vector<TUneAlerte*>& entrees) const {
+  f.Texte = 0;
   f.Reprise = 0;
-  f.Fini = false;
   f.Empreinte.clear();
   f.Provisoire = nullptr;
   f.Precedente = nullptr;
@@ -146,8 +154,8 @@ void TChargeurTraces::LitEntier(TFichierSuivi& f, std::vector<TUneAlerte*>& entr
       f.Stock.reset();
       return;
     }
-    f.Etat.Size = tampon.size();
     Analyse(tampon.view(), 0, f, entrees);
+    f.Empreinte.assign(FinDuTexte(tampon, 0, f.Texte));
     f.Stock->GardeTampon();
   } catch (const std::bad_alloc&) {
     // Without memory the file is passed over like one that cannot be read.
@@ -156,43 +164,41 @@ void TChargeurTraces::LitEntier(TFichierSuivi& f, std::vector<TUneAlerte*>& entr
   }
 }
 
-// Reads what was added to a file since the last refresh, after checking that its last bytes
-// read are still there. The fingerprint is read again even when the size did not change, so that
-// a file replaced by one of the same size is seen.
+// Reads what was added to the text of a file since the last refresh, after checking that the
+// last bytes of its text are still there. The fingerprint is read again even when the size did
+// not change, so that a file replaced by one of the same size is seen. Bytes written over the
+// NUL that ended the text continue it, as bytes appended continue a text that ended the file.
 TChargeurTraces::TSuite TChargeurTraces::LitSuite(TFichierSuivi& f,
                                                   std::vector<TUneAlerte*>& entrees) const {
-  const std::uint64_t lus = f.Etat.Size;
+  const std::uint64_t lus = f.Texte;
   const std::uint64_t empreinte = f.Empreinte.size();
   // When nothing was added, the last line is not read again: the fingerprint is enough.
   const std::uint64_t depuis = std::min(f.Reprise, lus - empreinte);
   platform::FileBuffer& tampon = f.Stock->TamponCourant();
   platform::FileState etat;
   if (platform::ReadFileFrom(FRepertoireCourant + f.Nom, depuis, tampon, etat) !=
-          platform::kErrorSuccess ||
-      !etat.SameFile(f.Etat) || tampon.size() < lus - depuis ||
+      platform::kErrorSuccess) {
+    tampon.clear();
+    return TSuite::Illisible;
+  }
+  if (!etat.SameFile(f.Etat) || tampon.size() < lus - depuis ||
       tampon.view().substr(static_cast<std::size_t>(lus - empreinte - depuis),
                            static_cast<std::size_t>(empreinte)) != f.Empreinte) {
     tampon.clear();
     return TSuite::Entier;
   }
-  if (tampon.size() == lus - depuis) {
+  // Nothing after the text, or still the NUL that ends it.
+  const auto fin = static_cast<std::size_t>(lus - depuis);
+  if (tampon.size() == fin || tampon.view()[fin] == '\0') {
     tampon.clear();
     return TSuite::Inchangee;
   }
   f.Etat = etat;
-  f.Etat.Size = depuis + tampon.size();
-  const std::size_t n =
-      static_cast<std::size_t>(std::min<std::uint64_t>(kOctetsEmpreinte, tampon.size()));
-  if (f.Fini) {
-    f.Empreinte.assign(tampon.view().substr(tampon.size() - n));
-    tampon.clear();
-    return TSuite::Inchangee;
-  }
   const std::size_t avant = entrees.size();
   Analyse(tampon.view().substr(static_cast<std::size_t>(f.Reprise - depuis)), f.Reprise, f,
           entrees);
   // The bytes before Reprise were read again only for the fingerprint.
-  f.Empreinte.assign(tampon.view().substr(tampon.size() - n));
+  f.Empreinte.assign(FinDuTexte(tampon, depuis, f.Texte));
   if (entrees.size() > avant) {
     f.Stock->GardeTampon();
   } else {
@@ -261,6 +267,13 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     }
   }
 
+  // A number only tells the entries of one file from those of others within a refresh: the
+  // files of the last one are numbered again from 0, so that the numbers stay as few as the
+  // files however often a file is read whole.
+  FNumeroSuivant = 0;
+  for (const auto& f : FFichiers) {
+    f->Numero = FNumeroSuivant++;
+  }
   // Where the entries of the last refresh lie: their storages live until its end.
   const std::vector<TPlage> plagesAvant = Plages();
   std::vector<bool> retires(FNumeroSuivant, false);
@@ -280,7 +293,13 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     platform::FileState etat;
     const bool lisible =
         platform::GetFileState(FRepertoireCourant + nom, etat) == platform::kErrorSuccess;
-    if (f && f->Stock && lisible && etat.SameFile(f->Etat) && etat.Size >= f->Etat.Size) {
+    // A file still listed that cannot be reached right now (on Windows, the one that the alert
+    // side is writing) keeps what was last read from it.
+    if (f && f->Stock && !lisible) {
+      fichiers.push_back(std::move(f));
+      continue;
+    }
+    if (f && f->Stock && etat.SameFile(f->Etat) && etat.Size >= f->Texte) {
       TUneAlerte* provisoire = f->Provisoire;
       const TSuite suite = LitSuite(*f, f->Nouvelles);
       if (suite != TSuite::Entier) {

@@ -13,12 +13,15 @@
 class TStockAlertes;
 
 // The entries of a trace directory, kept from one load to the next so that a refresh reads
-// only what changed: a file that only grew is read from the start of its last line without a
-// break (a line being written is completed, not taken twice), a new file is read whole, a file
-// that shrank, was replaced or changed near its old end is read again whole, and a file that is
-// gone takes its entries with it. New entries are merged into the order. After each refresh the
-// order is exactly the one that LitTracesAlertes then TrieAlertes give for the directory as it
-// stands, with the same code and message.
+// only what changed: a file whose text only grew (bytes appended, or written over the NUL bytes
+// that ended it) is read from the start of its last line without a break (a line being written
+// is completed, not taken twice), a new file is read whole, a file that shrank, was replaced or
+// changed near the old end of its text is read again whole, and a file that is gone takes its
+// entries with it. New entries are merged into the order. After each refresh the order is
+// exactly the one that LitTracesAlertes then TrieAlertes give for the directory as it stands,
+// with the same code and message, but for one thing: a file still listed that cannot be read
+// at that moment (on Windows, the one that the alert side holds open for writing) keeps the
+// entries last read from it, where a full load passes it over.
 class TChargeurTraces {
 public:
   explicit TChargeurTraces(TReglagesChargement reglages = {});
@@ -36,8 +39,9 @@ public:
   /// The first place of Ordre() that the last refresh changed; Ordre().size() when none.
   std::size_t PremierChange() const { return FPremierChange; }
 
-  /// The entries that come from a last line without a break: the line may still be being
-  /// written, and the next refresh reads it again.
+  /// The entries that come from a last line without a break, at the end of its file or before
+  /// the NUL that ends its text: the line may still be being written, and a later refresh reads
+  /// it again.
   const std::vector<const TUneAlerte*>& Provisoires() const { return FProvisoires; }
 
   /// Keeps every entry of this refresh, and their texts, alive for whoever holds it.
@@ -56,7 +60,9 @@ private:
   };
   std::vector<TPlage> Plages() const;
   static std::uint32_t NumeroDe(const std::vector<TPlage>& plages, const TUneAlerte* e);
-  enum class TSuite { Inchangee, Lue, Entier };
+  // What reading on from the end of a file's text found: nothing new, new text, a file changed
+  // otherwise (to read whole), or a file that cannot be read right now.
+  enum class TSuite { Inchangee, Lue, Entier, Illisible };
 
   bool Avant(const TUneAlerte* a, const TUneAlerte* b) const;
   void LitEntier(TFichierSuivi& fichier, std::vector<TUneAlerte*>& entrees) const;

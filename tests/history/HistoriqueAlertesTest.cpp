@@ -1,5 +1,6 @@
 #include "history/HistoriqueAlertes.h"
 
+#include "../platform/Portable.h"
 #include "../platform/RepertoireTemporaire.h"
 #include "history/SuiviAlertes.h"
 
@@ -30,9 +31,17 @@ std::string Decrit(const TGroupesAlertes& groupes) {
   return texte;
 }
 
+// Writes the bytes over those of the file from `place` on, the file's other bytes kept.
+void EcritEn(const std::string& chemin, std::size_t place, const std::string& octets) {
+  std::fstream flux(chemin, std::ios::binary | std::ios::in | std::ios::out);
+  flux.seekp(static_cast<std::streamoff>(place));
+  flux.write(octets.data(), static_cast<std::streamsize>(octets.size()));
+}
+
 // Writes a trace directory at random, as an alert server and an administrator would: lines
 // appended (some cut while being written and finished later), new files, rotation, truncation,
-// replacement, removal, a directory emptied or removed and made again.
+// replacement, removal, a directory emptied or removed and made again, files made at their full
+// size in advance and written over in place.
 class TEcrivainAleatoire {
 public:
   TEcrivainAleatoire(std::string repertoire, unsigned graine)
@@ -40,7 +49,7 @@ public:
 
   // One change; its name, for the failure's trace.
   std::string Change() {
-    const int choix = Nombre(0, 99);
+    const int choix = Nombre(0, 105);
     if (!fs::exists(FRepertoire)) {
       if (choix < 50) {
         return "directory still gone";
@@ -57,6 +66,23 @@ public:
     const std::string nom =
         fichiers[static_cast<std::size_t>(Nombre(0, static_cast<int>(fichiers.size()) - 1))];
     const std::string chemin = FRepertoire + "/" + nom;
+    if (choix >= 100) {
+      // A file made at its full size in advance: lines, then zeros that later lines (or a line
+      // cut anywhere) are written over in place, past their end at times.
+      const std::string octets = Lit(chemin);
+      const std::size_t zero = octets.find('\0');
+      if (choix < 102 || zero == std::string::npos) {
+        Ajoute(nom,
+               Lignes(Nombre(0, 3)) + std::string(static_cast<std::size_t>(Nombre(1, 300)), '\0'));
+        return "zero-filled tail in " + nom;
+      }
+      std::string ecrits = Lignes(Nombre(1, 3));
+      if (choix % 2 == 0) {
+        ecrits.resize(static_cast<std::size_t>(Nombre(1, static_cast<int>(ecrits.size()))));
+      }
+      EcritEn(chemin, zero, ecrits);
+      return "written over the zeros of " + nom;
+    }
     if (choix < 55) {
       Ajoute(nom, Lignes(Nombre(1, 5)));
       return "lines appended to " + nom;
@@ -290,6 +316,77 @@ TEST(THistoriqueAlertes, NeRefaitQueLesGroupesTouches) {
       << "05/03/2024 14:39:00  PC1 [10.0.0.1] ; U1 ; 05/03/2024 15:00:00\r\n";
   historique.Rafraichit(repertoire.Chemin(), message);
   EXPECT_EQ(historique.PremierGroupeChange(), 29u);
+  EXPECT_EQ(historique.Groupes().back()->Vues, 1u);
+}
+
+// Bytes written in place over the NUL bytes that end a file's text (a file made at its full
+// size in advance, or the tail of a crash) continue that text: the refresh sees them as a full
+// load does, a line cut before the zeros included.
+TEST(THistoriqueAlertes, VoitCeQuiSEcritSurLesZerosDeFinDeFichier) {
+  const std::string envoi = "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1";
+  const std::string vue = envoi + " ; 05/03/2024 14:31:00";
+  const std::string autre = "06/03/2024 09:00:00  PC3 [10.0.0.3] ; U3";
+  const std::string zeros(4096, '\0');
+  const struct {
+    const char* Nom;
+    std::string Avant; // the file at the first refresh
+    std::size_t Place; // where the bytes are then written
+    std::string Ecrits;
+  } cas[] = {
+      {"lines over the zeros", envoi + "\r\n" + zeros, envoi.size() + 2,
+       vue + "\r\n" + autre + "\r\n"},
+      {"a line finished over the zeros", envoi.substr(0, envoi.size() - 1) + zeros,
+       envoi.size() - 1, envoi.substr(envoi.size() - 1) + "\r\n" + vue + "\r\n"},
+      {"lines past the end of the zeros", envoi + "\n" + std::string(8, '\0'), envoi.size() + 1,
+       vue + "\n" + autre + "\n"},
+      {"zeros left after a NUL written", envoi + "\r\n" + zeros, envoi.size() + 2,
+       vue + "\r\n" + std::string(1, '\0') + autre + "\r\n"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    RepertoireTemporaire repertoire;
+    const std::string chemin = repertoire.Chemin() + "/Alertes.log";
+    repertoire.Ecrit("Alertes.log", c.Avant);
+    THistoriqueAlertes historique;
+    std::string message, attendu;
+    historique.MetAJour(repertoire.Chemin(), message);
+    ASSERT_EQ(Decrit(historique.Groupes()), Decrit(ChargeGroupes(repertoire.Chemin(), attendu)));
+    EcritEn(chemin, c.Place, c.Ecrits);
+    for (int fois = 0; fois < 2; ++fois) {
+      historique.MetAJour(repertoire.Chemin(), message);
+      const TGroupesAlertes complets = ChargeGroupes(repertoire.Chemin(), attendu);
+      EXPECT_EQ(Decrit(historique.Groupes()), Decrit(complets));
+      EXPECT_NE(complets.size(), 0u);
+    }
+  }
+}
+
+// A file still listed that cannot be opened at the moment (on Windows, the one that the alert
+// side is writing) keeps on a refresh what was last read from it, where a full load passes it
+// over; once it can be read again, the refresh reads on from there.
+TEST(THistoriqueAlertes, UnFichierMomentanementIllisibleGardeSesLignes) {
+  RepertoireTemporaire repertoire;
+  const std::string ligne = "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n";
+  repertoire.Ecrit("Alertes.log", ligne);
+  repertoire.Ecrit("Alertes-ancien.log", "04/03/2024 08:00:00  PC9 [10.0.0.9] ; U9\r\n");
+  THistoriqueAlertes historique;
+  std::string message, attendu;
+  historique.MetAJour(repertoire.Chemin(), message);
+  const std::string avant = Decrit(historique.Groupes());
+  ASSERT_EQ(avant, "04/03/2024 08:00:00 (0) | PC9/10.0.0.9/U9/\n"
+                   "05/03/2024 14:30:12 (0) | PC1/10.0.0.1/U1/\n");
+  {
+    const portable::FichierIllisible enCours(repertoire.Chemin() + "/Alertes.log");
+    historique.MetAJour(repertoire.Chemin(), message);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(Decrit(historique.Groupes()), avant);
+    EXPECT_EQ(Decrit(ChargeGroupes(repertoire.Chemin(), attendu)),
+              "04/03/2024 08:00:00 (0) | PC9/10.0.0.9/U9/\n");
+  }
+  std::ofstream(repertoire.Chemin() + "/Alertes.log", std::ios::binary | std::ios::app)
+      << "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1 ; 05/03/2024 14:31:00\r\n";
+  historique.MetAJour(repertoire.Chemin(), message);
+  EXPECT_EQ(Decrit(historique.Groupes()), Decrit(ChargeGroupes(repertoire.Chemin(), attendu)));
   EXPECT_EQ(historique.Groupes().back()->Vues, 1u);
 }
 

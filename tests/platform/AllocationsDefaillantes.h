@@ -1,10 +1,12 @@
 #pragma once
 
 // Makes one chosen allocation of the test process fail with std::bad_alloc, so that a test can
-// walk every allocation of an operation in turn and see that none of them escapes or corrupts.
-// It replaces the global allocation functions: include it in one source file per executable.
+// walk every allocation of an operation in turn and see that none of them escapes or corrupts;
+// also counts the bytes allocated and not freed yet. It replaces the global allocation
+// functions: include it in one source file per executable.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -27,15 +29,36 @@ inline bool Echoue() {
   return gAvantEchec.fetch_sub(1) == 0;
 }
 
+// The bytes handed out and not freed yet. Each block starts with its size, in a header that
+// keeps the alignment that operator new promises.
+inline std::atomic<long long> gOctetsVivants{0};
+inline constexpr std::size_t kEntete = alignof(std::max_align_t);
+
 inline void* Alloue(std::size_t taille) {
   if (Echoue()) {
     throw std::bad_alloc();
   }
-  void* p = std::malloc(taille == 0 ? 1 : taille);
+  void* p = std::malloc(kEntete + taille);
   if (p == nullptr) {
     throw std::bad_alloc();
   }
-  return p;
+  *static_cast<std::size_t*>(p) = taille;
+  gOctetsVivants += static_cast<long long>(taille);
+  return static_cast<char*>(p) + kEntete;
+}
+
+inline void Libere(void* p) {
+  if (p == nullptr) {
+    return;
+  }
+  void* bloc = static_cast<char*>(p) - kEntete;
+  gOctetsVivants -= static_cast<long long>(*static_cast<std::size_t*>(bloc));
+  std::free(bloc);
+}
+
+/// The bytes that operator new handed out and that are not deleted yet, on every thread.
+inline long long OctetsVivants() {
+  return gOctetsVivants.load();
 }
 
 /// While it lives, the allocation after `avant` others fails (on worker threads only when
@@ -88,14 +111,14 @@ void* operator new[](std::size_t taille, const std::nothrow_t&) noexcept {
   }
 }
 void operator delete(void* p) noexcept {
-  std::free(p);
+  allocations_defaillantes::Libere(p);
 }
 void operator delete[](void* p) noexcept {
-  std::free(p);
+  allocations_defaillantes::Libere(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
+  allocations_defaillantes::Libere(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
+  allocations_defaillantes::Libere(p);
 }

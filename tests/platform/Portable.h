@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <stdlib.h>
@@ -118,6 +119,50 @@ private:
   HANDLE FHandle;
 #else
   std::ofstream FFlux;
+#endif
+};
+
+/// While it lives, the trace file at the path stays listed in its directory but cannot be opened
+/// for reading, as the file that the alert side is writing on Windows: there it is held open for
+/// writing (made empty when missing). POSIX has no such lock: the file is moved aside and a link
+/// to nothing takes its name. Afterwards the file is back as it was, the same file.
+class FichierIllisible {
+public:
+  explicit FichierIllisible(std::string chemin) : FChemin(std::move(chemin)) {
+#ifdef _WIN32
+    FHandle = ::CreateFileA(FChemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (FHandle == INVALID_HANDLE_VALUE) {
+      std::abort();
+    }
+#else
+    FDeplace = std::filesystem::exists(FChemin);
+    if (FDeplace) {
+      std::filesystem::rename(FChemin, FChemin + ".de-cote");
+    }
+    std::filesystem::create_symlink(FChemin + ".absent", FChemin);
+#endif
+  }
+  ~FichierIllisible() {
+#ifdef _WIN32
+    ::CloseHandle(FHandle);
+#else
+    std::error_code ignore;
+    std::filesystem::remove(FChemin, ignore);
+    if (FDeplace) {
+      std::filesystem::rename(FChemin + ".de-cote", FChemin, ignore);
+    }
+#endif
+  }
+  FichierIllisible(const FichierIllisible&) = delete;
+  FichierIllisible& operator=(const FichierIllisible&) = delete;
+
+private:
+  std::string FChemin;
+#ifdef _WIN32
+  HANDLE FHandle;
+#else
+  bool FDeplace = false;
 #endif
 };
 

@@ -1,5 +1,7 @@
 #include "../platform/AllocationsDefaillantes.h"
+#include "../platform/Portable.h"
 #include "../platform/RepertoireTemporaire.h"
+#include "trace/ChargeurTraces.h"
 #include "trace/TracesAlertes.h"
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <map>
 #include <string>
 
+using allocations_defaillantes::OctetsVivants;
 using allocations_defaillantes::TEchecArme;
 
 namespace {
@@ -99,6 +102,26 @@ TEST(TrieAlertes, UneAllocationRefuseeLaisseLaListeEntiereEtTriee) {
       ASSERT_LT(avant, 1000);
     }
   }
+}
+
+// A refresh that finds a file it cannot read, as a follow on Windows meets the file being
+// written at every refresh, keeps the memory that it holds as it was, however many times.
+TEST(TChargeurTraces, UnFichierIllisibleNeFaitPasCroitreLaMemoire) {
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n");
+  const portable::FichierIllisible illisible(repertoire.Chemin() + "/Alertes-en-cours.log");
+  TChargeurTraces chargeur;
+  const auto rafraichit = [&](int fois) {
+    for (int i = 0; i < fois; ++i) {
+      std::string message;
+      ASSERT_EQ(chargeur.Rafraichit(repertoire.Chemin(), message), 0) << message;
+    }
+  };
+  rafraichit(100);
+  const long long avant = OctetsVivants();
+  rafraichit(1000);
+  EXPECT_EQ(OctetsVivants(), avant);
+  EXPECT_EQ(chargeur.Ordre().size(), 1u);
 }
 
 } // namespace
