@@ -147,8 +147,9 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
   std::string dernierMessage;
   do {
     std::string message;
-    historique.MetAJour(repertoire, message);
+    const std::int32_t code = historique.MetAJour(repertoire, message);
     if (!message.empty()) {
+      suivi.NoteEchec(code);
       // Said once, until the directory comes back or the problem changes.
       if (message != dernierMessage) {
         err << Utf8(message) << '\n';

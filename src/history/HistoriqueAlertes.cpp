@@ -26,8 +26,8 @@ TGroupesAlertes THistoriqueAlertes::Rafraichit(const std::string& repertoire,
   return copies;
 }
 
-void THistoriqueAlertes::MetAJour(const std::string& repertoire, std::string& message) {
-  FChargeur.Rafraichit(repertoire, message);
+std::int32_t THistoriqueAlertes::MetAJour(const std::string& repertoire, std::string& message) {
+  const std::int32_t code = FChargeur.Rafraichit(repertoire, message);
   const std::vector<TUneAlerte*>& ordre = FChargeur.Ordre();
   const auto stock = FChargeur.Stock();
   try {
@@ -71,4 +71,5 @@ void THistoriqueAlertes::MetAJour(const std::string& repertoire, std::string& me
       message = platform::SystemMessage(platform::kErrorNotEnoughMemory);
     }
   }
+  return code;
 }

@@ -4,6 +4,7 @@
 #include "trace/ChargeurTraces.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +25,8 @@ public:
   TGroupesAlertes Rafraichit(const std::string& repertoire, std::string& message);
 
   /// The same, for a holder that reads Groupes() instead of taking a collection of its own.
-  void MetAJour(const std::string& repertoire, std::string& message);
+  /// Returns the loader's code.
+  std::int32_t MetAJour(const std::string& repertoire, std::string& message);
 
   /// The groups of the last refresh.
   const TGroupesAlertes& Groupes() const { return FGroupes; }

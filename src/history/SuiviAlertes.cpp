@@ -1,5 +1,7 @@
 #include "history/SuiviAlertes.h"
 
+#include "platform/SystemError.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -28,14 +30,13 @@ std::vector<TEvenementAlerte> TSuiviAlertes::Evenements(const THistoriqueAlertes
   // Only the groups made again can hold something new; the first time, all of them.
   const std::size_t premier = FPremier ? 0 : historique.PremierGroupeChange();
   FPremier = false;
-  std::unordered_map<std::uint64_t, std::uint32_t> presentes;
   for (std::size_t g = premier; g < groupes.size(); ++g) {
     const GroupeAlerte& groupe = *groupes[g];
     const std::string date(groupe.DateTexte);
     auto [place, nouvelle] = FAlertes.try_emplace(date);
     TAlerteSuivie& suivie = place->second;
-    // The confirmations of this group beyond those already reported, in the group's order.
-    presentes.clear();
+    // The confirmations of this group not reported yet, in the group's order. The same texts
+    // twice (a copy of a file beside it) are one confirmation.
     std::size_t vues = 0;
     // The rows: a sent line still being written is left out; a seen one stands in the place
     // of its sent line, which counts.
@@ -51,11 +52,7 @@ std::vector<TEvenementAlerte> TSuiviAlertes::Evenements(const THistoriqueAlertes
         continue;
       }
       ++vues;
-      const std::uint64_t cle = Empreinte(*e);
-      const std::uint32_t rang = ++presentes[cle];
-      std::uint32_t& reportees = suivie.Vues[cle];
-      if (rang > reportees) {
-        reportees = rang;
+      if (suivie.Vues.insert(Empreinte(*e)).second) {
         nouvelles.push_back(e);
       }
     }
@@ -88,4 +85,10 @@ std::vector<TEvenementAlerte> TSuiviAlertes::Evenements(const THistoriqueAlertes
     }
   }
   return evenements;
+}
+
+void TSuiviAlertes::NoteEchec(std::int32_t code) {
+  if (code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound) {
+    FPremier = false;
+  }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 /// What following the traces reports: an alert sent, or a confirmation that one was seen.
@@ -22,8 +23,8 @@ struct TEvenementAlerte {
 
 // Turns the refreshes of a history into events, each reported once: the alerts that appear and
 // the confirmations that land. A confirmation is known by its alert and its texts; one read
-// again (a file renamed, the directory back after a while) is not reported again, and a line
-// still being written waits for its line break.
+// again (a file renamed, copied, the directory back after a while) is not reported again, and a
+// line still being written waits for its line break.
 class TSuiviAlertes {
 public:
   /// depuisDebut: the first refresh reports the whole history; otherwise it only sets the start.
@@ -32,10 +33,15 @@ public:
   /// The events of the last successful refresh of the history, in the order of its groups.
   std::vector<TEvenementAlerte> Evenements(const THistoriqueAlertes& historique);
 
+  /// Takes note of a refresh that failed with the loader's code. A directory that had nothing to
+  /// read (missing, or without trace file) before the first successful refresh is an empty
+  /// start: everything that appears in it afterwards is reported.
+  void NoteEchec(std::int32_t code);
+
 private:
   struct TAlerteSuivie {
-    // How many confirmations of each kind were reported, by a hash of their texts.
-    std::unordered_map<std::uint64_t, std::uint32_t> Vues;
+    // The confirmations reported, by a hash of their texts.
+    std::unordered_set<std::uint64_t> Vues;
   };
 
   bool FDepuisDebut;

@@ -75,6 +75,79 @@ TEST(CommandeSuivre, SuitLesTracesSansDoublonNiPerte) {
   EXPECT_EQ(erreurs.find("Erreur en lisant", 1), std::string::npos) << erreurs;
 }
 
+// A directory that had nothing to read when the follow began, missing or without trace file,
+// is an empty start: the first alert that appears in it is reported, not taken as the start.
+TEST(CommandeSuivre, UnRepertoireSansTracesAuDepartEstUnDepartVide) {
+  const struct {
+    const char* Nom;
+    bool Existe;
+  } cas[] = {{"empty directory", true}, {"missing directory", false}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    RepertoireTemporaire racine;
+    const std::string repertoire = racine.Chemin() + "/traces";
+    if (c.Existe) {
+      fs::create_directory(repertoire);
+      Ajoute(repertoire + "/autre.txt", kEnvoi1);
+    }
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+          fs::create_directories(repertoire);
+          Ajoute(repertoire + "/Alertes.log", kEnvoi1 + kEnvoi2);
+        },
+        [&] { Ajoute(repertoire + "/Alertes.log", kVue2); },
+    };
+    std::string sortie, erreurs;
+    EXPECT_EQ(Suit({repertoire}, changes, sortie, erreurs), 0);
+    EXPECT_EQ(sortie, "05/03/2024 14:30:12  alerte envoyée à 2 stations\n"
+                      "05/03/2024 14:30:12  vue 1/2  PC2 [10.0.0.2] U2  le 05/03/2024 14:31:00\n");
+  }
+}
+
+// A line is reported once its text is complete, whatever ends it: a writer that ends its lines
+// with a lone CR is followed as one that ends them with CR LF.
+TEST(CommandeSuivre, SignaleUneLigneDesQueSonTexteEstComplet) {
+  for (const std::string fin : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(fin));
+    RepertoireTemporaire repertoire;
+    const std::string fichier = repertoire.Chemin() + "/Alertes.log";
+    Ajoute(fichier, "04/03/2024 08:00:00  PC9 [10.0.0.9] ; U9" + fin);
+    const auto ligne = [&](const std::string& crlf) {
+      return crlf.substr(0, crlf.size() - 2) + fin;
+    };
+    const std::vector<std::function<void()>> changes = {
+        [&] { Ajoute(fichier, ligne(kEnvoi1)); },
+        [&] { Ajoute(fichier, ligne(kVue1)); },
+    };
+    std::string sortie, erreurs;
+    EXPECT_EQ(Suit({repertoire.Chemin()}, changes, sortie, erreurs), 0);
+    EXPECT_EQ(sortie, "05/03/2024 14:30:12  alerte envoyée à 1 station\n"
+                      "05/03/2024 14:30:12  vue 1/1  PC1 [10.0.0.1] U1  le 05/03/2024 14:32:00\n");
+  }
+}
+
+// A copy of a trace file beside it (a backup, or a rotation that copies then truncates) holds
+// confirmations already reported: none is reported again, and the counts of the next ones are
+// those that the listing shows for the directory (rows and seen rows of the alert).
+TEST(CommandeSuivre, UneCopieDesTracesNeRepeteAucuneConfirmation) {
+  RepertoireTemporaire repertoire;
+  const std::string fichier = repertoire.Chemin() + "/Alertes.log";
+  const std::string kEnvoi3 = "05/03/2024 14:30:12  PC3 [10.0.0.3] ; U3\r\n";
+  Ajoute(fichier, "04/03/2024 08:00:00  PC9 [10.0.0.9] ; U9\r\n");
+  const std::vector<std::function<void()>> changes = {
+      [&] { Ajoute(fichier, kEnvoi1 + kEnvoi2 + kEnvoi3); },
+      [&] { Ajoute(fichier, kVue2); },
+      [&] { fs::copy_file(fichier, repertoire.Chemin() + "/Alertes-sauvegarde.log"); },
+      [&] { Ajoute(fichier, kVue1); },
+      [&] { fs::resize_file(fichier, 0); },
+  };
+  std::string sortie, erreurs;
+  EXPECT_EQ(Suit({repertoire.Chemin()}, changes, sortie, erreurs), 0);
+  EXPECT_EQ(sortie, "05/03/2024 14:30:12  alerte envoyée à 3 stations\n"
+                    "05/03/2024 14:30:12  vue 1/3  PC2 [10.0.0.2] U2  le 05/03/2024 14:31:00\n"
+                    "05/03/2024 14:30:12  vue 3/6  PC1 [10.0.0.1] U1  le 05/03/2024 14:32:00\n");
+}
+
 TEST(CommandeSuivre, RejoueLHistoireEnJsonLines) {
   RepertoireTemporaire repertoire;
   repertoire.Ecrit("Alertes.log", kEnvoi1 + kVue1);

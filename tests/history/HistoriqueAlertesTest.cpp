@@ -210,7 +210,8 @@ private:
 
 // Whatever happens to the files, each refresh gives what a full load of the same state gives:
 // the same groups, rows and counts, and the same message. Following them reports every alert
-// and every confirmation present (a line still being written excepted) once, never twice.
+// and every confirmation present (a line still being written excepted) once, never twice, even
+// when the same texts come back or stand in two places.
 TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
   for (unsigned graine = 1; graine <= 12; ++graine) {
     SCOPED_TRACE(graine);
@@ -224,7 +225,7 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
                                   graine % 2 == 0 ? 4 : kSeuilDeuxTranches);
     // What following the traces reports: each confirmation once, none lost.
     TSuiviAlertes suivi(true);
-    std::map<std::string, std::size_t> signalees, plusPresentes;
+    std::map<std::string, std::size_t> signalees;
     std::set<std::string> alertesSignalees;
     std::string changements;
     for (int pas = 0; pas < 120; ++pas) {
@@ -250,7 +251,7 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
           ASSERT_TRUE(alertesSignalees.insert(e.DateTexte).second) << changements;
         }
       }
-      std::map<std::string, std::size_t> presentes;
+      std::set<std::string> presentes;
       const auto& provisoires = historique.Provisoires();
       for (const auto& g : historique.Groupes()) {
         // An alert is known once one of its lines is complete.
@@ -262,18 +263,17 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
         for (const TUneAlerte* e : g->Entrees) {
           if (!e->DateVue.empty() &&
               std::find(provisoires.begin(), provisoires.end(), e) == provisoires.end()) {
-            ++presentes[std::string(g->DateTexte) + "|" + std::string(e->Station) + "/" +
-                        std::string(e->AdresseIP) + "/" + std::string(e->Utilisateurs) + "/" +
-                        std::string(e->DateVue)];
+            presentes.insert(std::string(g->DateTexte) + "|" + std::string(e->Station) + "/" +
+                             std::string(e->AdresseIP) + "/" + std::string(e->Utilisateurs) + "/" +
+                             std::string(e->DateVue));
           }
         }
       }
-      for (const auto& [cle, nombre] : presentes) {
-        plusPresentes[cle] = std::max(plusPresentes[cle], nombre);
-        ASSERT_GE(signalees[cle], nombre) << cle << "\n" << changements;
+      for (const std::string& cle : presentes) {
+        ASSERT_EQ(signalees[cle], 1u) << cle << "\n" << changements;
       }
       for (const auto& [cle, nombre] : signalees) {
-        ASSERT_LE(nombre, plusPresentes[cle]) << cle << "\n" << changements;
+        ASSERT_LE(nombre, 1u) << cle << "\n" << changements;
       }
     }
   }
