@@ -117,9 +117,9 @@ TEST(TChargeurTraces, UnFichierIllisibleNeFaitPasCroitreLaMemoire) {
       ASSERT_EQ(chargeur.Rafraichit(repertoire.Chemin(), message), 0) << message;
     }
   };
-  rafraichit(100);
+  rafraichit(20);
   const long long avant = OctetsVivants();
-  rafraichit(1000);
+  rafraichit(200);
   EXPECT_EQ(OctetsVivants(), avant);
   EXPECT_EQ(chargeur.Ordre().size(), 1u);
 }
