@@ -88,8 +88,8 @@ public:
       return "lines appended to " + nom;
     }
     if (choix < 70) {
-      // A line cut anywhere, the rest written later.
-      const std::string ligne = Ligne();
+      // A line cut anywhere, between the CR and the LF of its break too, the rest written later.
+      const std::string ligne = Ligne() + (Nombre(0, 1) == 0 ? "\r\n" : "");
       const std::size_t coupure =
           static_cast<std::size_t>(Nombre(1, static_cast<int>(ligne.size())));
       Ajoute(nom, ligne.substr(0, coupure));
