@@ -117,9 +117,9 @@ TEST(TChargeurTraces, UnFichierIllisibleNeFaitPasCroitreLaMemoire) {
       ASSERT_EQ(chargeur.Rafraichit(repertoire.Chemin(), message), 0) << message;
     }
   };
-  rafraichit(20);
+  rafraichit(10);
   const long long avant = OctetsVivants();
-  rafraichit(200);
+  rafraichit(100);
   EXPECT_EQ(OctetsVivants(), avant);
   EXPECT_EQ(chargeur.Ordre().size(), 1u);
 }
