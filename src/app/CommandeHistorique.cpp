@@ -2,17 +2,22 @@
 
 #include "Version.h"
 #include "app/Options.h"
+#include "app/PageRapport.h"
 #include "app/RapportStations.h"
 #include "app/Sortie.h"
 #include "history/GroupesAlertes.h"
 #include "history/TriDetails.h"
 #include "platform/Ansi.h"
+#include "platform/DefaultApplication.h"
+#include "platform/Files.h"
+#include "platform/SystemError.h"
 #include "settings/Variables.h"
 #include "trace/AnalyseLigneAlerte.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -26,6 +31,8 @@ struct TArguments {
   bool Decroissant = false;
   TPeriode Periode;
   std::string TexteDepuis, TexteJusquA; // as given, for the messages
+  std::optional<std::string> Sortie;    // rapport --sortie, Windows-1252
+  bool Ouvrir = false;                  // rapport --ouvrir
   bool Aide = false;
   bool Version = false;
 };
@@ -58,7 +65,8 @@ std::optional<std::int64_t> LitJour(std::string_view texte) {
 // The options that take a value. Every other name reads as a switch, and an unknown one is
 // refused once read: "--inconnue=x" is told that it takes no value.
 TGenreOption GenreOption(const std::string& nom) {
-  return nom == "--date" || nom == "--tri" || nom == "--depuis" || nom == "--jusqu-a"
+  return nom == "--date" || nom == "--tri" || nom == "--depuis" || nom == "--jusqu-a" ||
+                 nom == "--sortie"
              ? TGenreOption::AvecValeur
              : TGenreOption::SansValeur;
 }
@@ -101,6 +109,14 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
       }
       (nom == "--depuis" ? lus.Periode.Depuis : lus.Periode.JusquA) = jour;
       (nom == "--depuis" ? lus.TexteDepuis : lus.TexteJusquA) = valeur;
+    } else if (nom == "--sortie") {
+      if (valeur.empty()) {
+        erreur = "valeur invalide pour --sortie : « »";
+        return false;
+      }
+      lus.Sortie = platform::Utf8ToAnsi(valeur);
+    } else if (nom == "--ouvrir") {
+      lus.Ouvrir = true;
     } else {
       erreur = "option inconnue : " + nom;
       return false;
@@ -128,12 +144,14 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
     erreur = "commande manquante";
     return false;
   }
-  if (lus.Commande != "liste" && lus.Commande != "details" && lus.Commande != "stations") {
+  if (lus.Commande != "liste" && lus.Commande != "details" && lus.Commande != "stations" &&
+      lus.Commande != "rapport") {
     erreur = "commande inconnue : « " + lus.Commande + " »";
     return false;
   }
   const bool details = lus.Commande == "details";
   const bool stations = lus.Commande == "stations";
+  const bool rapport = lus.Commande == "rapport";
   if (lus.Date && !details) {
     erreur = "--date ne s'emploie qu'avec details";
     return false;
@@ -146,9 +164,17 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
     erreur = "--decroissant s'emploie avec --tri";
     return false;
   }
-  if ((lus.Periode.Depuis || lus.Periode.JusquA) && !stations) {
+  if ((lus.Periode.Depuis || lus.Periode.JusquA) && !stations && !rapport) {
     erreur = std::string(lus.Periode.Depuis ? "--depuis" : "--jusqu-a") +
-             " ne s'emploie qu'avec stations";
+             " ne s'emploie qu'avec stations et rapport";
+    return false;
+  }
+  if ((lus.Sortie || lus.Ouvrir) && !rapport) {
+    erreur = std::string(lus.Sortie ? "--sortie" : "--ouvrir") + " ne s'emploie qu'avec rapport";
+    return false;
+  }
+  if (rapport && formatDonne) {
+    erreur = "rapport écrit une page HTML : --csv, --excel et --json ne s'emploient pas avec lui";
     return false;
   }
   if (lus.Periode.Depuis && lus.Periode.JusquA && *lus.Periode.Depuis > *lus.Periode.JusquA) {
@@ -349,6 +375,45 @@ void EcritStations(const std::vector<TStatistiquesStation>& lignes, TFormat form
   }
 }
 
+// "alertes rapport": the page to out, to the --sortie file, or with --ouvrir and no file to a
+// temporary file, which the default browser then opens.
+int Rapport(const TArguments& lus, const TGroupesAlertes& groupes, std::ostream& out,
+            std::ostream& err) {
+  std::ostringstream page;
+  EcritPageRapport(page, AnalyseRapport(groupes, lus.Periode), RepertoireAlertes(), lus.Periode);
+  if (!lus.Sortie && !lus.Ouvrir) {
+    out << page.view();
+    return 0;
+  }
+  std::string chemin;
+  std::int32_t code = 0;
+  if (lus.Sortie) {
+    chemin = *lus.Sortie;
+    code = platform::WriteFileAtomically(chemin, page.view());
+  } else {
+    code = platform::WriteTemporaryFile("rapport-alertes-", ".html", page.view(), chemin);
+  }
+  if (code != 0) {
+    err << "alertes : impossible d'écrire le rapport"
+        << (lus.Sortie ? " dans " + Utf8(chemin) : std::string()) << " : "
+        << Utf8(platform::SystemMessage(code)) << '\n';
+    return 1;
+  }
+  if (!lus.Ouvrir) {
+    return 0;
+  }
+  if (!lus.Sortie) {
+    out << "Rapport écrit dans " << Utf8(chemin) << '\n';
+  }
+  code = platform::OpenWithDefaultApplication(chemin);
+  if (code != 0) {
+    err << "alertes : impossible d'ouvrir " << Utf8(chemin) << " : "
+        << Utf8(platform::SystemMessage(code)) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 } // namespace
 
 std::string UsageAlertes() {
@@ -358,6 +423,8 @@ std::string UsageAlertes() {
                    [--csv | --excel | --json] [RÉPERTOIRE]
   alertes stations [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA]
                    [--csv | --excel | --json] [RÉPERTOIRE]
+  alertes rapport  [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA] [--sortie FICHIER.html]
+                   [--ouvrir] [RÉPERTOIRE]
   alertes suivre   [--intervalle SECONDES] [--depuis-debut] [--json] [RÉPERTOIRE]
   alertes teste    [--port P] [--delai MS] [-t SECONDES] [--minimum N]
                    [--prometheus FICHIER] [SERVEUR]
@@ -381,6 +448,10 @@ Commandes :
             vue (en secondes), dernière alerte reçue, dernière alerte vue, adresse IP et
             utilisateurs de sa dernière ligne. Les stations qui voient le moins leurs
             alertes viennent en premier.
+  rapport   une page HTML autonome (UTF-8, graphiques et tableaux, imprimable) sur les
+            alertes de la période : chiffres clés, mois par mois, vitesse de lecture,
+            stations qui ne voient jamais ou rarement les alertes, liste des alertes ;
+            les chiffres de liste et de stations. Écrite sur la sortie standard.
   teste     envoie l'alerte de test (non visible) par le serveur d'alertes SERVEUR et
             affiche le nombre d'ordinateurs atteints. Sans SERVEUR, le serveur que la
             fenêtre utiliserait.
@@ -398,6 +469,11 @@ Options de liste, details et stations :
   --decroissant          details : avec --tri, dans l'ordre décroissant
   --depuis JJ/MM/AAAA    stations : alertes envoyées ce jour-là ou après
   --jusqu-a JJ/MM/AAAA   stations : alertes envoyées ce jour-là ou avant
+Options de rapport :
+  --depuis, --jusqu-a    comme pour stations
+  --sortie FICHIER.html  écrit la page dans FICHIER.html (remplacé d'un coup)
+  --ouvrir               ouvre la page dans le navigateur par défaut ; sans --sortie,
+                         elle est d'abord écrite dans un fichier temporaire
 Sans RÉPERTOIRE, le répertoire des traces est celui que prend la fenêtre lancée sans
 argument.
 
@@ -424,9 +500,10 @@ Options générales :
   -h, --help             affiche cette aide
   --version              affiche la version
 
-Codes de sortie de liste, details et stations :
+Codes de sortie de liste, details, stations et rapport :
   0  succès (aussi quand aucune alerte n'est dans le répertoire ou la période)
-  1  répertoire des traces illisible, date inconnue ou sortie impossible à écrire
+  1  répertoire des traces illisible, date inconnue, sortie ou page impossible à
+     écrire, navigateur impossible à lancer
   2  arguments incorrects
 Codes de sortie de teste :
   0  l'alerte de test a été envoyée (et le minimum atteint)
@@ -474,6 +551,9 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (lus.Commande == "stations") {
     EcritStations(RapportStations(groupes, lus.Periode), lus.Format, out);
     return 0;
+  }
+  if (lus.Commande == "rapport") {
+    return Rapport(lus, groupes, out, err);
   }
   const GroupeAlerte* groupe = nullptr;
   if (lus.Date) {

@@ -25,13 +25,20 @@ struct TCumul {
   double Envoi = 0;                  // send date of the alert in progress
 
   // Closes the alert in progress: its delay, when the station saw it with a readable date.
-  void TermineGroupe() {
+  void TermineGroupe(TObservateurStations* observateur) {
     if (PremiereVue) {
-      Delais.push_back(std::max<std::int64_t>(0, EnSecondes(*PremiereVue) - EnSecondes(Envoi)));
+      const std::int64_t delai =
+          std::max<std::int64_t>(0, EnSecondes(*PremiereVue) - EnSecondes(Envoi));
+      Delais.push_back(delai);
+      if (observateur) {
+        observateur->Delai(Groupe, delai);
+      }
     }
     PremiereVue.reset();
   }
 };
+
+} // namespace
 
 bool DansPeriode(const GroupeAlerte& groupe, const TPeriode& periode) {
   if (groupe.Entrees.empty()) {
@@ -42,8 +49,6 @@ bool DansPeriode(const GroupeAlerte& groupe, const TPeriode& periode) {
          (!periode.JusquA || jour <= *periode.JusquA);
 }
 
-} // namespace
-
 std::optional<std::int64_t> Percentile(const std::vector<std::int64_t>& tries, int centieme) {
   if (tries.empty()) {
     return std::nullopt;
@@ -53,7 +58,8 @@ std::optional<std::int64_t> Percentile(const std::vector<std::int64_t>& tries, i
 }
 
 std::vector<TStatistiquesStation> RapportStations(const TGroupesAlertes& groupes,
-                                                  const TPeriode& periode) {
+                                                  const TPeriode& periode,
+                                                  TObservateurStations* observateur) {
   std::vector<TCumul> cumuls;
   std::unordered_map<std::string_view, std::size_t> index;
   for (std::size_t g = 0; g < groupes.size(); ++g) {
@@ -69,12 +75,15 @@ std::vector<TStatistiquesStation> RapportStations(const TGroupesAlertes& groupes
       }
       TCumul& c = cumuls[it->second];
       if (c.Groupe != g) {
-        c.TermineGroupe();
+        c.TermineGroupe(observateur);
         c.Groupe = g;
         c.VueDansGroupe = false;
         c.Envoi = envoi;
         ++c.Ligne.Recues;
         c.Ligne.DerniereAlerte = groupe.DateTexte;
+        if (observateur) {
+          observateur->Station(g);
+        }
       }
       c.Ligne.AdresseIP = a->AdresseIP;
       c.Ligne.Utilisateurs = a->Utilisateurs;
@@ -97,7 +106,7 @@ std::vector<TStatistiquesStation> RapportStations(const TGroupesAlertes& groupes
   std::vector<TStatistiquesStation> lignes;
   lignes.reserve(cumuls.size());
   for (TCumul& c : cumuls) {
-    c.TermineGroupe();
+    c.TermineGroupe(observateur);
     std::sort(c.Delais.begin(), c.Delais.end());
     c.Ligne.DelaiMedian = Percentile(c.Delais, 50);
     c.Ligne.DelaiP90 = Percentile(c.Delais, 90);

@@ -33,12 +33,29 @@ struct TPeriode {
   std::optional<std::int64_t> JusquA;
 };
 
+/// What the walk of RapportStations tells, alert by alert, to a report that shows more than the
+/// stations' lines. groupe is the index of the alert in the groups.
+class TObservateurStations {
+public:
+  virtual ~TObservateurStations() = default;
+  /// A station met for the first time in the alert.
+  virtual void Station(std::size_t groupe) = 0;
+  /// The station's delay in an alert that it saw with a readable seen date, in seconds (the
+  /// delay that goes into its median); called once the walk has left that station's rows.
+  virtual void Delai(std::size_t groupe, std::int64_t secondes) = 0;
+};
+
+/// True when the send day of the group (its first entry's) falls in the range; an empty group
+/// never does.
+bool DansPeriode(const GroupeAlerte& groupe, const TPeriode& periode);
+
 /// The lines of the report over the groups (in the order of the date list) whose send day falls
 /// in the range. Ordered by share seen ascending, then alerts received descending, then station
 /// in byte order: the stations whose alerts go unseen come first. The lines point into the
 /// groups' texts.
 std::vector<TStatistiquesStation> RapportStations(const TGroupesAlertes& groupes,
-                                                  const TPeriode& periode = {});
+                                                  const TPeriode& periode = {},
+                                                  TObservateurStations* observateur = nullptr);
 
 /// The nearest-rank percentile (1..100) of values sorted ascending; nothing when empty.
 std::optional<std::int64_t> Percentile(const std::vector<std::int64_t>& tries, int centieme);

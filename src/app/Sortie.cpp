@@ -131,6 +131,20 @@ void EcritLigneCsv(std::ostream& out, TFormat format,
   out << "\r\n";
 }
 
+TDateCivile DateCivile(std::int64_t jours) {
+  const std::int64_t z = jours - 25569 + 719468; // days since 01/03/0000
+  const std::int64_t ere = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t jourEre = z - ere * 146097;
+  const std::int64_t anEre = (jourEre - jourEre / 1460 + jourEre / 36524 - jourEre / 146096) / 365;
+  const std::int64_t jourAn = jourEre - (365 * anEre + anEre / 4 - anEre / 100);
+  const std::int64_t mp = (5 * jourAn + 2) / 153;
+  TDateCivile date;
+  date.Jour = jourAn - (153 * mp + 2) / 5 + 1;
+  date.Mois = mp < 10 ? mp + 3 : mp - 9;
+  date.Annee = anEre + ere * 400 + (date.Mois <= 2 ? 1 : 0);
+  return date;
+}
+
 std::optional<std::string> DateIso(std::string_view texte) {
   double dateHeure = 0;
   if (!TexteVersDateHeure(texte, dateHeure)) {
@@ -144,19 +158,11 @@ std::optional<std::string> DateIso(std::string_view texte) {
     reste += 86400;
     --jours;
   }
-  const std::int64_t z = jours - 25569 + 719468; // days since 01/03/0000
-  const std::int64_t ere = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t jourEre = z - ere * 146097;
-  const std::int64_t anEre = (jourEre - jourEre / 1460 + jourEre / 36524 - jourEre / 146096) / 365;
-  const std::int64_t jourAn = jourEre - (365 * anEre + anEre / 4 - anEre / 100);
-  const std::int64_t mp = (5 * jourAn + 2) / 153;
-  const std::int64_t jour = jourAn - (153 * mp + 2) / 5 + 1;
-  const std::int64_t mois = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t an = anEre + ere * 400 + (mois <= 2 ? 1 : 0);
+  const TDateCivile date = DateCivile(jours);
   char tampon[128];
   std::snprintf(tampon, sizeof tampon, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld",
-                static_cast<long long>(an), static_cast<long long>(mois),
-                static_cast<long long>(jour), static_cast<long long>(reste / 3600),
+                static_cast<long long>(date.Annee), static_cast<long long>(date.Mois),
+                static_cast<long long>(date.Jour), static_cast<long long>(reste / 3600),
                 static_cast<long long>(reste / 60 % 60), static_cast<long long>(reste % 60));
   return std::string(tampon);
 }

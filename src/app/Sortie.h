@@ -3,6 +3,7 @@
 #include "platform/Console.h"
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -74,6 +75,16 @@ void EcritDebutCsv(std::ostream& out, TFormat format);
 /// each quoted when it holds the separator, a quote or a line break, then CRLF.
 void EcritLigneCsv(std::ostream& out, TFormat format,
                    std::initializer_list<std::string_view> champs);
+
+/// A day of the proleptic Gregorian calendar.
+struct TDateCivile {
+  std::int64_t Annee = 0;
+  std::int64_t Mois = 0; ///< 1 to 12
+  std::int64_t Jour = 0; ///< 1 to 31
+};
+
+/// The calendar day of a day count since 30/12/1899 (the whole part of a date-time).
+TDateCivile DateCivile(std::int64_t jours);
 
 /// The date-time of a trace's date text in ISO 8601 local time ("2024-03-27T17:31:42"), or
 /// nothing when the design's date reader rejects the text.

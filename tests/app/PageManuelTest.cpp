@@ -51,7 +51,7 @@ TEST(PageManuel, MemesCommandesEtOptionsQueLAide) {
   const std::string aide = UsageAlertes();
   EXPECT_EQ(Options(page), Options(aide));
   EXPECT_GE(Options(aide).size(), 15u);
-  for (const char* commande : {"liste", "details", "stations", "suivre", "teste"}) {
+  for (const char* commande : {"liste", "details", "stations", "rapport", "suivre", "teste"}) {
     EXPECT_NE(page.find(std::string(".B alertes ") + commande), std::string::npos) << commande;
     EXPECT_NE(aide.find(std::string("alertes ") + commande), std::string::npos) << commande;
   }

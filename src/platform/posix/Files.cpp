@@ -7,6 +7,7 @@
 #include "platform/posix/ErrnoCodes.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -94,6 +95,39 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
         }
       });
   return code == kErrorSuccess ? code : Echec(code, buffer);
+}
+
+std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,
+                                std::string_view bytes, std::string& path) {
+  const char* dossier = std::getenv("TMPDIR");
+  std::string modele = dossier && *dossier ? dossier : "/tmp";
+  if (!modele.ends_with('/')) {
+    modele += '/';
+  }
+  modele += AnsiToUtf8(prefix) + "XXXXXX" + AnsiToUtf8(suffix);
+  const std::string suffixe = AnsiToUtf8(suffix);
+  Descripteur fd(::mkostemps(modele.data(), static_cast<int>(suffixe.size()), O_CLOEXEC));
+  if (fd.get() < 0) {
+    return ErrorFromErrno(errno);
+  }
+  int erreur = 0;
+  while (!bytes.empty() && erreur == 0) {
+    const ssize_t ecrits = ::write(fd.get(), bytes.data(), bytes.size());
+    if (ecrits > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(ecrits));
+    } else if (ecrits < 0 && errno != EINTR) {
+      erreur = errno;
+    }
+  }
+  if (erreur == 0 && ::close(fd.release()) != 0) {
+    erreur = errno;
+  }
+  if (erreur != 0) {
+    ::unlink(modele.c_str());
+    return ErrorFromErrno(erreur);
+  }
+  path = Utf8ToAnsi(modele);
+  return kErrorSuccess;
 }
 
 std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {

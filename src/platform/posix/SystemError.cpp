@@ -44,6 +44,8 @@ const std::unordered_map<std::int32_t, std::string_view>& TableMessages() {
       {kErrorBadKey, "La clé de registre n'est pas valide."},
       {kErrorRegistryCorrupt, "La base de registre est endommagée : la structure d'un de ses "
                               "fichiers n'est pas valide."},
+      {kErrorNoAssociation, "Aucune application n'est associée au fichier spécifié pour cette "
+                            "opération."},
       {kErrorTimeout, "Le délai d'attente de cette opération a expiré."},
       {kErrorNotConnected, "Cette connexion réseau n'existe pas."},
       {kWsaEInterrupted, "Un appel bloquant a été interrompu."},

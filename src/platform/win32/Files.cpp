@@ -126,6 +126,48 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   return code == kErrorSuccess ? code : Echec(code, buffer);
 }
 
+std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,
+                                std::string_view bytes, std::string& path) {
+  char dossier[MAX_PATH + 1];
+  const DWORD longueur = ::GetTempPathA(sizeof dossier, dossier);
+  if (longueur == 0 || longueur > MAX_PATH) {
+    return longueur == 0 ? LastError() : kErrorFilenameTooLong;
+  }
+  // A name that no file has yet: CREATE_NEW refuses one that exists, and the next is tried.
+  for (unsigned essai = 0;; ++essai) {
+    const std::string chemin = std::string(dossier, longueur) + std::string(prefix) +
+                               std::to_string(::GetCurrentProcessId()) + "-" +
+                               std::to_string(::GetTickCount64()) + "-" + std::to_string(essai) +
+                               std::string(suffix);
+    std::int32_t code = kErrorSuccess;
+    {
+      Fichier fichier(::CreateFileA(chemin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (fichier.get() == INVALID_HANDLE_VALUE) {
+        code = LastError();
+        if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && essai < 100) {
+          continue;
+        }
+        return code;
+      }
+      while (!bytes.empty() && code == kErrorSuccess) {
+        DWORD ecrits = 0;
+        const auto demande = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+        if (!::WriteFile(fichier.get(), bytes.data(), demande, &ecrits, nullptr)) {
+          code = LastError();
+        }
+        bytes.remove_prefix(ecrits);
+      }
+    }
+    if (code != kErrorSuccess) {
+      ::DeleteFileA(chemin.c_str());
+      return code;
+    }
+    path = chemin;
+    return kErrorSuccess;
+  }
+}
+
 std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
   // A temporary file beside the target, then a rename over it that the system makes whole.
   const std::string temporaire = path + "." + std::to_string(::GetCurrentProcessId()) + "-" +

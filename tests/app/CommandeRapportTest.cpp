@@ -1,0 +1,140 @@
+#include "../platform/RegistreTemporaire.h"
+#include "app/CommandeHistorique.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kTraces =
+    "05/03/2024 14:30:12  PC-B [10.0.0.2] ; UTIL02\r\n"
+    "05/03/2024 14:30:12  <i>PC-A</i> [10.0.0.1] ; UTIL01\r\n"
+    "06/03/2024 09:00:00  PC-B [10.0.0.2] ; UTIL02\r\n"
+    "06/03/2024 09:00:00  PC-B [10.0.0.2] ; UTIL02 ; 06/03/2024 09:05:00\r\n";
+
+std::string Lit(const std::filesystem::path& chemin) {
+  std::ifstream fichier(chemin, std::ios::binary);
+  std::stringstream texte;
+  texte << fichier.rdbuf();
+  return texte.str();
+}
+
+class CommandeRapportTest : public testing::Test {
+protected:
+  void SetUp() override {
+    FRepertoire = FRegistre.Racine() / "traces";
+    std::filesystem::create_directories(FRepertoire);
+    std::ofstream(FRepertoire / "Alertes.log", std::ios::binary) << kTraces;
+  }
+
+  int Lance(std::vector<std::string> args) {
+    FSortie.str("");
+    FErreurs.str("");
+    args.insert(args.begin(), "rapport");
+    args.push_back(FRepertoire.string());
+    return CommandeHistorique(args, FSortie, FErreurs);
+  }
+
+  RegistreTemporaire FRegistre;
+  std::filesystem::path FRepertoire;
+  std::ostringstream FSortie;
+  std::ostringstream FErreurs;
+};
+
+TEST_F(CommandeRapportTest, PageSurLaSortieOuDansLeFichier) {
+  ASSERT_EQ(Lance({}), 0) << FErreurs.str();
+  const std::string page = FSortie.str();
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+  EXPECT_NE(page.find("&lt;i&gt;PC-A&lt;/i&gt;"), std::string::npos);
+  EXPECT_NE(page.find("data-cle=\"alertes\" data-v=\"2\""), std::string::npos);
+
+  // --sortie replaces a file that is there, with the page that the output would have had.
+  const std::filesystem::path fichier = FRegistre.Racine() / "rapport.html";
+  std::ofstream(fichier) << "ancien";
+  ASSERT_EQ(Lance({"--sortie", fichier.string()}), 0) << FErreurs.str();
+  EXPECT_EQ(FSortie.str(), "");
+  EXPECT_EQ(Lit(fichier), page);
+
+  EXPECT_EQ(Lance({"--depuis", "06/03/2024", "--sortie", fichier.string()}), 0);
+  EXPECT_NE(Lit(fichier).find("data-cle=\"alertes\" data-v=\"1\""), std::string::npos);
+
+  const std::string absent = (FRegistre.Racine() / "absent" / "rapport.html").string();
+  EXPECT_EQ(Lance({"--sortie", absent}), 1);
+  EXPECT_TRUE(FErreurs.str().starts_with("alertes : impossible d'\xC3\xA9"
+                                         "crire le rapport dans " +
+                                         absent + " : "))
+      << FErreurs.str();
+}
+
+// --ouvrir hands the page to the desktop's opener: an opener of the test's own stands in for
+// it on the PATH, and writes down the file it was given.
+TEST_F(CommandeRapportTest, OuvrirPasseLaPageAuNavigateur) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the shell's open verb would start the real browser of the machine";
+  }
+  const std::filesystem::path outils = FRegistre.Racine() / "outils";
+  const std::filesystem::path temporaire = FRegistre.Racine() / "tmp";
+  const std::filesystem::path recu = FRegistre.Racine() / "recu";
+  std::filesystem::create_directories(outils);
+  std::filesystem::create_directories(temporaire);
+  const auto ouvreur = [&](int statut) {
+    std::ofstream(outils / "xdg-open")
+        << "#!/bin/sh\nprintf '%s' \"$1\" > '" << recu.string() << "'\nexit " << statut << "\n";
+    std::filesystem::permissions(outils / "xdg-open", std::filesystem::perms::owner_all);
+  };
+  const auto chemin = portable::Variable("PATH");
+  const auto tmpdir = portable::Variable("TMPDIR");
+  portable::DefinitVariable("PATH", outils.string());
+  portable::DefinitVariable("TMPDIR", temporaire.string());
+
+  ouvreur(0);
+  const std::filesystem::path fichier = FRegistre.Racine() / "page.html";
+  const int avecSortie = Lance({"--ouvrir", "--sortie", fichier.string()});
+  const std::string recuAvecSortie = Lit(recu);
+  const std::string sortieAvecSortie = FSortie.str();
+
+  std::filesystem::remove(recu);
+  const int temporaireStatut = Lance({"--ouvrir"});
+  const std::string recuTemporaire = Lit(recu);
+  const std::string sortieTemporaire = FSortie.str();
+
+  ouvreur(3); // no program for the file
+  const int refuse = Lance({"--ouvrir", "--sortie", fichier.string()});
+  const std::string erreurRefus = FErreurs.str();
+
+  std::filesystem::remove(outils / "xdg-open");
+  const int absent = Lance({"--ouvrir", "--sortie", fichier.string()});
+  const std::string erreurAbsent = FErreurs.str();
+
+  portable::DefinitVariable("PATH", chemin);
+  portable::DefinitVariable("TMPDIR", tmpdir);
+
+  EXPECT_EQ(avecSortie, 0);
+  EXPECT_EQ(recuAvecSortie, fichier.string());
+  EXPECT_EQ(sortieAvecSortie, "");
+
+  EXPECT_EQ(temporaireStatut, 0);
+  const std::filesystem::path page(recuTemporaire);
+  EXPECT_EQ(page.parent_path(), temporaire);
+  EXPECT_EQ(page.extension(), ".html");
+  EXPECT_TRUE(Lit(page).starts_with("<!DOCTYPE html>"));
+  EXPECT_EQ(sortieTemporaire, "Rapport \xC3\xA9"
+                              "crit dans " +
+                                  recuTemporaire + "\n");
+  EXPECT_EQ(std::filesystem::status(page).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  EXPECT_EQ(refuse, 1);
+  EXPECT_EQ(erreurRefus, "alertes : impossible d'ouvrir " + fichier.string() +
+                             " : Aucune application n'est associ\xC3\xA9"
+                             "e au fichier sp\xC3\xA9"
+                             "cifi\xC3\xA9 pour cette op\xC3\xA9ration\n");
+  EXPECT_EQ(absent, 1);
+  EXPECT_TRUE(erreurAbsent.starts_with("alertes : impossible d'ouvrir ")) << erreurAbsent;
+}
+
+} // namespace
