@@ -3,8 +3,10 @@
 #include "Version.h"
 #include "app/Options.h"
 #include "app/PageRapport.h"
+#include "app/RapportAlertes.h"
 #include "app/RapportStations.h"
 #include "app/Sortie.h"
+#include "app/Supervision.h"
 #include "history/GroupesAlertes.h"
 #include "history/TriDetails.h"
 #include "platform/Ansi.h"
@@ -15,7 +17,9 @@
 #include "trace/AnalyseLigneAlerte.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -33,6 +37,11 @@ struct TArguments {
   std::string TexteDepuis, TexteJusquA; // as given, for the messages
   std::optional<std::string> Sortie;    // rapport --sortie, Windows-1252
   bool Ouvrir = false;                  // rapport --ouvrir
+  bool Supervision = false;             // stations --supervision
+  std::optional<std::int64_t> Dernieres;
+  std::optional<TPlage> Avertissement, Critique; // -w, -c
+  std::string TexteAvertissement, TexteCritique;
+  std::optional<std::int32_t> Limite; // -t, in seconds
   bool Aide = false;
   bool Version = false;
 };
@@ -66,7 +75,8 @@ std::optional<std::int64_t> LitJour(std::string_view texte) {
 // refused once read: "--inconnue=x" is told that it takes no value.
 TGenreOption GenreOption(const std::string& nom) {
   return nom == "--date" || nom == "--tri" || nom == "--depuis" || nom == "--jusqu-a" ||
-                 nom == "--sortie"
+                 nom == "--sortie" || nom == "--dernieres" || nom == "-w" || nom == "-c" ||
+                 EstOptionDelaiTotal(nom)
              ? TGenreOption::AvecValeur
              : TGenreOption::SansValeur;
 }
@@ -117,6 +127,38 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
       lus.Sortie = platform::Utf8ToAnsi(valeur);
     } else if (nom == "--ouvrir") {
       lus.Ouvrir = true;
+    } else if (nom == "--supervision") {
+      lus.Supervision = true;
+    } else if (nom == "--dernieres") {
+      std::int64_t nombre = 0;
+      const auto [fin, code] =
+          std::from_chars(valeur.data(), valeur.data() + valeur.size(), nombre);
+      if (code != std::errc() || fin != valeur.data() + valeur.size() || nombre < 1 ||
+          nombre > 1000000000) {
+        erreur = "valeur invalide pour " + nom + " : « " + valeur + " »";
+        return false;
+      }
+      lus.Dernieres = nombre;
+    } else if (EstOptionDelaiTotal(nom)) {
+      // Its two names count as one option.
+      std::int32_t secondes = 0;
+      if (lus.Limite) {
+        erreur = "option répétée : " + nom;
+        return false;
+      }
+      if (!LitDelaiTotal(valeur, secondes)) {
+        erreur = "valeur invalide pour " + nom + " : « " + valeur + " »";
+        return false;
+      }
+      lus.Limite = secondes;
+    } else if (nom == "-w" || nom == "-c") {
+      const std::optional<TPlage> plage = LitPlage(valeur);
+      if (!plage) {
+        erreur = "valeur invalide pour " + nom + " : « " + valeur + " »";
+        return false;
+      }
+      (nom == "-w" ? lus.Avertissement : lus.Critique) = plage;
+      (nom == "-w" ? lus.TexteAvertissement : lus.TexteCritique) = valeur;
     } else {
       erreur = "option inconnue : " + nom;
       return false;
@@ -162,6 +204,23 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
   }
   if (lus.Decroissant && !lus.Colonne) {
     erreur = "--decroissant s'emploie avec --tri";
+    return false;
+  }
+  if (lus.Supervision && !stations) {
+    erreur = "--supervision ne s'emploie qu'avec stations (ou teste)";
+    return false;
+  }
+  if ((lus.Dernieres || lus.Avertissement || lus.Critique || lus.Limite) && !lus.Supervision) {
+    erreur = std::string(lus.Dernieres       ? "--dernieres"
+                         : lus.Avertissement ? "-w"
+                         : lus.Critique      ? "-c"
+                                             : "-t/--timeout") +
+             " s'emploie avec --supervision";
+    return false;
+  }
+  if (lus.Supervision && (formatDonne || lus.Periode.Depuis || lus.Periode.JusquA)) {
+    erreur = "--supervision porte sur les dernières alertes (--dernieres) : ni --csv, --excel, "
+             "--json, ni --depuis, --jusqu-a";
     return false;
   }
   if ((lus.Periode.Depuis || lus.Periode.JusquA) && !stations && !rapport) {
@@ -414,6 +473,57 @@ int Rapport(const TArguments& lus, const TGroupesAlertes& groupes, std::ostream&
   return 0;
 }
 
+// "alertes stations --supervision": how well the newest alerts are seen, as a plugin's line.
+int SuperviseStations(const TArguments& lus, std::ostream& out) {
+  const TLimiteDureeSupervision limite("ALERTES", lus.Limite.value_or(DelaiTotalParDefaut));
+  ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
+                                 : std::vector<std::string>{});
+  std::string message;
+  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message);
+  if (!message.empty()) {
+    out << LigneSupervision("ALERTES", EtatInconnu, TexteSupervision(message)) << '\n';
+    return EtatInconnu;
+  }
+  const auto dernieres = static_cast<std::size_t>(lus.Dernieres.value_or(10));
+  if (groupes.size() < dernieres) {
+    out << LigneSupervision("ALERTES", EtatInconnu,
+                            std::to_string(groupes.size()) +
+                                " alerte(s) dans les traces, moins que les " +
+                                std::to_string(dernieres) + " demandées")
+        << '\n';
+    return EtatInconnu;
+  }
+  const TRapportAlertes r = AnalyseRapport(groupes, {}, groupes.size() - dernieres);
+  const std::int64_t sansVue =
+      std::count_if(r.Stations.begin(), r.Stations.end(),
+                    [](const TStatistiquesStation& s) { return s.Vues == 0; });
+  // Every group has at least one row, so the share is always defined. The thresholds see the
+  // share as the line shows it, to a tenth of a percent.
+  const double part = std::round(1000.0 * static_cast<double>(r.LignesVues) /
+                                 static_cast<double>(std::max<std::int64_t>(1, r.Lignes))) /
+                      10.0;
+  char partTexte[32];
+  std::snprintf(partTexte, sizeof partTexte, "%.1f", part);
+  std::string partFrancaise = partTexte;
+  std::replace(partFrancaise.begin(), partFrancaise.end(), '.', ',');
+  const int etat = EtatSeuils(part, lus.Avertissement, lus.Critique);
+  std::string texte = partFrancaise + " % des lignes vues sur les " + std::to_string(dernieres) +
+                      " dernières alertes, " + std::to_string(sansVue) +
+                      " station(s) sans aucune vue";
+  if (r.DelaiMedian) {
+    texte += ", délai médian " + std::to_string(*r.DelaiMedian) + " s";
+  }
+  const std::vector<TPerformance> performances = {
+      {"part_vues", partTexte, "%", lus.TexteAvertissement, lus.TexteCritique, "0", "100"},
+      {"stations_sans_vue", std::to_string(sansVue), "", "", "", "0",
+       std::to_string(r.Stations.size())},
+      {"delai_median", r.DelaiMedian ? std::to_string(*r.DelaiMedian) : "U",
+       r.DelaiMedian ? "s" : "", "", "", "0", ""},
+  };
+  out << LigneSupervision("ALERTES", etat, texte, performances) << '\n';
+  return etat;
+}
+
 } // namespace
 
 std::string UsageAlertes() {
@@ -423,6 +533,8 @@ std::string UsageAlertes() {
                    [--csv | --excel | --json] [RÉPERTOIRE]
   alertes stations [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA]
                    [--csv | --excel | --json] [RÉPERTOIRE]
+  alertes stations --supervision [--dernieres N] [-w SEUIL] [-c SEUIL] [-t SECONDES]
+                   [RÉPERTOIRE]
   alertes rapport  [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA] [--sortie FICHIER.html]
                    [--ouvrir] [RÉPERTOIRE]
   alertes suivre   [--intervalle SECONDES] [--depuis-debut] [--json] [RÉPERTOIRE]
@@ -469,6 +581,18 @@ Options de liste, details et stations :
   --decroissant          details : avec --tri, dans l'ordre décroissant
   --depuis JJ/MM/AAAA    stations : alertes envoyées ce jour-là ou après
   --jusqu-a JJ/MM/AAAA   stations : alertes envoyées ce jour-là ou avant
+Options de stations --supervision (greffon de supervision, comme teste --supervision) :
+  --supervision          une ligne « ALERTES OK - 87,5 % des lignes vues sur les 10
+                         dernières alertes... | part_vues=87.5%;W;C;0;100
+                         stations_sans_vue=N;;;0;S delai_median=95s;;;0; », codes 0 OK,
+                         1 WARNING, 2 CRITICAL, 3 UNKNOWN (répertoire illisible, moins
+                         d'alertes que demandé, arguments incorrects)
+  --dernieres N          porte sur les N dernières alertes (10 par défaut)
+  -w SEUIL, -c SEUIL     seuils d'alerte et critique sur la part des lignes vues, en
+                         pour cent, au format des plages des greffons (80: : alerte
+                         au-dessous de 80 %)
+  -t, --timeout SECONDES UNKNOWN si le résultat n'est pas là au bout de SECONDES
+                         (10 par défaut)
 Options de rapport :
   --depuis, --jusqu-a    comme pour stations
   --sortie FICHIER.html  écrit la page dans FICHIER.html (remplacé d'un coup)
@@ -524,6 +648,14 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   TArguments lus;
   std::string erreur;
   if (!LitArguments(args, lus, erreur)) {
+    // A plugin's bad arguments are UNKNOWN, on the one line that the monitoring reads.
+    if (std::find(args.begin(), args.end(), "--supervision") != args.end()) {
+      out << LigneSupervision("ALERTES", EtatInconnu,
+                              TexteSupervision(platform::Utf8ToAnsi(erreur)) +
+                                  " ; voir « alertes --help »")
+          << '\n';
+      return EtatInconnu;
+    }
     err << "alertes : " << erreur << " ; voir « alertes --help »\n";
     return 2;
   }
@@ -534,6 +666,9 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (lus.Version) {
     out << LigneVersion("alertes") << '\n';
     return 0;
+  }
+  if (lus.Supervision) {
+    return SuperviseStations(lus, out);
   }
   // Without a directory, the one that the window takes when started without one.
   ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}

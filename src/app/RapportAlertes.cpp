@@ -66,11 +66,12 @@ std::size_t TrancheVues(std::int64_t vues, std::int64_t recues) {
   return static_cast<std::size_t>(vues * 10 / recues) + 1;
 }
 
-TRapportAlertes AnalyseRapport(const TGroupesAlertes& groupes, const TPeriode& periode) {
+TRapportAlertes AnalyseRapport(const TGroupesAlertes& groupes, const TPeriode& periode,
+                               std::size_t premier) {
   TRapportAlertes rapport;
   std::vector<std::size_t> positions(groupes.size(), kAucune);
   std::vector<std::size_t> moisAlertes;
-  for (std::size_t g = 0; g < groupes.size(); ++g) {
+  for (std::size_t g = premier; g < groupes.size(); ++g) {
     const GroupeAlerte& groupe = *groupes[g];
     if (!DansPeriode(groupe, periode)) {
       continue;
@@ -101,7 +102,7 @@ TRapportAlertes AnalyseRapport(const TGroupesAlertes& groupes, const TPeriode& p
 
   TCollecteDelais collecte(rapport, std::move(positions), std::move(moisAlertes),
                            rapport.Mois.size());
-  rapport.Stations = RapportStations(groupes, periode, &collecte);
+  rapport.Stations = RapportStations(groupes, periode, &collecte, premier);
   for (const TStatistiquesStation& s : rapport.Stations) {
     ++rapport.Tranches[TrancheVues(s.Vues, s.Recues)];
   }

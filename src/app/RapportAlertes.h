@@ -64,5 +64,6 @@ struct TRapportAlertes {
 std::size_t TrancheVues(std::int64_t vues, std::int64_t recues);
 
 /// The report's figures over the groups (in the order of the date list) whose send day falls in
-/// the range. The texts point into the groups.
-TRapportAlertes AnalyseRapport(const TGroupesAlertes& groupes, const TPeriode& periode = {});
+/// the range, from the group premier on. The texts point into the groups.
+TRapportAlertes AnalyseRapport(const TGroupesAlertes& groupes, const TPeriode& periode = {},
+                               std::size_t premier = 0);

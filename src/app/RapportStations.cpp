@@ -59,10 +59,11 @@ std::optional<std::int64_t> Percentile(const std::vector<std::int64_t>& tries, i
 
 std::vector<TStatistiquesStation> RapportStations(const TGroupesAlertes& groupes,
                                                   const TPeriode& periode,
-                                                  TObservateurStations* observateur) {
+                                                  TObservateurStations* observateur,
+                                                  std::size_t premier) {
   std::vector<TCumul> cumuls;
   std::unordered_map<std::string_view, std::size_t> index;
-  for (std::size_t g = 0; g < groupes.size(); ++g) {
+  for (std::size_t g = premier; g < groupes.size(); ++g) {
     const GroupeAlerte& groupe = *groupes[g];
     if (!DansPeriode(groupe, periode)) {
       continue;

@@ -52,10 +52,11 @@ bool DansPeriode(const GroupeAlerte& groupe, const TPeriode& periode);
 /// The lines of the report over the groups (in the order of the date list) whose send day falls
 /// in the range. Ordered by share seen ascending, then alerts received descending, then station
 /// in byte order: the stations whose alerts go unseen come first. The lines point into the
-/// groups' texts.
+/// groups' texts. The groups before premier are left out.
 std::vector<TStatistiquesStation> RapportStations(const TGroupesAlertes& groupes,
                                                   const TPeriode& periode = {},
-                                                  TObservateurStations* observateur = nullptr);
+                                                  TObservateurStations* observateur = nullptr,
+                                                  std::size_t premier = 0);
 
 /// The nearest-rank percentile (1..100) of values sorted ascending; nothing when empty.
 std::optional<std::int64_t> Percentile(const std::vector<std::int64_t>& tries, int centieme);

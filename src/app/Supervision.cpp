@@ -1,10 +1,13 @@
 #include "app/Supervision.h"
 
 #include "app/Sortie.h"
+#include "platform/Console.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -131,4 +134,29 @@ std::string LigneSupervision(std::string_view service, int etat, std::string_vie
              ";" + p.Minimum + ";" + p.Maximum;
   }
   return ligne;
+}
+
+TLimiteDureeSupervision::TLimiteDureeSupervision(std::string_view service, std::int32_t secondes) {
+  std::string ligne =
+      LigneSupervision(service, EtatInconnu,
+                       "pas de résultat au bout de " + std::to_string(secondes) + " s (-t)") +
+      "\n";
+  FSurveillance = std::thread([this, ligne = std::move(ligne), secondes] {
+    std::unique_lock verrou(FVerrou);
+    if (FFin.wait_for(verrou, std::chrono::seconds(secondes), [this] { return FTermine; })) {
+      return;
+    }
+    // Written past the stream of the check, which may be halfway through its own line.
+    platform::WriteStandardStream(platform::StandardStream::Output, ligne);
+    std::_Exit(EtatInconnu);
+  });
+}
+
+TLimiteDureeSupervision::~TLimiteDureeSupervision() {
+  {
+    std::lock_guard verrou(FVerrou);
+    FTermine = true;
+  }
+  FFin.notify_one();
+  FSurveillance.join();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // What the checks of the command line share as monitoring plugins: one line "SERVICE STATE -
@@ -66,3 +69,20 @@ std::string TexteSecondes(double secondes);
 /// one line and its "|" is the only one.
 std::string LigneSupervision(std::string_view service, int etat, std::string_view message,
                              const std::vector<TPerformance>& performances = {});
+
+/// Bounds a check whose work cannot be cut from inside (reading a trace directory over the
+/// network) while it lives: when the check has not ended after secondes, the plugin's line says
+/// UNKNOWN with the reason and the process ends with that status, whatever it was doing.
+class TLimiteDureeSupervision {
+public:
+  TLimiteDureeSupervision(std::string_view service, std::int32_t secondes);
+  ~TLimiteDureeSupervision();
+  TLimiteDureeSupervision(const TLimiteDureeSupervision&) = delete;
+  TLimiteDureeSupervision& operator=(const TLimiteDureeSupervision&) = delete;
+
+private:
+  std::mutex FVerrou;
+  std::condition_variable FFin;
+  bool FTermine = false;
+  std::thread FSurveillance;
+};

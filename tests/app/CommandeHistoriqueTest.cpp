@@ -319,6 +319,90 @@ TEST_F(CommandeHistoriqueTest, RapportDesStations) {
   }
 }
 
+// The check on the newest alerts: the share of rows seen against the thresholds, the stations
+// that saw none of them and the median delay, as the report counts them; UNKNOWN when it
+// cannot tell.
+TEST_F(CommandeHistoriqueTest, SupervisionDesAlertesVues) {
+  std::filesystem::create_directories(FRepertoire / "stations");
+  std::ofstream(FRepertoire / "stations" / "Alertes.log", std::ios::binary) << kTracesStations;
+  const std::string dir = (FRepertoire / "stations").string();
+  struct TSupervision {
+    std::vector<std::string> Options;
+    int Etat;
+    std::string Ligne;
+  };
+  const TSupervision cas[] = {
+      {{"--dernieres", "3"},
+       0,
+       "ALERTES OK - 41,7 % des lignes vues sur les 3 derni\xC3\xA8res alertes, 3 station(s) "
+       "sans aucune vue, d\xC3\xA9lai m\xC3\xA9"
+       "dian 30 s | part_vues=41.7%;;;0;100 stations_sans_vue=3;;;0;5 delai_median=30s;;;0;"},
+      {{"--dernieres=2", "-w", "60:", "-c", "50:"},
+       1,
+       "ALERTES WARNING - 57,1 % des lignes vues sur les 2 derni\xC3\xA8res alertes, 1 "
+       "station(s) sans aucune vue, d\xC3\xA9lai m\xC3\xA9"
+       "dian 0 s | part_vues=57.1%;60:;50:;0;100 stations_sans_vue=1;;;0;3 "
+       "delai_median=0s;;;0;"},
+      {{"--dernieres", "2", "-c", "57.2:"},
+       2,
+       "ALERTES CRITICAL - 57,1 % des lignes vues sur les 2 derni\xC3\xA8res alertes, 1 "
+       "station(s) sans aucune vue, d\xC3\xA9lai m\xC3\xA9"
+       "dian 0 s | part_vues=57.1%;;57.2:;0;100 stations_sans_vue=1;;;0;3 "
+       "delai_median=0s;;;0;"},
+      // The only seen date of the newest alert cannot be read: no delay.
+      {{"--dernieres", "1", "-w", "@0:40"},
+       1,
+       "ALERTES WARNING - 33,3 % des lignes vues sur les 1 derni\xC3\xA8res alertes, 1 "
+       "station(s) sans aucune vue | part_vues=33.3%;@0:40;;0;100 stations_sans_vue=1;;;0;2 "
+       "delai_median=U;;;0;"},
+      {{},
+       3,
+       "ALERTES UNKNOWN - 3 alerte(s) dans les traces, moins que les 10 demand\xC3\xA9"
+       "es"},
+      {{"--dernieres", "0"},
+       3,
+       "ALERTES UNKNOWN - valeur invalide pour --dernieres : \xC2\xAB 0 \xC2\xBB ; voir "
+       "\xC2\xAB alertes --help \xC2\xBB"},
+      {{"-t", "-1"},
+       3,
+       "ALERTES UNKNOWN - valeur invalide pour -t : \xC2\xAB -1 \xC2\xBB ; voir "
+       "\xC2\xAB alertes --help \xC2\xBB"},
+      {{"-t", "5", "--timeout=6"},
+       3,
+       "ALERTES UNKNOWN - option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+       "e : --timeout ; voir \xC2\xAB alertes --help \xC2\xBB"},
+      {{"--json"},
+       3,
+       "ALERTES UNKNOWN - --supervision porte sur les derni\xC3\xA8res alertes (--dernieres) : "
+       "ni --csv, --excel, --json, ni --depuis, --jusqu-a ; voir \xC2\xAB alertes --help "
+       "\xC2\xBB"},
+  };
+  for (const TSupervision& c : cas) {
+    std::vector<std::string> args = {"stations", "--supervision"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.push_back(dir);
+    EXPECT_EQ(Lance(args), c.Etat) << c.Ligne;
+    EXPECT_EQ(FSortie.str(), c.Ligne + "\n");
+    EXPECT_EQ(FErreurs.str(), "");
+  }
+
+  // A directory that cannot be read is UNKNOWN; its name cannot break the line.
+  const std::string absent = (FRepertoire / "a|b\nc").string();
+  EXPECT_EQ(Lance({"stations", "--supervision", absent}), 3);
+  EXPECT_TRUE(FSortie.str().starts_with("ALERTES UNKNOWN - Erreur en lisant le r\xC3\xA9pertoire "))
+      << FSortie.str();
+  EXPECT_EQ(FSortie.str().find('|'), std::string::npos);
+  EXPECT_EQ(FSortie.str().find('\n'), FSortie.str().size() - 1);
+
+  // Without --supervision, its options are a mistake of the command line.
+  EXPECT_EQ(Lance({"stations", "--dernieres", "3", dir}), 2);
+  EXPECT_EQ(FErreurs.str(), "alertes : --dernieres s'emploie avec --supervision ; voir \xC2\xAB "
+                            "alertes --help \xC2\xBB\n");
+  EXPECT_EQ(Lance({"liste", "--supervision", dir}), 3);
+  EXPECT_EQ(FSortie.str(), "ALERTES UNKNOWN - --supervision ne s'emploie qu'avec stations (ou "
+                           "teste) ; voir \xC2\xAB alertes --help \xC2\xBB\n");
+}
+
 // The rows of one alert sorted as a click on a column of the window sorts them: letter case
 // is folded, ties go by the column's own tie-break, and the tie-break is never reversed.
 TEST_F(CommandeHistoriqueTest, DetailsTriesCommeLaFenetre) {
