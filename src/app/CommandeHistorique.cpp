@@ -82,7 +82,14 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
                    : nom == "--excel" ? TFormat::Excel
                                       : TFormat::Json;
     } else if (nom == "--date") {
+      // Every alert's date text is one that the date reader takes, so any other text is a
+      // mistake ("--date" followed by the directory, 31/02/2024), not an unknown alert.
       lus.Date = platform::Utf8ToAnsi(valeur);
+      double dateHeure = 0;
+      if (!TexteVersDateHeure(*lus.Date, dateHeure)) {
+        erreur = "date invalide pour --date : « " + valeur + " » (JJ/MM/AAAA HH:MM:SS)";
+        return false;
+      }
     } else if (nom == "--tri") {
       const auto it = std::find(std::begin(kColonnes), std::end(kColonnes), valeur);
       if (it == std::end(kColonnes)) {
@@ -381,6 +388,9 @@ Commandes :
             vue (en secondes), dernière alerte reçue, dernière alerte vue, adresse IP et
             utilisateurs de sa dernière ligne. Les stations qui voient le moins leurs
             alertes viennent en premier.
+  suivre    suit les traces à mesure qu'elles s'écrivent, jusqu'à Ctrl-C : chaque alerte
+            envoyée, puis chaque confirmation de lecture avec le compte de l'alerte
+            (« vue 13/25 »), chacune une seule fois.
   teste     envoie l'alerte de test (non visible) par le serveur d'alertes SERVEUR et
             affiche le nombre d'ordinateurs atteints. Sans SERVEUR, le serveur que la
             fenêtre utiliserait.
@@ -399,7 +409,18 @@ Options de liste, details et stations :
   --depuis JJ/MM/AAAA    stations : alertes envoyées ce jour-là ou après
   --jusqu-a JJ/MM/AAAA   stations : alertes envoyées ce jour-là ou avant
 Sans RÉPERTOIRE, le répertoire des traces est celui que prend la fenêtre lancée sans
-argument.
+argument. --csv est exact, pour les programmes ; --excel met une apostrophe devant une
+cellule qui commence par =, +, -, @, une tabulation ou un retour chariot, pour que le
+tableur l'affiche comme un texte au lieu de l'exécuter comme une formule. Un fichier de
+traces illisible, ou coupé par un octet nul, est signalé par une ligne sur la sortie
+d'erreur ; le code de sortie n'en change pas.
+
+Options de suivre :
+  --intervalle SECONDES  période de lecture des traces (1 par défaut, décimales permises)
+  --depuis-debut         montre d'abord tout l'historique
+  --json                 un objet JSON par ligne (UTF-8)
+Si le répertoire disparaît ou devient illisible, le message est écrit une fois sur la
+sortie d'erreur et le suivi reprend quand il revient.
 
 Options de teste :
   --port P               port du serveur (5010 par défaut)
@@ -427,6 +448,10 @@ Options générales :
 Codes de sortie de liste, details et stations :
   0  succès (aussi quand aucune alerte n'est dans le répertoire ou la période)
   1  répertoire des traces illisible, date inconnue ou sortie impossible à écrire
+  2  arguments incorrects
+Codes de sortie de suivre :
+  0  arrêt par Ctrl-C
+  1  sortie impossible à écrire
   2  arguments incorrects
 Codes de sortie de teste :
   0  l'alerte de test a été envoyée (et le minimum atteint)

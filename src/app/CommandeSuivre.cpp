@@ -130,7 +130,7 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
   TArgumentsSuivi lus;
   std::string erreur;
   if (!LitArguments(args, lus, erreur)) {
-    err << "alertes suivre : " << erreur << "\n\n" << UsageSuivre();
+    err << "alertes suivre : " << erreur << " ; voir « alertes suivre --help »\n";
     return 2;
   }
   if (lus.Aide) {

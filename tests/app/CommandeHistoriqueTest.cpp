@@ -146,6 +146,13 @@ TEST_F(CommandeHistoriqueTest, EchecsEtArgumentsIncorrects) {
        1,
        "Aucune alerte envoy\xC3\xA9"
        "e le 07/03/2024 10:00:00"},
+      {{"details", "--date", "traces"},
+       2,
+       "alertes : date invalide pour --date : \xC2\xAB traces \xC2\xBB (JJ/MM/AAAA HH:MM:SS)"},
+      {{"details", "--date", "31/02/2024 10:00:00", dir},
+       2,
+       "alertes : date invalide pour --date : \xC2\xAB 31/02/2024 10:00:00 \xC2\xBB "
+       "(JJ/MM/AAAA HH:MM:SS)"},
       {{}, 2, "alertes : commande manquante"},
       {{"efface", dir}, 2, "alertes : commande inconnue : \xC2\xAB efface \xC2\xBB"},
       {{"liste", "--xml", dir}, 2, "alertes : option inconnue : --xml"},
@@ -365,6 +372,11 @@ TEST_F(CommandeHistoriqueTest, AideSurLaSortieStandard) {
     EXPECT_TRUE(FSortie.str().starts_with("Usage :"));
     EXPECT_NE(FSortie.str().find("--json"), std::string::npos);
     EXPECT_EQ(FErreurs.str(), "");
+  }
+  // Every command is described, not only named in the synopsis.
+  for (const char* commande : {"liste", "details", "stations", "suivre", "teste"}) {
+    EXPECT_NE(FSortie.str().find("\n  " + std::string(commande) + " "), std::string::npos)
+        << commande;
   }
   EXPECT_EQ(Lance({"details", "--help"}), 0);
   EXPECT_TRUE(FSortie.str().starts_with("Usage :"));
