@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -58,6 +59,10 @@ inline constexpr std::int32_t kWsaNoData = 11004;               // WSANO_DATA
 std::int32_t LastError();
 /// Sets the calling thread's last error code (SetLastError).
 void SetLastError(std::int32_t code);
+
+/// The Windows code of a failure that the standard library reports: an errno value (of the C
+/// library, or of std::filesystem in the generic category) or a system error of std::filesystem.
+std::int32_t ErrorFromStd(const std::error_code& code);
 
 /// The system's message text for a code, in the ANSI code page, as FormatMessageA gives it
 /// (on POSIX, from a table of French texts of our own)

@@ -149,6 +149,11 @@ std::int32_t ErrorFromErrno(int e) {
   }
 }
 
+// Here the system's own errors and the C library's are the same errno values.
+std::int32_t ErrorFromStd(const std::error_code& code) {
+  return ErrorFromErrno(code.value());
+}
+
 std::int32_t ErrorFromResolver(int eai) {
   switch (eai) {
   case 0:
