@@ -7,6 +7,7 @@
 #include "history/GroupesAlertes.h"
 #include "history/TriDetails.h"
 #include "platform/Ansi.h"
+#include "platform/SystemError.h"
 #include "settings/Variables.h"
 #include "trace/AnalyseLigneAlerte.h"
 
@@ -356,6 +357,21 @@ void EcritStations(const std::vector<TStatistiquesStation>& lignes, TFormat form
   }
 }
 
+// The warning line for a trace file that the load passed over or read in part, in UTF-8.
+std::string AvertissementFichier(const TFichierIgnore& fichier) {
+  const std::string chemin = TexteTerminal(fichier.Chemin);
+  if (fichier.Code == platform::kErrorSharingViolation) {
+    // The alert server holds the file that it is writing: nothing is wrong.
+    return "alertes : " + chemin +
+           " est en cours d'écriture par un autre programme ; il n'est pas lu cette fois";
+  }
+  if (fichier.Code != platform::kErrorSuccess) {
+    return "alertes : fichier de traces illisible, ignoré : " + chemin + " : " +
+           Utf8(platform::SystemMessage(fichier.Code));
+  }
+  return "alertes : fichier de traces coupé par un octet nul, la suite est ignorée : " + chemin;
+}
+
 } // namespace
 
 std::string UsageAlertes() {
@@ -487,10 +503,15 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
                                  : std::vector<std::string>{});
   std::string message;
-  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message);
+  std::vector<TFichierIgnore> ignores;
+  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message, &ignores);
   if (!message.empty()) {
     err << Utf8(message) << '\n';
     return 1;
+  }
+  // A job that runs unattended must not show a stale history without a word.
+  for (const TFichierIgnore& fichier : ignores) {
+    err << AvertissementFichier(fichier) << '\n';
   }
   if (lus.Commande == "liste") {
     EcritListe(groupes, lus.Format, out);

@@ -33,6 +33,7 @@ inline constexpr std::int32_t kErrorBadDatabase = 1009;         // ERROR_BADDB
 inline constexpr std::int32_t kErrorBadKey = 1010;              // ERROR_BADKEY
 inline constexpr std::int32_t kErrorRegistryCorrupt = 1015;     // ERROR_REGISTRY_CORRUPT
 inline constexpr std::int32_t kErrorTimeout = 1460;             // ERROR_TIMEOUT
+inline constexpr std::int32_t kErrorCantResolveFilename = 1921; // ERROR_CANT_RESOLVE_FILENAME
 inline constexpr std::int32_t kErrorNotConnected = 2250;        // ERROR_NOT_CONNECTED
 inline constexpr std::int32_t kWsaEInterrupted = 10004;         // WSAEINTR
 inline constexpr std::int32_t kWsaEAccess = 10013;              // WSAEACCES

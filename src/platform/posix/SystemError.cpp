@@ -44,6 +44,7 @@ const std::unordered_map<std::int32_t, std::string_view>& TableMessages() {
       {kErrorBadKey, "La clé de registre n'est pas valide."},
       {kErrorRegistryCorrupt, "La base de registre est endommagée : la structure d'un de ses "
                               "fichiers n'est pas valide."},
+      {kErrorCantResolveFilename, "Le nom du fichier ne peut pas être résolu par le système."},
       {kErrorTimeout, "Le délai d'attente de cette opération a expiré."},
       {kErrorNotConnected, "Cette connexion réseau n'existe pas."},
       {kWsaEInterrupted, "Un appel bloquant a été interrompu."},
@@ -117,6 +118,8 @@ std::int32_t ErrorFromErrno(int e) {
     return kErrorSharingViolation;
   case EISDIR:
     return kErrorAccessDenied;
+  case ELOOP: // a symbolic link that leads back to itself
+    return kErrorCantResolveFilename;
   case EINTR:
     return kWsaEInterrupted;
   case ECONNREFUSED:
