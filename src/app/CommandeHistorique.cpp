@@ -7,6 +7,7 @@
 #include "history/GroupesAlertes.h"
 #include "history/TriDetails.h"
 #include "platform/Ansi.h"
+#include "platform/Console.h"
 #include "platform/SystemError.h"
 #include "settings/Variables.h"
 #include "trace/AnalyseLigneAlerte.h"
@@ -22,7 +23,7 @@ struct TArguments {
   std::string Commande;
   TFormat Format = TFormat::Texte;
   std::optional<std::string> Date;       // Windows-1252
-  std::optional<std::string> Repertoire; // Windows-1252
+  std::optional<std::string> Repertoire; // as the system names it
   std::optional<int> Colonne;            // --tri
   bool Decroissant = false;
   TPeriode Periode;
@@ -119,7 +120,7 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
     if (lus.Commande.empty()) {
       lus.Commande = a;
     } else if (!lus.Repertoire) {
-      lus.Repertoire = platform::Utf8ToAnsi(a);
+      lus.Repertoire = platform::PathArgument(a);
     } else {
       erreur = "argument en trop : « " + a + " »";
       return false;

@@ -1,6 +1,7 @@
 #include "trace/TracesAlertes.h"
 
 #include "platform/Ansi.h"
+#include "platform/Environment.h"
 #include "platform/FileSearch.h"
 #include "platform/Files.h"
 #include "platform/Parallel.h"
@@ -197,8 +198,8 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
 } // namespace
 
 std::string MessageRepertoire(const std::string& repertoire, std::int32_t code) {
-  return platform::Ansi("Erreur en lisant le répertoire ") + repertoire + "\n" +
-         platform::SystemMessage(code);
+  return platform::Ansi("Erreur en lisant le répertoire ") +
+         platform::SystemTextToAnsi(repertoire) + "\n" + platform::SystemMessage(code);
 }
 
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
@@ -217,8 +218,6 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
   std::uintmax_t octets = 0;
   try {
     const std::string prefixe = repertoire + platform::kPathSeparator;
-    // Files are opened by the names that the system gave, never by their ANSI copies.
-    const std::string prefixeSysteme = platform::SystemPath(prefixe);
     platform::FindData fichier;
     platform::SearchHandle recherche = platform::FindFirst(prefixe + "Alertes*.log", fichier);
     if (!recherche) {
@@ -233,7 +232,8 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
           continue;
         }
         TLectureFichier lecture;
-        lecture.Chemin = prefixeSysteme + fichier.SystemName;
+        // Files are opened by the names that the system gave, never by their ANSI copies.
+        lecture.Chemin = prefixe + fichier.SystemName;
         lecture.Nom = fichier.FileName;
         std::error_code erreur;
         const std::uintmax_t taille = std::filesystem::file_size(lecture.Chemin, erreur);
@@ -278,8 +278,9 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
     try {
       for (const auto& lecture : fichiers) {
         if (lecture.Issue.Code != platform::kErrorSuccess || lecture.Issue.Coupe) {
-          ignores->push_back({repertoire + platform::kPathSeparator + lecture.Nom,
-                              lecture.Issue.Code, lecture.Issue.Coupe});
+          ignores->push_back(
+              {platform::SystemTextToAnsi(repertoire) + platform::kPathSeparator + lecture.Nom,
+               lecture.Issue.Code, lecture.Issue.Coupe});
         }
       }
     } catch (const std::bad_alloc&) {
