@@ -10,6 +10,7 @@
 #include "history/GroupesAlertes.h"
 #include "history/TriDetails.h"
 #include "platform/Ansi.h"
+#include "platform/Console.h"
 #include "platform/DefaultApplication.h"
 #include "platform/Files.h"
 #include "platform/SystemError.h"
@@ -30,12 +31,12 @@ struct TArguments {
   std::string Commande;
   TFormat Format = TFormat::Texte;
   std::optional<std::string> Date;       // Windows-1252
-  std::optional<std::string> Repertoire; // Windows-1252
+  std::optional<std::string> Repertoire; // as the system names it
   std::optional<int> Colonne;            // --tri
   bool Decroissant = false;
   TPeriode Periode;
   std::string TexteDepuis, TexteJusquA; // as given, for the messages
-  std::optional<std::string> Sortie;    // rapport --sortie, Windows-1252
+  std::optional<std::string> Sortie;    // rapport --sortie, UTF-8 as given
   bool Ouvrir = false;                  // rapport --ouvrir
   bool Supervision = false;             // stations --supervision
   std::optional<std::int64_t> Dernieres;
@@ -100,7 +101,14 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
                    : nom == "--excel" ? TFormat::Excel
                                       : TFormat::Json;
     } else if (nom == "--date") {
+      // Every alert's date text is one that the date reader takes, so any other text is a
+      // mistake ("--date" followed by the directory, 31/02/2024), not an unknown alert.
       lus.Date = platform::Utf8ToAnsi(valeur);
+      double dateHeure = 0;
+      if (!TexteVersDateHeure(*lus.Date, dateHeure)) {
+        erreur = "date invalide pour --date : « " + valeur + " » (JJ/MM/AAAA HH:MM:SS)";
+        return false;
+      }
     } else if (nom == "--tri") {
       const auto it = std::find(std::begin(kColonnes), std::end(kColonnes), valeur);
       if (it == std::end(kColonnes)) {
@@ -124,7 +132,7 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
         erreur = "valeur invalide pour --sortie : « »";
         return false;
       }
-      lus.Sortie = platform::Utf8ToAnsi(valeur);
+      lus.Sortie = valeur;
     } else if (nom == "--ouvrir") {
       lus.Ouvrir = true;
     } else if (nom == "--supervision") {
@@ -169,7 +177,7 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
     if (lus.Commande.empty()) {
       lus.Commande = a;
     } else if (!lus.Repertoire) {
-      lus.Repertoire = platform::Utf8ToAnsi(a);
+      lus.Repertoire = platform::PathArgument(a);
     } else {
       erreur = "argument en trop : « " + a + " »";
       return false;
@@ -444,17 +452,21 @@ int Rapport(const TArguments& lus, const TGroupesAlertes& groupes, std::ostream&
     out << page.view();
     return 0;
   }
+  // The file as the system names it, and as the user reads it (UTF-8).
   std::string chemin;
+  std::string cheminAffiche;
   std::int32_t code = 0;
   if (lus.Sortie) {
-    chemin = *lus.Sortie;
+    chemin = platform::PathArgument(*lus.Sortie);
+    cheminAffiche = *lus.Sortie;
     code = platform::WriteFileAtomically(chemin, page.view());
   } else {
     code = platform::WriteTemporaryFile("rapport-alertes-", ".html", page.view(), chemin);
+    cheminAffiche = Utf8(chemin);
   }
   if (code != 0) {
     err << "alertes : impossible d'écrire le rapport"
-        << (lus.Sortie ? " dans " + Utf8(chemin) : std::string()) << " : "
+        << (lus.Sortie ? " dans " + cheminAffiche : std::string()) << " : "
         << Utf8(platform::SystemMessage(code)) << '\n';
     return 1;
   }
@@ -462,11 +474,11 @@ int Rapport(const TArguments& lus, const TGroupesAlertes& groupes, std::ostream&
     return 0;
   }
   if (!lus.Sortie) {
-    out << "Rapport écrit dans " << Utf8(chemin) << '\n';
+    out << "Rapport écrit dans " << cheminAffiche << '\n';
   }
   code = platform::OpenWithDefaultApplication(chemin);
   if (code != 0) {
-    err << "alertes : impossible d'ouvrir " << Utf8(chemin) << " : "
+    err << "alertes : impossible d'ouvrir " << cheminAffiche << " : "
         << Utf8(platform::SystemMessage(code)) << '\n';
     return 1;
   }
@@ -524,6 +536,21 @@ int SuperviseStations(const TArguments& lus, std::ostream& out) {
   return etat;
 }
 
+// The warning line for a trace file that the load passed over or read in part, in UTF-8.
+std::string AvertissementFichier(const TFichierIgnore& fichier) {
+  const std::string chemin = TexteTerminal(fichier.Chemin);
+  if (fichier.Code == platform::kErrorSharingViolation) {
+    // The alert server holds the file that it is writing: nothing is wrong.
+    return "alertes : " + chemin +
+           " est en cours d'écriture par un autre programme ; il n'est pas lu cette fois";
+  }
+  if (fichier.Code != platform::kErrorSuccess) {
+    return "alertes : fichier de traces illisible, ignoré : " + chemin + " : " +
+           Utf8(platform::SystemMessage(fichier.Code));
+  }
+  return "alertes : fichier de traces coupé par un octet nul, la suite est ignorée : " + chemin;
+}
+
 } // namespace
 
 std::string UsageAlertes() {
@@ -564,6 +591,9 @@ Commandes :
             alertes de la période : chiffres clés, mois par mois, vitesse de lecture,
             stations qui ne voient jamais ou rarement les alertes, liste des alertes ;
             les chiffres de liste et de stations. Écrite sur la sortie standard.
+  suivre    suit les traces à mesure qu'elles s'écrivent, jusqu'à Ctrl-C : chaque alerte
+            envoyée, puis chaque confirmation de lecture avec le compte de l'alerte
+            (« vue 13/25 »), chacune une seule fois.
   teste     envoie l'alerte de test (non visible) par le serveur d'alertes SERVEUR et
             affiche le nombre d'ordinateurs atteints. Sans SERVEUR, le serveur que la
             fenêtre utiliserait.
@@ -599,7 +629,18 @@ Options de rapport :
   --ouvrir               ouvre la page dans le navigateur par défaut ; sans --sortie,
                          elle est d'abord écrite dans un fichier temporaire
 Sans RÉPERTOIRE, le répertoire des traces est celui que prend la fenêtre lancée sans
-argument.
+argument. --csv est exact, pour les programmes ; --excel met une apostrophe devant une
+cellule qui commence par =, +, -, @, une tabulation ou un retour chariot, pour que le
+tableur l'affiche comme un texte au lieu de l'exécuter comme une formule. Un fichier de
+traces illisible, ou coupé par un octet nul, est signalé par une ligne sur la sortie
+d'erreur ; le code de sortie n'en change pas.
+
+Options de suivre :
+  --intervalle SECONDES  période de lecture des traces (1 par défaut, décimales permises)
+  --depuis-debut         montre d'abord tout l'historique
+  --json                 un objet JSON par ligne (UTF-8)
+Si le répertoire disparaît ou devient illisible, le message est écrit une fois sur la
+sortie d'erreur et le suivi reprend quand il revient.
 
 Options de teste :
   --port P               port du serveur (5010 par défaut)
@@ -628,6 +669,10 @@ Codes de sortie de liste, details, stations et rapport :
   0  succès (aussi quand aucune alerte n'est dans le répertoire ou la période)
   1  répertoire des traces illisible, date inconnue, sortie ou page impossible à
      écrire, navigateur impossible à lancer
+  2  arguments incorrects
+Codes de sortie de suivre :
+  0  arrêt par Ctrl-C
+  1  sortie impossible à écrire
   2  arguments incorrects
 Codes de sortie de teste :
   0  l'alerte de test a été envoyée (et le minimum atteint)
@@ -674,10 +719,15 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
                                  : std::vector<std::string>{});
   std::string message;
-  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message);
+  std::vector<TFichierIgnore> ignores;
+  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message, &ignores);
   if (!message.empty()) {
     err << Utf8(message) << '\n';
     return 1;
+  }
+  // A job that runs unattended must not show a stale history without a word.
+  for (const TFichierIgnore& fichier : ignores) {
+    err << AvertissementFichier(fichier) << '\n';
   }
   if (lus.Commande == "liste") {
     EcritListe(groupes, lus.Format, out);

@@ -5,6 +5,7 @@
 #include "history/HistoriqueAlertes.h"
 #include "history/SuiviAlertes.h"
 #include "platform/Ansi.h"
+#include "platform/Console.h"
 #include "platform/Interrupt.h"
 #include "settings/Variables.h"
 
@@ -20,7 +21,7 @@ struct TArgumentsSuivi {
   bool DepuisDebut = false;
   bool Json = false;
   bool Aide = false;
-  std::optional<std::string> Repertoire; // Windows-1252
+  std::optional<std::string> Repertoire; // as the system names it
 };
 
 // A number of seconds, decimals allowed, from a millisecond to a day.
@@ -61,7 +62,7 @@ bool LitArguments(const std::vector<std::string>& args, TArgumentsSuivi& lus, st
       erreur = "argument en trop : « " + a + " »";
       return false;
     }
-    lus.Repertoire = platform::Utf8ToAnsi(a);
+    lus.Repertoire = platform::PathArgument(a);
     return true;
   };
   return LitOptions(args, syntaxe, option, operande, erreur);
@@ -130,7 +131,7 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
   TArgumentsSuivi lus;
   std::string erreur;
   if (!LitArguments(args, lus, erreur)) {
-    err << "alertes suivre : " << erreur << "\n\n" << UsageSuivre();
+    err << "alertes suivre : " << erreur << " ; voir « alertes suivre --help »\n";
     return 2;
   }
   if (lus.Aide) {

@@ -7,6 +7,7 @@
 #include "app/Supervision.h"
 #include "messaging/TestConnexion.h"
 #include "platform/Ansi.h"
+#include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -259,7 +260,7 @@ std::string TextePrometheus(const TBilan& bilan) {
 // Writes the exposition file; the message of a failure (UTF-8) in erreur.
 bool EcritPrometheus(const std::string& fichier, const TBilan& bilan, std::string& erreur) {
   const std::int32_t code =
-      platform::WriteFileAtomically(platform::Utf8ToAnsi(fichier), TextePrometheus(bilan));
+      platform::WriteFileAtomically(platform::PathArgument(fichier), TextePrometheus(bilan));
   if (code == 0) {
     return true;
   }

@@ -114,7 +114,13 @@ void EcritLigneCsv(std::ostream& out, TFormat format,
       out << separateur;
     }
     premier = false;
-    const std::string texte = Utf8(champ);
+    std::string texte = Utf8(champ);
+    // A spreadsheet takes a cell that starts like a formula for one: the names come from the
+    // workstations, so a quote keeps them text (CSV injection). Plain CSV stays exact.
+    if (format == TFormat::Excel && !texte.empty() &&
+        std::string_view("=+-@\t\r").find(texte.front()) != std::string_view::npos) {
+      texte.insert(texte.begin(), '\'');
+    }
     if (texte.find_first_of(speciaux) == std::string::npos) {
       out << texte;
       continue;

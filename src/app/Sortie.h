@@ -72,7 +72,9 @@ void EcritChaineJson(std::ostream& out, std::string_view ansi);
 void EcritDebutCsv(std::ostream& out, TFormat format);
 
 /// One line of a CSV file (Csv or Excel): the fields (Windows-1252) with the format's separator,
-/// each quoted when it holds the separator, a quote or a line break, then CRLF.
+/// each quoted when it holds the separator, a quote or a line break, then CRLF. For Excel, a
+/// field that starts with "=", "+", "-", "@", a tab or a CR gets a leading "'" so that the
+/// spreadsheet shows it as text and never runs it as a formula; Csv keeps every field exact.
 void EcritLigneCsv(std::ostream& out, TFormat format,
                    std::initializer_list<std::string_view> champs);
 

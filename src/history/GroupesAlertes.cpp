@@ -149,9 +149,10 @@ void VideGroupes(TGroupesAlertes& groupes) {
   groupes.clear();
 }
 
-TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message) {
+TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message,
+                              std::vector<TFichierIgnore>* ignores) {
   TListeAlertes liste;
-  LitTracesAlertes(repertoire, liste, message);
+  LitTracesAlertes(repertoire, liste, message, {}, ignores);
   TrieAlertes(&liste);
   const bool entrees = !liste.empty();
   TGroupesAlertes groupes = GroupeAlertes(liste);

@@ -43,5 +43,7 @@ void VideGroupes(TGroupesAlertes& groupes);
 
 /// The refresh without a window: loads the directory, orders the entries and groups them.
 /// message receives the loader's text (empty on success); the groups are those of the entries
-/// that were loaded, none after a problem with the directory.
-TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message);
+/// that were loaded, none after a problem with the directory. `ignores`, when given, receives
+/// the files that the load passed over or read in part (LitTracesAlertes).
+TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message,
+                              std::vector<TFichierIgnore>* ignores = nullptr);

@@ -13,7 +13,7 @@ std::vector<std::string> gArguments;
 void SetCommandLine(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
-    arguments.push_back(SystemTextToAnsi(argv[i]));
+    arguments.emplace_back(argv[i]);
   }
   std::lock_guard verrou(gVerrou);
   gArguments = std::move(arguments);

@@ -14,11 +14,13 @@ namespace platform {
 /// Keeps the program's arguments; every executable calls it first thing in main().
 void SetCommandLine(int argc, char** argv);
 
-/// The arguments, without the program's own path, in the ANSI code page (SystemTextToAnsi).
+/// The arguments, without the program's own path, as the system gave them: the first one names
+/// the trace directory, and goes to the system as it came (on Windows the ANSI code page, on
+/// POSIX the bytes given).
 std::vector<std::string> CommandLineArguments();
 
-/// A text as the system gives it (an argument), in the ANSI code page: decoded from UTF-8 on
-/// POSIX, as it stands on Windows.
+/// A text as the system gives it (an argument, a path), in the ANSI code page: decoded from UTF-8
+/// on POSIX, as it stands on Windows. For display: a path is opened by its own bytes.
 std::string SystemTextToAnsi(std::string_view text);
 
 /// Expands every %NAME% of the source with the value of that environment variable

@@ -12,10 +12,12 @@ namespace platform {
 // ASCII letters. Names are in the ANSI code page. The items come in the byte order of their
 // names, so that two runs over the same directory see the same order.
 //
+// The directory part of the pattern is a path as the system names it (SystemPath, or an argument
+// as PathArgument gives it); the name part is matched against the names in the ANSI code page.
 // A name in the ANSI code page is for display and matching only: a name that the system does
 // not hold in that code page (or holds in no valid encoding at all) has its characters replaced
 // there. The item therefore also carries the system's own bytes for the name, by which the file
-// is opened (SystemPath of the directory, a separator, then SystemName). Where the system gives
+// is opened (the directory of the pattern, a separator, then SystemName). Where the system gives
 // names in the ANSI code page, as the Win32 "A" entry points do, both are the same bytes.
 
 inline constexpr std::uint32_t kFileAttributeDirectory = 0x10; // FILE_ATTRIBUTE_DIRECTORY

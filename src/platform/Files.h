@@ -42,9 +42,10 @@ private:
   std::size_t FSize = 0;
 };
 
-/// The path (in the ANSI code page) as the system names it, for ReadWholeFile. Where the system
-/// names files in another encoding than the ANSI code page (UTF-8 on POSIX), the path is
-/// converted; elsewhere it is returned as it is.
+/// A path that the program holds in the ANSI code page (the Windows directory, a name written in
+/// the sources) as the system names it. Where the system names files in another encoding than
+/// the ANSI code page (UTF-8 on POSIX), the path is converted; elsewhere it is returned as it is.
+/// A path that the user gave is taken as the system gave it instead (PathArgument).
 std::string SystemPath(std::string_view ansiPath);
 
 /// What tells a file apart and says whether it changed: its identity on its volume (device and
@@ -78,7 +79,7 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
 /// it is read as it stands.
 std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer);
 
-/// Replaces the file (path in the ANSI code page) with the bytes so that a reader sees the old
+/// Replaces the file (path as the system names it) with the bytes so that a reader sees the old
 /// content or the new one, never a part: a temporary file in the same directory, flushed to the
 /// disk, then renamed over it. Returns 0 or the Windows code of the failure, with the old file
 /// left as it was and no temporary file left behind.

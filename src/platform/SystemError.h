@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -33,6 +34,7 @@ inline constexpr std::int32_t kErrorBadKey = 1010;              // ERROR_BADKEY
 inline constexpr std::int32_t kErrorRegistryCorrupt = 1015;     // ERROR_REGISTRY_CORRUPT
 inline constexpr std::int32_t kErrorNoAssociation = 1155;       // ERROR_NO_ASSOCIATION
 inline constexpr std::int32_t kErrorTimeout = 1460;             // ERROR_TIMEOUT
+inline constexpr std::int32_t kErrorCantResolveFilename = 1921; // ERROR_CANT_RESOLVE_FILENAME
 inline constexpr std::int32_t kErrorNotConnected = 2250;        // ERROR_NOT_CONNECTED
 inline constexpr std::int32_t kWsaEInterrupted = 10004;         // WSAEINTR
 inline constexpr std::int32_t kWsaEAccess = 10013;              // WSAEACCES
@@ -59,6 +61,10 @@ inline constexpr std::int32_t kWsaNoData = 11004;               // WSANO_DATA
 std::int32_t LastError();
 /// Sets the calling thread's last error code (SetLastError).
 void SetLastError(std::int32_t code);
+
+/// The Windows code of a failure that the standard library reports: an errno value (of the C
+/// library, or of std::filesystem in the generic category) or a system error of std::filesystem.
+std::int32_t ErrorFromStd(const std::error_code& code);
 
 /// The system's message text for a code, in the ANSI code page, as FormatMessageA gives it
 /// (on POSIX, from a table of French texts of our own)

@@ -1,6 +1,7 @@
 #include "settings/Variables.h"
 
 #include "platform/Environment.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "settings/Environnement.h"
 #include "settings/Registre.h"
@@ -45,12 +46,13 @@ void ChargeVariables(const std::vector<std::string>& arguments,
     }
   }
   if (repertoire.empty()) {
-    repertoire = RepertoireWindows();
-    if (repertoire.empty()) {
-      repertoire = platform::kSystemDrive;
+    std::string ansi = RepertoireWindows();
+    if (ansi.empty()) {
+      ansi = platform::kSystemDrive;
     }
-    repertoire += platform::kPathSeparator;
-    repertoire += kSousRepertoireAlertes;
+    ansi += platform::kPathSeparator;
+    ansi += kSousRepertoireAlertes;
+    repertoire = platform::SystemPath(ansi);
   }
 
   LitChaineRegistre(platform::kHkeyCurrentUser, kCleSentivos, kValeurNomServeur, nom, false);
@@ -60,7 +62,7 @@ void ChargeVariables(const std::vector<std::string>& arguments,
   if (nom.empty()) {
     if (repertoire.size() >= kLongueurMinCheminReseau &&
         repertoire[0] == platform::kPathSeparator && repertoire[1] == platform::kPathSeparator) {
-      nom = ServeurDuChemin(repertoire);
+      nom = platform::SystemTextToAnsi(ServeurDuChemin(repertoire));
     } else {
       nom = NomOrdinateur(demandeNomOrdinateur);
     }

@@ -9,7 +9,9 @@
 // once by ChargeVariables when the main window is created; NomServeur is written back to the
 // per-user registry key whenever the main window closes.
 
-/// Directory of the trace files, exactly as decided (no separator added or removed).
+/// Directory of the trace files, exactly as decided (no separator added or removed), as the system
+/// names it (see platform::SystemPath): a directory given on the command line reaches the system
+/// as it was given.
 std::string& RepertoireAlertes();
 
 /// Name of the alert server; not trimmed here.
@@ -17,8 +19,9 @@ std::string& NomServeur();
 
 /// Decides RepertoireAlertes (first non-empty argument, else the Windows directory followed by
 /// "/Alertes") and NomServeur (per-user key, machine-wide key, the server of a network trace
-/// directory, the computer name, in that order). The arguments are in the ANSI code page. The
-/// computer name is asked for only when it is needed.
+/// directory, the computer name, in that order). The arguments are as the system gave them
+/// (platform::CommandLineArguments, platform::PathArgument). The computer name is asked for only
+/// when it is needed.
 void ChargeVariables(const std::vector<std::string>& arguments,
                      DemandeNomOrdinateur demandeNomOrdinateur = platform::ComputerName);
 

@@ -231,7 +231,7 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
   }
   const std::string prefixe = repertoire + platform::kPathSeparator;
   // The files are opened by the names' own bytes, in the directory as the system names it.
-  FRepertoireCourant = platform::SystemPath(prefixe);
+  FRepertoireCourant = prefixe;
   platform::FindData trouve;
   platform::SearchHandle recherche = platform::FindFirst(prefixe + "Alertes*.log", trouve);
   if (!recherche) {

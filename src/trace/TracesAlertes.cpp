@@ -1,6 +1,7 @@
 #include "trace/TracesAlertes.h"
 
 #include "platform/Ansi.h"
+#include "platform/Environment.h"
 #include "platform/FileSearch.h"
 #include "platform/Files.h"
 #include "platform/Parallel.h"
@@ -55,8 +56,10 @@ void VideListeAlertes(TListeAlertes* liste) {
 namespace {
 
 // Appends the entries of the lines of one file that parse; false when memory ran out, with
-// the list as it was before the file.
-bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUneAlerte*>& entrees) {
+// the list as it was before the file. coupe tells whether a NUL byte hid other bytes after it
+// (a tail of NUL bytes alone, as a writer that sets its file's size ahead leaves, hides nothing).
+bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUneAlerte*>& entrees,
+                  bool& coupe) {
   const std::size_t avant = entrees.size();
   try {
     // Lines are rarely shorter than 48 bytes: room for them all at once rather than growth by
@@ -70,7 +73,7 @@ bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUne
     // Each line is parsed where it is cheap to write, then copied once into the storage. A line
     // that parses sets every field but the seen date, which alone is emptied before each line.
     TUneAlerte alerte;
-    DecoupeLignes(texte, [&](std::string_view ligne) {
+    const std::size_t lu = DecoupeLignes(texte, [&](std::string_view ligne) {
       alerte.DateVue = {};
       if (AnalyseLigneAlerte(alerte, ligne, *precedente)) {
         TUneAlerte* gardee = stock.Ajoute(alerte);
@@ -78,6 +81,7 @@ bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUne
         precedente = gardee;
       }
     });
+    coupe = lu < texte.size() && texte.find_first_not_of('\0', lu) != std::string_view::npos;
   } catch (const std::bad_alloc&) {
     entrees.resize(avant);
     return false;
@@ -85,33 +89,49 @@ bool AjouteLignes(std::string_view texte, TStockAlertes& stock, std::vector<TUne
   return true;
 }
 
+// What became of one file: the code of the failure that passed it over (0 when it was read), and
+// whether a NUL byte cut its text short.
+struct TIssueFichier {
+  std::int32_t Code = platform::kErrorSuccess;
+  bool Coupe = false;
+};
+
 // What one file gave to a load read by several threads.
 struct TLectureFichier {
   std::string Chemin;
+  std::string Nom;          // in the ANSI code page, for the report of a file passed over
   std::uint64_t Taille = 0; // as announced before the read
   std::vector<TUneAlerte*> Entrees;
+  TIssueFichier Issue;
 };
 
 // Reads one file into the storage and appends its entries: a file that cannot be read, or for
 // which memory runs out, gives no entry.
-void LitFichier(const std::string& chemin, TStockAlertes& stock,
-                std::vector<TUneAlerte*>& entrees) {
+TIssueFichier LitFichier(const std::string& chemin, TStockAlertes& stock,
+                         std::vector<TUneAlerte*>& entrees) {
+  TIssueFichier issue;
   try {
     platform::FileBuffer& tampon = stock.TamponCourant();
-    if (platform::ReadWholeFile(chemin, tampon) != platform::kErrorSuccess) {
-      return;
+    issue.Code = platform::ReadWholeFile(chemin, tampon);
+    if (issue.Code != platform::kErrorSuccess) {
+      return issue;
     }
     const std::size_t avant = entrees.size();
-    const bool complet = AjouteLignes(tampon.view(), stock, entrees);
+    const bool complet = AjouteLignes(tampon.view(), stock, entrees, issue.Coupe);
     // A file that gave no entry leaves its buffer to the next file.
     if (complet && entrees.size() > avant) {
       stock.GardeTampon();
     } else {
       tampon.clear();
     }
+    if (!complet) {
+      issue.Code = platform::kErrorNotEnoughMemory;
+    }
   } catch (const std::bad_alloc&) {
     // Without memory for its buffer, the file is passed over like one that cannot be read.
+    issue.Code = platform::kErrorNotEnoughMemory;
   }
+  return issue;
 }
 
 // Reads the files with several threads, each taking whole files into a storage of its own, then
@@ -145,12 +165,12 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
   }
   if (parts.empty()) {
     for (auto& fichier : fichiers) {
-      LitFichier(fichier.Chemin, stock, fichier.Entrees);
+      fichier.Issue = LitFichier(fichier.Chemin, stock, fichier.Entrees);
     }
   } else {
     platform::RunInParallel(parts.size(), [&](std::size_t fil) {
       for (const std::size_t i : parts[fil]) {
-        LitFichier(fichiers[i].Chemin, *stocks[fil], fichiers[i].Entrees);
+        fichiers[i].Issue = LitFichier(fichiers[i].Chemin, *stocks[fil], fichiers[i].Entrees);
       }
     });
   }
@@ -169,6 +189,7 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
       entrees.insert(entrees.end(), fichier.Entrees.begin(), fichier.Entrees.end());
     } catch (const std::bad_alloc&) {
       entrees.resize(avant);
+      fichier.Issue.Code = platform::kErrorNotEnoughMemory;
     }
     std::vector<TUneAlerte*>().swap(fichier.Entrees);
   }
@@ -177,13 +198,17 @@ void LitEnParallele(std::vector<TLectureFichier>& fichiers, TStockAlertes& stock
 } // namespace
 
 std::string MessageRepertoire(const std::string& repertoire, std::int32_t code) {
-  return platform::Ansi("Erreur en lisant le répertoire ") + repertoire + "\n" +
-         platform::SystemMessage(code);
+  return platform::Ansi("Erreur en lisant le répertoire ") +
+         platform::SystemTextToAnsi(repertoire) + "\n" + platform::SystemMessage(code);
 }
 
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
-                              std::string& message, const TReglagesChargement& reglages) {
+                              std::string& message, const TReglagesChargement& reglages,
+                              std::vector<TFichierIgnore>* ignores) {
   VideListeAlertes(&liste);
+  if (ignores != nullptr) {
+    ignores->clear();
+  }
   if (repertoire.empty()) {
     message = platform::Ansi("Il manque le nom du répertoire contenant les fichiers Alertes.log");
     return platform::kErrorInvalidAccess;
@@ -193,8 +218,6 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
   std::uintmax_t octets = 0;
   try {
     const std::string prefixe = repertoire + platform::kPathSeparator;
-    // Files are opened by the names that the system gave, never by their ANSI copies.
-    const std::string prefixeSysteme = platform::SystemPath(prefixe);
     platform::FindData fichier;
     platform::SearchHandle recherche = platform::FindFirst(prefixe + "Alertes*.log", fichier);
     if (!recherche) {
@@ -209,7 +232,9 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
           continue;
         }
         TLectureFichier lecture;
-        lecture.Chemin = prefixeSysteme + fichier.SystemName;
+        // Files are opened by the names that the system gave, never by their ANSI copies.
+        lecture.Chemin = prefixe + fichier.SystemName;
+        lecture.Nom = fichier.FileName;
         std::error_code erreur;
         const std::uintmax_t taille = std::filesystem::file_size(lecture.Chemin, erreur);
         if (!erreur) {
@@ -239,12 +264,28 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
       } catch (const std::bad_alloc&) {
         // Then file by file.
       }
-      for (const auto& lecture : fichiers) {
-        LitFichier(lecture.Chemin, stock, liste.FEntrees);
+      for (auto& lecture : fichiers) {
+        lecture.Issue = LitFichier(lecture.Chemin, stock, liste.FEntrees);
       }
     }
   } catch (const std::bad_alloc&) {
     // No storage at all: every file is passed over.
+    for (auto& lecture : fichiers) {
+      lecture.Issue.Code = platform::kErrorNotEnoughMemory;
+    }
+  }
+  if (ignores != nullptr) {
+    try {
+      for (const auto& lecture : fichiers) {
+        if (lecture.Issue.Code != platform::kErrorSuccess || lecture.Issue.Coupe) {
+          ignores->push_back(
+              {platform::SystemTextToAnsi(repertoire) + platform::kPathSeparator + lecture.Nom,
+               lecture.Issue.Code, lecture.Issue.Coupe});
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      // The report is left out; the load itself stands.
+    }
   }
   message.clear();
   return platform::kErrorSuccess;

@@ -18,6 +18,14 @@ struct TReglagesChargement {
   unsigned Fils = 0;
 };
 
+/// A trace file that a load passed over, or read only in part. The load itself still succeeds:
+/// whoever shows the history decides whether to say so.
+struct TFichierIgnore {
+  std::string Chemin;    ///< the directory, a separator and the file's name, in the ANSI code page
+  std::int32_t Code = 0; ///< the Windows code of the failure that passed it over, or 0
+  bool Coupe = false;    ///< a NUL byte ended its text before other bytes: those were not read
+};
+
 // An ordered list of trace entries that owns them. The entries, and the file bytes their texts
 // point into, live in a storage shared by every list or group that took entries from this one
 // (see Stock()); the storage goes when the last holder lets it go. Entries move between lists
@@ -51,7 +59,8 @@ public:
 private:
   friend void VideListeAlertes(TListeAlertes* liste);
   friend std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
-                                       std::string& message, const TReglagesChargement& reglages);
+                                       std::string& message, const TReglagesChargement& reglages,
+                                       std::vector<TFichierIgnore>* ignores);
   /// The storage to fill with a new load: this list's own when no one else holds it (emptied,
   /// its memory kept), a new one otherwise.
   TStockAlertes& StockVierge();
@@ -60,12 +69,15 @@ private:
   std::shared_ptr<TStockAlertes> FStock;
 };
 
-/// Reads every "Alertes*.log" file of the directory into the list (emptied first), in file
-/// order and line order. Returns 0 with an empty message, or a Windows error code with the
-/// message to show; on failure the list is empty. A file for which memory runs out is passed
-/// over like one that cannot be read; no exception leaves.
+/// Reads every "Alertes*.log" file of the directory (as the system names it) into the list (emptied
+/// first), in file order and line order. Returns 0 with an empty message, or a Windows error code
+/// with the message to show; on failure the list is empty. A file for which memory runs out is
+/// passed over like one that cannot be read; no exception leaves. When `ignores` is given it
+/// receives, in file order, each file that could not be read and each file that a NUL byte cut
+/// short.
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
-                              std::string& message, const TReglagesChargement& reglages = {});
+                              std::string& message, const TReglagesChargement& reglages = {},
+                              std::vector<TFichierIgnore>* ignores = nullptr);
 
 /// The message of a directory whose enumeration cannot start, for the system's code.
 std::string MessageRepertoire(const std::string& repertoire, std::int32_t code);

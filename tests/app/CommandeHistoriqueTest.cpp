@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Two alerts; the second has a station with an accented letter (Windows-1252 E9), users with a
 // comma, a quote, a backslash and a tab, and one seen line.
@@ -146,6 +149,13 @@ TEST_F(CommandeHistoriqueTest, EchecsEtArgumentsIncorrects) {
        1,
        "Aucune alerte envoy\xC3\xA9"
        "e le 07/03/2024 10:00:00"},
+      {{"details", "--date", "traces"},
+       2,
+       "alertes : date invalide pour --date : \xC2\xAB traces \xC2\xBB (JJ/MM/AAAA HH:MM:SS)"},
+      {{"details", "--date", "31/02/2024 10:00:00", dir},
+       2,
+       "alertes : date invalide pour --date : \xC2\xAB 31/02/2024 10:00:00 \xC2\xBB "
+       "(JJ/MM/AAAA HH:MM:SS)"},
       {{}, 2, "alertes : commande manquante"},
       {{"efface", dir}, 2, "alertes : commande inconnue : \xC2\xAB efface \xC2\xBB"},
       {{"liste", "--xml", dir}, 2, "alertes : option inconnue : --xml"},
@@ -226,6 +236,36 @@ TEST_F(CommandeHistoriqueTest, EchecsEtArgumentsIncorrects) {
     }
     EXPECT_EQ(FSortie.str(), "");
   }
+}
+
+// A cron job must not show a stale history without a word: each file that could not be read,
+// or that a NUL byte cut short, gives one line on the error output; the status stays 0. On
+// Windows the file that the alert server is writing is refused calmly.
+TEST_F(CommandeHistoriqueTest, SignaleLesFichiersNonLus) {
+  const fs::path dir = FRepertoire / "partiels";
+  fs::create_directories(dir);
+  std::ofstream(dir / "Alertes-nul.log", std::ios::binary)
+      << "05/03/2024 14:30:12  PC-A [10.0.0.1] ; U1\r\n"
+      << std::string(1, '\0') << "05/03/2024 14:30:12  PC-B [10.0.0.2] ; U2\r\n";
+  const std::string prefixe = dir.string() + (portable::kWindows ? "\\" : "/");
+  const std::string coupe = "alertes : fichier de traces coupé par un octet nul, la suite est "
+                            "ignorée : " +
+                            prefixe + "Alertes-nul.log\n";
+  std::optional<portable::FichierEnEcriture> enCours;
+  std::string attendu; // in the order of the names
+  if (portable::kWindows) {
+    enCours.emplace((dir / "Alertes.log").string(), "05/03/2024 14:30:12  PC-C [1] ; U3\r\n");
+    attendu = coupe + "alertes : " + prefixe +
+              "Alertes.log est en cours d'écriture par un autre programme ; il n'est pas lu "
+              "cette fois\n";
+  } else {
+    fs::create_symlink(dir / "disparu", dir / "Alertes-lien.log");
+    attendu = "alertes : fichier de traces illisible, ignoré : " + prefixe +
+              "Alertes-lien.log : Le fichier spécifié est introuvable\n" + coupe;
+  }
+  EXPECT_EQ(Lance({"liste", "--csv", dir.string()}), 0);
+  EXPECT_EQ(FSortie.str(), "date,lignes,lignes_vues\r\n05/03/2024 14:30:12,1,0\r\n");
+  EXPECT_EQ(FErreurs.str(), attendu);
 }
 
 // Three alerts of five stations, written by hand for the definitions of the report: "pc-a" is
@@ -462,6 +502,11 @@ TEST_F(CommandeHistoriqueTest, AideSurLaSortieStandard) {
     EXPECT_TRUE(FSortie.str().starts_with("Usage :"));
     EXPECT_NE(FSortie.str().find("--json"), std::string::npos);
     EXPECT_EQ(FErreurs.str(), "");
+  }
+  // Every command is described, not only named in the synopsis.
+  for (const char* commande : {"liste", "details", "stations", "suivre", "teste"}) {
+    EXPECT_NE(FSortie.str().find("\n  " + std::string(commande) + " "), std::string::npos)
+        << commande;
   }
   EXPECT_EQ(Lance({"details", "--help"}), 0);
   EXPECT_TRUE(FSortie.str().starts_with("Usage :"));

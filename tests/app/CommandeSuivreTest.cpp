@@ -162,19 +162,7 @@ TEST(CommandeSuivre, RejoueLHistoireEnJsonLines) {
   EXPECT_EQ(erreurs, "");
 }
 
-TEST(CommandeSuivre, RefuseLesArgumentsIncorrects) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--intervalle"},
-                                               {"--intervalle", "0"},
-                                               {"--intervalle", "x"},
-                                               {"--inconnue"},
-                                               {"a", "b"}}) {
-    std::string sortie, erreurs;
-    EXPECT_EQ(Suit(args, {}, sortie, erreurs), 2) << args.front();
-    EXPECT_NE(erreurs.find("Usage"), std::string::npos);
-  }
-}
-
-// The same words as the other commands for the same faults.
+// The same words as the other commands for the same faults, in one line as theirs.
 TEST(CommandeSuivre, DitPourquoiLesArgumentsSontRefuses) {
   const struct {
     std::vector<std::string> Args;
@@ -185,12 +173,14 @@ TEST(CommandeSuivre, DitPourquoiLesArgumentsSontRefuses) {
       {{"--json=oui"}, "l'option --json ne prend pas de valeur"},
       {{"--json", "--json"}, "option répétée : --json"},
       {{"--inconnue=1"}, "option inconnue : --inconnue"},
+      {{"--intervalle", "x"}, "--intervalle attend un nombre de secondes de 0.001 à 86400 : x"},
+      {{"--inconnue"}, "option inconnue : --inconnue"},
       {{"a", "b"}, "argument en trop : « b »"},
   };
   for (const auto& c : cas) {
     std::string sortie, erreurs;
     EXPECT_EQ(Suit(c.Args, {}, sortie, erreurs), 2) << c.Message;
-    EXPECT_EQ(erreurs.substr(0, erreurs.find('\n')), "alertes suivre : " + c.Message);
+    EXPECT_EQ(erreurs, "alertes suivre : " + c.Message + " ; voir « alertes suivre --help »\n");
     EXPECT_EQ(sortie, "");
   }
 }

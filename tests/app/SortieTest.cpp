@@ -39,6 +39,28 @@ TEST(EcritLigneCsv, GuillemetsSelonLeSeparateurDuFormat) {
   }
 }
 
+// A name from a workstation that a spreadsheet would run as a formula stays text in the Excel
+// output; plain CSV, read by programs, keeps every byte.
+TEST(EcritLigneCsv, ExcelNeLaissePasPasserDeFormule) {
+  const std::initializer_list<std::string_view> champs = {
+      "=HYPERLINK(\"http://x\";\"clic\")", "+1", "-2", "@SUM(A1)", "\tx", "\ry", "a=b", "", "'"};
+  struct TCas {
+    TFormat Format;
+    std::string Attendu;
+  };
+  const TCas cas[] = {
+      {TFormat::Csv,
+       "\"=HYPERLINK(\"\"http://x\"\";\"\"clic\"\")\",+1,-2,@SUM(A1),\tx,\"\ry\",a=b,,'\r\n"},
+      {TFormat::Excel, "\"'=HYPERLINK(\"\"http://x\"\";\"\"clic\"\")\";'+1;'-2;'@SUM(A1);'\tx;"
+                       "\"'\ry\";a=b;;'\r\n"},
+  };
+  for (const TCas& c : cas) {
+    std::ostringstream out;
+    EcritLigneCsv(out, c.Format, champs);
+    EXPECT_EQ(out.str(), c.Attendu);
+  }
+}
+
 TEST(DateIso, DateDesTracesEnHeureLocaleIso8601) {
   const std::pair<const char*, std::optional<std::string>> cas[] = {
       {"27/03/2024 17:31:42", "2024-03-27T17:31:42"},

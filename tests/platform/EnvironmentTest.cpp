@@ -143,15 +143,23 @@ TEST(ComputerName, DonneLeNomDuSystemeQuandIlTientDansLeTampon) {
   EXPECT_EQ(taille, attendu.size() + 1);
 }
 
-TEST(CommandLineArguments, GardeLesArgumentsSansLeProgrammeEnAnsi) {
-  // The system's own encoding in (the ANSI code page on Windows, UTF-8 elsewhere), ANSI out.
-  std::string arguments[] = {"/usr/bin/alertes", "", "/data/traces/",
-                             portable::kWindows ? "caf\xE9" : "caf\xC3\xA9", "a b"};
-  char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(),
-                  arguments[3].data(), arguments[4].data(), nullptr};
-  SetCommandLine(5, argv);
+TEST(CommandLineArguments, GardeLesArgumentsSansLeProgrammeTelsQueLeSystemeLesDonne) {
+  // The system's own encoding in (the ANSI code page on Windows, UTF-8 elsewhere), and out: the
+  // first one names a directory, which must reach the system as it came, even with a character
+  // that Windows-1252 lacks (on POSIX).
+  const std::string accent = portable::kWindows ? "caf\xE9" : "caf\xC3\xA9";
+  const std::string cyrillique = portable::kWindows ? "tr-?" : "tr-\xD0\xB6";
+  std::string arguments[] = {"/usr/bin/alertes", "", "/data/traces/", accent, cyrillique, "a b"};
+  char* argv[] = {arguments[0].data(),
+                  arguments[1].data(),
+                  arguments[2].data(),
+                  arguments[3].data(),
+                  arguments[4].data(),
+                  arguments[5].data(),
+                  nullptr};
+  SetCommandLine(6, argv);
   EXPECT_EQ(CommandLineArguments(),
-            (std::vector<std::string>{"", "/data/traces/", "caf\xE9", "a b"}));
+            (std::vector<std::string>{"", "/data/traces/", accent, cyrillique, "a b"}));
   SetCommandLine(1, argv);
   EXPECT_TRUE(CommandLineArguments().empty());
 }

@@ -3,6 +3,7 @@
 #include "Portable.h"
 #include "RepertoireTemporaire.h"
 #include "platform/Ansi.h"
+#include "platform/Files.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -157,10 +158,13 @@ TEST(FindFirst, CodesQuandLaRechercheNePeutCommencer) {
     EXPECT_EQ(code, kErrorPathNotFound);
   }
 
-  // A directory name in Windows-1252 is looked up under its UTF-8 name.
+  // The directory is named as the system names it: a name held in Windows-1252 goes through
+  // SystemPath first.
   std::filesystem::create_directory(std::filesystem::u8path(repertoire.Chemin() + "/Répertoire"));
   repertoire.Ecrit("Répertoire/Alertes.log");
-  EXPECT_EQ(Enumere(Ansi(repertoire.Chemin() + "/Répertoire/Alertes*.log"), code).size(), 1u);
+  EXPECT_EQ(
+      Enumere(SystemPath(Ansi(repertoire.Chemin() + "/Répertoire")) + "/Alertes*.log", code).size(),
+      1u);
   EXPECT_EQ(code, 0);
 }
 

@@ -109,7 +109,10 @@ TEST_F(Reglages, LeRepertoireVientDuPremierArgumentNonVideSinonDuRepertoireWindo
       {{"", "/data/traces"}, "/srv/windows", "/data/traces"},
       {{"/data/traces/", "/ignore"}, "/srv/windows", "/data/traces/"},
       {{"", ""}, "/srv/windows", "/srv/windows/Alertes"},
-      {{portable::kWindows ? "caf\xE9" : "caf\xC3\xA9"}, std::nullopt, "caf\xE9"},
+      // The directory reaches the system as it was given.
+      {{portable::kWindows ? "caf\xE9" : "caf\xC3\xA9"},
+       std::nullopt,
+       portable::kWindows ? "caf\xE9" : "caf\xC3\xA9"},
   };
   for (const Cas& c : cas) {
     ReinitialiseVariables();
@@ -124,7 +127,7 @@ TEST_F(Reglages, LeRepertoireVientDuPremierArgumentNonVideSinonDuRepertoireWindo
   }
 }
 
-// The command line passes its own arguments (ANSI): the process's command line is neither read
+// The command line passes its own arguments: the process's command line is neither read
 // nor changed.
 TEST_F(Reglages, LesArgumentsDonnesPassentAvantLaLigneDeCommandeDuProcessus) {
   Arguments({"/depuis/le/processus"});

@@ -1,6 +1,8 @@
 #include "GenerateurTraces.h"
 
 #include "../platform/RepertoireTemporaire.h"
+#include "platform/Ansi.h"
+#include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"
 #include "trace/DecoupeLignes.h"
 
@@ -86,6 +88,41 @@ TEST(GenereTraces, RefuseLesParametresHorsLimites) {
   p.PartVues = 1.5;
   EXPECT_FALSE(GenereTraces(p, bilan, erreur));
   EXPECT_FALSE(erreur.empty());
+}
+
+// Pointed at real traces, the generator writes nothing unless told to replace them; the name is
+// matched as the history matches it, whatever the case of its letters.
+TEST(GenereTraces, NEcrasePasDesTracesSansLeDemander) {
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("ALERTES-vraies.LOG", "vraies traces\r\n");
+  TParametresTraces p;
+  p.Repertoire = repertoire.Chemin();
+  TBilanTraces bilan;
+  std::string erreur;
+  EXPECT_FALSE(GenereTraces(p, bilan, erreur));
+  EXPECT_EQ(erreur, repertoire.Chemin() +
+                        " contient déjà des traces (ALERTES-vraies.LOG) : rien n'est écrit ; "
+                        "--ecrase les remplace");
+  const auto contenus = Contenus(repertoire.Chemin());
+  EXPECT_EQ(contenus.size(), 1u);
+  EXPECT_EQ(contenus.begin()->second, "vraies traces\r\n");
+  p.Ecrase = true;
+  EXPECT_TRUE(GenereTraces(p, bilan, erreur)) << erreur;
+  EXPECT_EQ(Contenus(repertoire.Chemin()).size(), 4u);
+}
+
+// A directory that cannot be made is said in the system's French words, as everywhere else.
+TEST(GenereTraces, LesErreursDuSystemeEnFrancais) {
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("fichier");
+  TParametresTraces p;
+  p.Repertoire = repertoire.Chemin() + "/fichier/traces";
+  TBilanTraces bilan;
+  std::string erreur;
+  EXPECT_FALSE(GenereTraces(p, bilan, erreur));
+  EXPECT_EQ(erreur,
+            "impossible de créer " + p.Repertoire + " : " +
+                platform::AnsiToUtf8(platform::SystemMessage(platform::kErrorPathNotFound)));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/Ansi.h"
 #include "platform/FileSearch.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"
 #include "trace/DecoupeLignes.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -133,23 +135,45 @@ TEST_F(LitTracesAlertesTest, GardeLesSeulesLignesQuiSAnalysent) {
   EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"PC1/", "PC3/05/03/2024 15:00:00"}));
 }
 
+// The files passed over, and those that a NUL byte cut short, are told to whoever asks, in file
+// order; a subdirectory is no trace file, and a tail of NUL bytes alone hides nothing.
 TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
-  std::filesystem::create_directory(FRepertoire.Chemin() + "/Alertes-ancien.log");
+  const std::string dir = FRepertoire.Chemin();
+  const auto chemin = [&](const std::string& nom) { return dir + platform::kPathSeparator + nom; };
+  std::filesystem::create_directory(dir + "/Alertes-ancien.log");
   std::optional<portable::FichierEnEcriture> enCours;
+  std::vector<std::tuple<std::string, std::int32_t, bool>> attendus;
   if (portable::kWindows) {
     // The file that the alert side is writing cannot be opened while it writes.
-    enCours.emplace(FRepertoire.Chemin() + "/Alertes-en-cours.log",
-                    Ligne("05/03/2024 14:30:12", "PC2"));
+    enCours.emplace(dir + "/Alertes-en-cours.log", Ligne("05/03/2024 14:30:12", "PC2"));
+    attendus.emplace_back(chemin("Alertes-en-cours.log"), platform::kErrorSharingViolation, false);
   } else {
+    std::filesystem::create_symlink("Alertes-boucle.log", dir + "/Alertes-boucle.log");
+    std::filesystem::create_symlink(dir + "/disparu", dir + "/Alertes-lien.log");
     // A named pipe would block a plain open until a writer came.
-    ASSERT_TRUE(portable::CreeTube(FRepertoire.Chemin() + "/Alertes-tube.log"));
-    std::filesystem::create_symlink(FRepertoire.Chemin() + "/disparu",
-                                    FRepertoire.Chemin() + "/Alertes-lien.log");
+    ASSERT_TRUE(portable::CreeTube(dir + "/Alertes-tube.log"));
+    attendus.emplace_back(chemin("Alertes-boucle.log"), platform::kErrorCantResolveFilename, false);
+    attendus.emplace_back(chemin("Alertes-lien.log"), platform::kErrorFileNotFound, false);
   }
+  FRepertoire.Ecrit("Alertes-nul.log", Ligne("05/03/2024 14:30:12", "PC3") + "\r\n" +
+                                           std::string(1, '\0') +
+                                           Ligne("05/03/2024 14:30:12", "PC4") + "\r\n");
+  attendus.emplace_back(chemin("Alertes-nul.log"), platform::kErrorSuccess, true);
+  if (!portable::kWindows) {
+    attendus.emplace_back(chemin("Alertes-tube.log"), platform::kErrorAccessDenied, false);
+  }
+  FRepertoire.Ecrit("Alertes-zeros.log",
+                    Ligne("05/03/2024 14:30:12", "PC5") + "\r\n" + std::string(4096, '\0'));
   FRepertoire.Ecrit("Alertes.log", Ligne("05/03/2024 14:30:12", "PC1"));
-  EXPECT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  std::vector<TFichierIgnore> ignores{{"ancien", 1, true}};
+  EXPECT_EQ(LitTracesAlertes(dir, FListe, FMessage, {}, &ignores), 0);
   EXPECT_EQ(FMessage, "");
-  EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"PC1/"}));
+  EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"PC3/", "PC5/", "PC1/"}));
+  std::vector<std::tuple<std::string, std::int32_t, bool>> obtenus;
+  for (const TFichierIgnore& f : ignores) {
+    obtenus.emplace_back(f.Chemin, f.Code, f.Coupe);
+  }
+  EXPECT_EQ(obtenus, attendus);
 }
 
 // A name is opened by the bytes that the system gave for it: a name that is not UTF-8 is read,

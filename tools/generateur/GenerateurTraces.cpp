@@ -1,9 +1,12 @@
 #include "GenerateurTraces.h"
 
 #include "platform/Ansi.h"
+#include "platform/FileSearch.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -193,6 +196,28 @@ std::string NomFichier(const TParametresTraces& p, std::int32_t fichier) {
   return nom;
 }
 
+// The system's French text for a failure of the standard library.
+std::string TexteErreur(const std::error_code& code) {
+  return platform::AnsiToUtf8(platform::SystemMessage(platform::ErrorFromStd(code)));
+}
+
+std::string TexteErreurC(int numero) {
+  return TexteErreur(std::error_code(numero != 0 ? numero : EIO, std::generic_category()));
+}
+
+// The first trace file of the directory, as the history would read it; empty when none.
+std::string PremiereTrace(const std::string& repertoire) {
+  std::error_code code;
+  for (std::filesystem::directory_iterator it(repertoire, code), fin; !code && it != fin;
+       it.increment(code)) {
+    const std::string nom = it->path().filename().string();
+    if (platform::MatchesPattern("Alertes*.log", nom) && !it->is_directory(code)) {
+      return nom;
+    }
+  }
+  return {};
+}
+
 } // namespace
 
 bool GenereTraces(const TParametresTraces& p, TBilanTraces& bilan, std::string& erreur) {
@@ -202,10 +227,19 @@ bool GenereTraces(const TParametresTraces& p, TBilanTraces& bilan, std::string& 
     erreur = "paramètres hors limites";
     return false;
   }
+  // Real traces are never overwritten by mistake.
+  if (!p.Ecrase) {
+    const std::string trace = PremiereTrace(p.Repertoire);
+    if (!trace.empty()) {
+      erreur = p.Repertoire + " contient déjà des traces (" + trace +
+               ") : rien n'est écrit ; --ecrase les remplace";
+      return false;
+    }
+  }
   std::error_code code;
   std::filesystem::create_directories(p.Repertoire, code);
   if (code) {
-    erreur = "impossible de créer " + p.Repertoire + " : " + code.message();
+    erreur = "impossible de créer " + p.Repertoire + " : " + TexteErreur(code);
     return false;
   }
 
@@ -280,7 +314,7 @@ bool GenereTraces(const TParametresTraces& p, TBilanTraces& bilan, std::string& 
         (std::filesystem::path(p.Repertoire) / NomFichier(p, fichier)).string();
     std::FILE* sortie = std::fopen(chemin.c_str(), "wb");
     if (sortie == nullptr) {
-      erreur = "impossible d'écrire " + chemin;
+      erreur = "impossible d'écrire " + chemin + " : " + TexteErreurC(errno);
       return false;
     }
     std::string texte;
@@ -320,8 +354,9 @@ bool GenereTraces(const TParametresTraces& p, TBilanTraces& bilan, std::string& 
     std::fwrite(texte.data(), 1, texte.size(), sortie);
     bilan.Octets += static_cast<std::int64_t>(texte.size());
     const bool ecrit = std::ferror(sortie) == 0;
+    const int numero = errno; // of the write that failed, if one did
     if (std::fclose(sortie) != 0 || !ecrit) {
-      erreur = "impossible d'écrire " + chemin;
+      erreur = "impossible d'écrire " + chemin + " : " + TexteErreurC(ecrit ? errno : numero);
       return false;
     }
     ++bilan.Fichiers;

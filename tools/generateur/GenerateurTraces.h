@@ -16,6 +16,7 @@ struct TParametresTraces {
   std::uint64_t Graine = 1;   ///< seed of the pseudo-random choices
   bool Rejets = true;         ///< a header, a truncated line and a bad date in every file
   bool Courtes = false;       ///< short names, addresses and logins: some 58 bytes a line
+  bool Ecrase = false;        ///< write even where Alertes*.log files already are
   std::int32_t AnneeDebut = 2024;
   std::int32_t MoisDebut = 1;
 };
@@ -29,5 +30,6 @@ struct TBilanTraces {
   std::int32_t Fichiers = 0; ///< files written (a month without any line gives none)
 };
 
-/// Writes the files; false with a French message when the directory or a file cannot be written.
+/// Writes the files; false with a French message when the directory or a file cannot be written,
+/// or when the directory already holds trace files and Ecrase is not set (nothing is written).
 bool GenereTraces(const TParametresTraces& parametres, TBilanTraces& bilan, std::string& erreur);

@@ -29,10 +29,13 @@ Options :
   --debut AAAA-MM    premier mois (défaut 2024-01)
   --sans-rejets      pas de lignes invalides ; sinon chaque fichier commence par une ligne
                      d'en-tête et contient une ligne tronquée et une ligne à date impossible
+  --ecrase           écrit même si DIR contient déjà des fichiers Alertes*.log (sinon le
+                     générateur refuse, pour ne jamais remplacer de vraies traces)
   --help             affiche cette aide
   --version          affiche la version
 
-Codes de sortie : 0 succès ; 1 écriture impossible ; 2 arguments incorrects.
+Codes de sortie : 0 succès ; 1 écriture impossible, ou DIR contient déjà des traces
+sans --ecrase ; 2 arguments incorrects.
 
 Exemple : generateur-traces --repertoire /tmp/traces --lignes 1000000 --fichiers 10 --stations 200
 )";
@@ -71,6 +74,10 @@ int main(int argc, char** argv) {
     }
     if (option == "--sans-rejets") {
       p.Rejets = false;
+      continue;
+    }
+    if (option == "--ecrase") {
+      p.Ecrase = true;
       continue;
     }
     if (std::find(std::begin(kOptionsAValeur), std::end(kOptionsAValeur), option) ==

@@ -32,4 +32,8 @@ std::vector<std::string> ProgramArgumentsUtf8(int argc, char** argv) {
   return arguments;
 }
 
+std::string PathArgument(std::string_view argument) {
+  return std::string(argument);
+}
+
 } // namespace platform

@@ -85,7 +85,7 @@ SearchHandle FindFirst(const std::string& pattern, FindData& data) {
                                                                    : motif.substr(0, coupure);
   const std::string_view nom = coupure == std::string::npos ? motif : motif.substr(coupure + 1);
 
-  Repertoire dir(::opendir(SystemPath(repertoire).c_str()));
+  Repertoire dir(::opendir(std::string(repertoire).c_str()));
   if (dir.get() == nullptr) {
     SetLastError(CodeOuverture(errno));
     return {};

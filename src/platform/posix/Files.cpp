@@ -131,7 +131,7 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
 }
 
 std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::string chemin = AnsiToUtf8(path);
+  const std::string& chemin = path;
   const std::size_t barre = chemin.rfind('/');
   const std::string repertoire = barre == std::string::npos ? "." : chemin.substr(0, barre + 1);
   const std::string nom = barre == std::string::npos ? chemin : chemin.substr(barre + 1);

@@ -46,6 +46,7 @@ const std::unordered_map<std::int32_t, std::string_view>& TableMessages() {
                               "fichiers n'est pas valide."},
       {kErrorNoAssociation, "Aucune application n'est associée au fichier spécifié pour cette "
                             "opération."},
+      {kErrorCantResolveFilename, "Le nom du fichier ne peut pas être résolu par le système."},
       {kErrorTimeout, "Le délai d'attente de cette opération a expiré."},
       {kErrorNotConnected, "Cette connexion réseau n'existe pas."},
       {kWsaEInterrupted, "Un appel bloquant a été interrompu."},
@@ -119,6 +120,8 @@ std::int32_t ErrorFromErrno(int e) {
     return kErrorSharingViolation;
   case EISDIR:
     return kErrorAccessDenied;
+  case ELOOP: // a symbolic link that leads back to itself
+    return kErrorCantResolveFilename;
   case EINTR:
     return kWsaEInterrupted;
   case ECONNREFUSED:
@@ -149,6 +152,11 @@ std::int32_t ErrorFromErrno(int e) {
   default:
     return kErrorInvalidParameter;
   }
+}
+
+// Here the system's own errors and the C library's are the same errno values.
+std::int32_t ErrorFromStd(const std::error_code& code) {
+  return ErrorFromErrno(code.value());
 }
 
 std::int32_t ErrorFromResolver(int eai) {

@@ -87,6 +87,21 @@ std::vector<std::string> ProgramArgumentsUtf8(int argc, char** argv) {
   return arguments;
 }
 
+std::string PathArgument(std::string_view argument) {
+  const int longueur = static_cast<int>(std::min<std::size_t>(argument.size(), 1 << 30));
+  if (longueur == 0) {
+    return {};
+  }
+  const int larges = ::MultiByteToWideChar(CP_UTF8, 0, argument.data(), longueur, nullptr, 0);
+  std::wstring texte(static_cast<std::size_t>(larges), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, argument.data(), longueur, texte.data(), larges);
+  const int taille =
+      ::WideCharToMultiByte(CP_ACP, 0, texte.data(), larges, nullptr, 0, "?", nullptr);
+  std::string resultat(static_cast<std::size_t>(taille), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, texte.data(), larges, resultat.data(), taille, "?", nullptr);
+  return resultat;
+}
+
 bool WriteStandardStream(StandardStream stream, std::string_view utf8) {
   const HANDLE handle =
       ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);

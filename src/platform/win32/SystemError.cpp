@@ -1,5 +1,6 @@
 #include "platform/SystemError.h"
 
+#include <cerrno>
 #include <windows.h>
 
 namespace platform {
@@ -10,6 +11,41 @@ std::int32_t LastError() {
 
 void SetLastError(std::int32_t code) {
   ::SetLastError(static_cast<DWORD>(code));
+}
+
+std::int32_t ErrorFromStd(const std::error_code& code) {
+  if (code.category() == std::system_category()) {
+    return code.value(); // already a Windows code
+  }
+  // The C runtime's errno values, for the failures that writing files meets.
+  switch (code.value()) {
+  case 0:
+    return kErrorSuccess;
+  case ENOENT:
+    return kErrorFileNotFound;
+  case ENOTDIR:
+    return kErrorPathNotFound;
+  case EACCES:
+  case EPERM:
+  case EROFS:
+  case EISDIR:
+    return kErrorAccessDenied;
+  case EMFILE:
+  case ENFILE:
+    return kErrorTooManyOpenFiles;
+  case ENOMEM:
+    return kErrorNotEnoughMemory;
+  case ENOSPC:
+    return kErrorDiskFull;
+  case ENAMETOOLONG:
+    return kErrorFilenameTooLong;
+  case EIO:
+    return kErrorWriteFault;
+  case EBUSY:
+    return kErrorSharingViolation;
+  default:
+    return kErrorInvalidParameter;
+  }
 }
 
 std::string SystemMessage(std::int32_t code) {
