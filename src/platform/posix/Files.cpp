@@ -33,6 +33,19 @@ FileState EtatDe(const struct stat& etat) {
   return state;
 }
 
+// Writes every byte, through short writes and interruptions; the errno of a failure, or 0.
+int EcritTout(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t ecrits = ::write(fd, bytes.data(), bytes.size());
+    if (ecrits > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(ecrits));
+    } else if (ecrits < 0 && errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
 } // namespace
 
 std::string SystemPath(std::string_view ansiPath) {
@@ -110,15 +123,7 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
   if (fd.get() < 0) {
     return ErrorFromErrno(errno);
   }
-  int erreur = 0;
-  while (!bytes.empty() && erreur == 0) {
-    const ssize_t ecrits = ::write(fd.get(), bytes.data(), bytes.size());
-    if (ecrits > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(ecrits));
-    } else if (ecrits < 0 && errno != EINTR) {
-      erreur = errno;
-    }
-  }
+  int erreur = EcritTout(fd.get(), bytes);
   if (erreur == 0 && ::close(fd.release()) != 0) {
     erreur = errno;
   }
@@ -140,15 +145,7 @@ std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes
   if (fd.get() < 0) {
     return ErrorFromErrno(errno);
   }
-  int erreur = 0;
-  while (!bytes.empty() && erreur == 0) {
-    const ssize_t ecrits = ::write(fd.get(), bytes.data(), bytes.size());
-    if (ecrits > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(ecrits));
-    } else if (ecrits < 0 && errno != EINTR) {
-      erreur = errno;
-    }
-  }
+  int erreur = EcritTout(fd.get(), bytes);
   // Readable by the collector that reads the directory, as a file created in the usual way.
   if (erreur == 0 && ::fchmod(fd.get(), 0644) != 0) {
     erreur = errno;
