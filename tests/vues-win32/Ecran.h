@@ -1,13 +1,15 @@
 #pragma once
 
 // What the tests of the native windows share: the pump that lets the windows work, the boxes
-// read instead of shown, the controls read back as texts, and clicks sent as the mouse sends
-// them. Texts are compared in UTF-8.
+// read instead of shown, the controls read back as texts, clicks sent as the mouse sends them,
+// and the screen's pixels. Texts are compared in UTF-8.
 
 #include "platform/Ansi.h"
 #include "platform/win32ui/Controls.h"
 
+#include <algorithm>
 #include <commctrl.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,77 @@ inline void Touche(HWND controle, WPARAM touche) {
   MSG message = {controle, WM_KEYDOWN, touche, 1, 0, {}};
   platform::DispatchWithNavigation(message);
   Pompe();
+}
+
+/// A window as the screen shows it, frame included, one 0x00RRGGBB value a pixel, row by row
+/// from the top. Copied from its window DC, which works while the window is visible (a printed
+/// copy comes out blank under Wine).
+struct Image {
+  int Largeur = 0;
+  int Hauteur = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
+inline Image Capture(HWND fenetre) {
+  RECT cadre = {};
+  ::GetWindowRect(fenetre, &cadre);
+  Image image;
+  image.Largeur = cadre.right - cadre.left;
+  image.Hauteur = cadre.bottom - cadre.top;
+  BITMAPINFO description = {};
+  description.bmiHeader.biSize = sizeof description.bmiHeader;
+  description.bmiHeader.biWidth = image.Largeur;
+  description.bmiHeader.biHeight = -image.Hauteur;
+  description.bmiHeader.biPlanes = 1;
+  description.bmiHeader.biBitCount = 32;
+  description.bmiHeader.biCompression = BI_RGB;
+  HDC source = ::GetWindowDC(fenetre);
+  HDC memoire = ::CreateCompatibleDC(source);
+  void* bits = nullptr;
+  HBITMAP copie = ::CreateDIBSection(memoire, &description, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ ancienne = ::SelectObject(memoire, copie);
+  ::BitBlt(memoire, 0, 0, image.Largeur, image.Hauteur, source, 0, 0, SRCCOPY);
+  ::GdiFlush();
+  const auto* debut = static_cast<const std::uint32_t*>(bits);
+  image.Pixels.assign(debut, debut + static_cast<std::size_t>(image.Largeur) * image.Hauteur);
+  ::SelectObject(memoire, ancienne);
+  ::DeleteObject(copie);
+  ::DeleteDC(memoire);
+  ::ReleaseDC(fenetre, source);
+  return image;
+}
+
+/// What a window shows that it would not show once it and all its controls have drawn
+/// themselves again: pieces left from before a move. Empty when nothing; otherwise how many
+/// pixels and where, in the window's pixels.
+inline std::string PixelsPerimes(HWND fenetre) {
+  Pompe();
+  const Image vue = Capture(fenetre);
+  ::RedrawWindow(fenetre, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pompe();
+  const Image redessinee = Capture(fenetre);
+  if (vue.Largeur != redessinee.Largeur || vue.Hauteur != redessinee.Hauteur) {
+    return "the window changed size while it was drawn again";
+  }
+  int nombre = 0;
+  RECT bornes = {vue.Largeur, vue.Hauteur, 0, 0};
+  for (int y = 0; y < vue.Hauteur; ++y) {
+    for (int x = 0; x < vue.Largeur; ++x) {
+      const auto i = static_cast<std::size_t>(y) * vue.Largeur + x;
+      if ((vue.Pixels[i] & 0xFFFFFFu) != (redessinee.Pixels[i] & 0xFFFFFFu)) {
+        ++nombre;
+        bornes = {std::min<LONG>(bornes.left, x), std::min<LONG>(bornes.top, y),
+                  std::max<LONG>(bornes.right, x + 1), std::max<LONG>(bornes.bottom, y + 1)};
+      }
+    }
+  }
+  if (nombre == 0) {
+    return {};
+  }
+  return std::to_string(nombre) + " pixels in " + std::to_string(bornes.left) + ", " +
+         std::to_string(bornes.top) + " - " + std::to_string(bornes.right) + ", " +
+         std::to_string(bornes.bottom);
 }
 
 /// The message boxes of the test, read instead of shown.

@@ -7,6 +7,8 @@
 #include "history/TriDetails.h"
 #include "settings/Variables.h"
 
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -179,6 +181,54 @@ TEST_F(FenetrePrincipale, CentreLesBoutonsAChaqueRedimensionnement) {
   }
 }
 
+// The sizes that the system's move/size loop gives the window one after the other, each followed
+// by the painting that the loop lets through, as a mouse dragging an edge does; then maximised
+// and restored. Nothing of an earlier layout may stay on the screen.
+TEST_F(FenetrePrincipale, RedimensionneeOuAgrandieElleNeGardeAucunMorceauPerime) {
+  auto fenetre = Cree(FTraces.Chemin());
+  const auto redimensionne = [&](int largeur, int hauteur) {
+    RECT cadre = {0, 0, platform::Scale(largeur), platform::Scale(hauteur)};
+    ::AdjustWindowRectEx(&cadre, static_cast<DWORD>(::GetWindowLongW(fenetre->Handle, GWL_STYLE)),
+                         FALSE, static_cast<DWORD>(::GetWindowLongW(fenetre->Handle, GWL_EXSTYLE)));
+    ::SetWindowPos(fenetre->Handle, nullptr, 0, 0, cadre.right - cadre.left,
+                   cadre.bottom - cadre.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ecran::Pompe();
+  };
+  struct Cas {
+    const char* Nom;
+    std::function<void()> Fait;
+  };
+  const Cas cas[] = {
+      {"élargie",
+       [&] {
+         for (int largeur = 737; largeur <= 900; largeur += 20) {
+           redimensionne(largeur, 355);
+         }
+       }},
+      {"rétrécie",
+       [&] {
+         for (int largeur = 900; largeur >= 560; largeur -= 30) {
+           redimensionne(largeur, 355);
+         }
+       }},
+      {"plus haute puis plus basse",
+       [&] {
+         for (int hauteur = 355; hauteur <= 450; hauteur += 20) {
+           redimensionne(737, hauteur);
+         }
+         for (int hauteur = 450; hauteur >= 250; hauteur -= 25) {
+           redimensionne(737, hauteur);
+         }
+       }},
+      {"agrandie", [&] { ::SendMessageW(fenetre->Handle, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+      {"restaurée", [&] { ::SendMessageW(fenetre->Handle, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+  };
+  for (const Cas& c : cas) {
+    c.Fait();
+    EXPECT_EQ(ecran::PixelsPerimes(fenetre->Handle), "") << c.Nom;
+  }
+}
+
 TEST_F(FenetrePrincipale, LeSeparateurDonneSaLargeurALaListeDesDates) {
   auto fenetre = Cree(FTraces.Chemin());
   // A press on the splitter, then the mouse moved with the button down (in the splitter's own
@@ -198,6 +248,43 @@ TEST_F(FenetrePrincipale, LeSeparateurDonneSaLargeurALaListeDesDates) {
   ::SendMessageW(fenetre->Splitter2, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 40));
   ::SendMessageW(fenetre->Splitter2, WM_LBUTTONUP, 0, MAKELPARAM(100, 40));
   EXPECT_EQ(ecran::Bornes(fenetre->PanelHaut).top, platform::Scale(3));
+}
+
+// The splitter dragged by the mouse, a few pixels at a time, each move painted before the next.
+TEST_F(FenetrePrincipale, LeSeparateurTireLaisseLesDetailsEntiers) {
+  auto fenetre = Cree(FTraces.Chemin());
+  const auto glisse = [&](int deplacement) {
+    const int depart = ecran::Bornes(fenetre->Splitter1).left;
+    ::SendMessageW(fenetre->Splitter1, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 50));
+    const int pas = deplacement > 0 ? 20 : -20;
+    for (int fait = pas; std::abs(fait) <= std::abs(deplacement); fait += pas) {
+      // The mouse in the splitter's own pixels, wherever the splitter has gone meanwhile.
+      const int x = depart + 1 + fait - ecran::Bornes(fenetre->Splitter1).left;
+      ::SendMessageW(fenetre->Splitter1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 50));
+      ecran::Pompe();
+    }
+    ::SendMessageW(fenetre->Splitter1, WM_LBUTTONUP, 0, MAKELPARAM(1, 50));
+    ecran::Pompe();
+    EXPECT_EQ(ecran::Bornes(fenetre->Splitter1).left, depart + deplacement);
+  };
+  const int deplacements[] = {100, 160, -120, -60};
+  for (const int deplacement : deplacements) {
+    glisse(deplacement);
+    EXPECT_EQ(ecran::PixelsPerimes(fenetre->Handle), "") << deplacement;
+  }
+  EXPECT_EQ(LignesAffichees(fenetre->ListViewClientsAlerte)[0][0], "PC-été");
+}
+
+// The list view shares the triangles with the header; the window owns them and frees them once,
+// when it goes. A list view that owned them too would free them when the window closes.
+TEST_F(FenetrePrincipale, LaFermetureLaisseLesTrianglesALaFenetre) {
+  auto fenetre = Cree(FTraces.Chemin());
+  ASSERT_EQ(ImageList_GetImageCount(fenetre->ImageListTriangles), 3);
+  ::SendMessageW(fenetre->ButtonFermer, BM_CLICK, 0, 0);
+  ecran::Pompe();
+  ASSERT_FALSE(fenetre->Ouverte());
+  // The list's functions check their handle: a list already freed counts no image.
+  EXPECT_EQ(ImageList_GetImageCount(fenetre->ImageListTriangles), 3);
 }
 
 TEST_F(FenetrePrincipale, MontreLesDatesEtLesLignesDuCodeSansFenetre) {

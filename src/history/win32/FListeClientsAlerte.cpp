@@ -124,10 +124,11 @@ void TFormListeClientsAlerte::CreeControles() {
                                  WS_EX_CONTROLPARENT, 188, 0, 549, 311);
   LabelDetails = CreateControl(PanelHautDroit, L"STATIC", L"Détails de l'alerte",
                                SS_CENTER | SS_NOPREFIX, 0, 3, 6, 543, 13);
-  ListViewClientsAlerte =
-      CreateControl(PanelHautDroit, WC_LISTVIEWW, L"",
-                    LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL | WS_TABSTOP,
-                    WS_EX_CLIENTEDGE, 0, 25, 549, 286, kIdDetails);
+  // The window owns the triangles, which the header uses too: the list view only borrows them.
+  ListViewClientsAlerte = CreateControl(PanelHautDroit, WC_LISTVIEWW, L"",
+                                        LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
+                                            LVS_SINGLESEL | LVS_SHAREIMAGELISTS | WS_TABSTOP,
+                                        WS_EX_CLIENTEDGE, 0, 25, 549, 286, kIdDetails);
   ListView_SetExtendedListViewStyle(ListViewClientsAlerte,
                                     LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   ImageListTriangles = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0);
@@ -190,6 +191,10 @@ void TFormListeClientsAlerte::Dispose() {
   ::MoveWindow(ListViewClientsAlerte, 0, dessousLibelle, droite, std::max(0, haut - dessousLibelle),
                TRUE);
   FormResize();
+  // A moved control keeps the pixels that it had, and a widened one repaints only its new part:
+  // old pieces of the buttons, of the centred captions and of the header would stay on the
+  // screen. Everything is drawn again once the layout is done.
+  ::RedrawWindow(Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TFormListeClientsAlerte::FormResize() {
