@@ -82,8 +82,9 @@ TEST_F(DialogueTester, DisposeSesControlesEtMontreLeNomDuServeur) {
   EXPECT_EQ(ecran::Texte(dialogue.ButtonTester), "Tester");
   EXPECT_EQ(ecran::Texte(dialogue.ButtonFermer), "Fermer");
   EXPECT_EQ(ecran::Police(dialogue.EditNomServeur).first, "Tahoma");
+  // The designed size, or wider where the explanation needs it (SonTexteTientSurTroisLignes).
   const SIZE client = ecran::TailleClient(dialogue.Handle);
-  EXPECT_EQ(client.cx, platform::Scale(484));
+  EXPECT_GE(client.cx, platform::Scale(484));
   EXPECT_EQ(client.cy, platform::Scale(100));
   // Centred on the screen.
   RECT cadre = {};
@@ -94,7 +95,7 @@ TEST_F(DialogueTester, DisposeSesControlesEtMontreLeNomDuServeur) {
     const RECT memo = ecran::Bornes(dialogue.Memo1);
     const RECT panneau = ecran::Bornes(dialogue.PanelBas);
     const RECT edition = ecran::Bornes(dialogue.EditNomServeur);
-    const RECT attendus[] = {{0, 0, 484, 59}, {0, 59, 484, 100}, {90, 11, 272, 32}};
+    const RECT attendus[] = {{0, 0, client.cx, 59}, {0, 59, client.cx, 100}, {90, 11, 272, 32}};
     EXPECT_TRUE(::EqualRect(&memo, &attendus[0]));
     EXPECT_TRUE(::EqualRect(&panneau, &attendus[1]));
     EXPECT_TRUE(::EqualRect(&edition, &attendus[2]));
@@ -106,6 +107,37 @@ TEST_F(DialogueTester, DisposeSesControlesEtMontreLeNomDuServeur) {
   ::ShowWindow(dialogue.Handle, SW_SHOW);
   ecran::Touche(dialogue.EditNomServeur, VK_ESCAPE);
   EXPECT_FALSE(dialogue.Fermee());
+}
+
+// The explanation keeps its three lines, none wrapped and all in sight, with the font and the
+// scale of this screen (the suite also runs at 144 dots per inch): the memo itself says where it
+// breaks its lines and where it draws them.
+TEST_F(DialogueTester, SonTexteTientSurTroisLignes) {
+  TFormTester dialogue(TReglagesTest{});
+  ::ShowWindow(dialogue.Handle, SW_SHOW);
+  ecran::Pompe();
+  const std::wstring texte = platform::WindowTextWide(dialogue.Memo1);
+  const auto message = [&](UINT code, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return static_cast<long long>(::SendMessageW(dialogue.Memo1, code, wParam, lParam));
+  };
+  EXPECT_EQ(message(EM_GETLINECOUNT), 3);
+  EXPECT_EQ(message(EM_LINEINDEX, 1), static_cast<long long>(texte.find(L"exécutent")));
+  EXPECT_EQ(message(EM_LINEINDEX, 2), static_cast<long long>(texte.find(L"Vous pourrez")));
+  EXPECT_EQ(message(EM_GETFIRSTVISIBLELINE), 0);
+
+  HDC contexte = ::GetDC(dialogue.Memo1);
+  const HGDIOBJ ancienne = ::SelectObject(contexte, reinterpret_cast<HFONT>(message(WM_GETFONT)));
+  TEXTMETRICW metriques = {};
+  ::GetTextMetricsW(contexte, &metriques);
+  ::SelectObject(contexte, ancienne);
+  ::ReleaseDC(dialogue.Memo1, contexte);
+  RECT format = {};
+  message(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const RECT client = ecran::Bornes(dialogue.Memo1);
+  const auto derniere = message(EM_POSFROMCHAR, texte.size() - 1);
+  const int basDerniere = static_cast<short>(HIWORD(derniere)) + metriques.tmHeight;
+  EXPECT_LE(basDerniere, format.bottom) << "the last sentence is out of sight";
+  EXPECT_LE(basDerniere, client.bottom - client.top);
 }
 
 TEST_F(DialogueTester, FaceAuServeurSimuleMontreLeSuccesEtSeFerme) {

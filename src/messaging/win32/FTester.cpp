@@ -59,8 +59,64 @@ TFormTester::TFormTester(TReglagesTest reglages) : FPresentation(*this, reglages
       L"ordinateurs.\r\n"
       L"Vous pourrez ensuite consulter l'historique.",
       ES_MULTILINE | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, 0, kLargeurClient, 59, kIdMemo);
+  AjusteAuTexte();
 
   ::SetWindowTextW(EditNomServeur, platform::WideFromAnsi(FPresentation.FormCreate()).c_str());
+}
+
+// The designed size holds the explanation in the designed face at 96 dots per inch. A face or a
+// scale that draws it wider would wrap its first line and push the last one out of sight: the
+// dialog then grows, centred again, until each line holds on a line of its own and all show.
+void TFormTester::AjusteAuTexte() {
+  const std::wstring texte = platform::WindowTextWide(Memo1);
+  HDC contexte = ::GetDC(Memo1);
+  const HGDIOBJ ancienne =
+      ::SelectObject(contexte, reinterpret_cast<HFONT>(::SendMessageW(Memo1, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metriques = {};
+  ::GetTextMetricsW(contexte, &metriques);
+  int largeurTexte = 0;
+  int lignes = 0;
+  for (std::size_t debut = 0; debut <= texte.size();) {
+    std::size_t fin = texte.find(L"\r\n", debut);
+    if (fin == std::wstring::npos) {
+      fin = texte.size();
+    }
+    // Blanks at the end of a line included: some memos count them when they break lines.
+    RECT mesure = {};
+    ::DrawTextW(contexte, texte.c_str() + debut, static_cast<int>(fin - debut), &mesure,
+                DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+    largeurTexte = std::max(largeurTexte, static_cast<int>(mesure.right - mesure.left));
+    ++lignes;
+    debut = fin + 2;
+  }
+  ::SelectObject(contexte, ancienne);
+  ::ReleaseDC(Memo1, contexte);
+
+  // What the memo keeps around its text: its borders, its margins and the formatting rectangle's
+  // inset.
+  RECT memo = {};
+  ::GetWindowRect(Memo1, &memo);
+  RECT format = {};
+  ::SendMessageW(Memo1, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  RECT client = {};
+  ::GetClientRect(Memo1, &client);
+  const int largeurMemo = memo.right - memo.left;
+  const int hauteurMemo = memo.bottom - memo.top;
+  const int autourLargeur = largeurMemo - (format.right - format.left);
+  const int autourHauteur = hauteurMemo - client.bottom + 2 * format.top;
+  const int plusLarge = std::max(0, largeurTexte + autourLargeur - largeurMemo);
+  const int plusHaut =
+      std::max(0, lignes * static_cast<int>(metriques.tmHeight) + autourHauteur - hauteurMemo);
+  if (plusLarge == 0 && plusHaut == 0) {
+    return;
+  }
+  RECT cadre = {};
+  ::GetWindowRect(Handle, &cadre);
+  const int largeur = cadre.right - cadre.left + plusLarge;
+  const int hauteur = cadre.bottom - cadre.top + plusHaut;
+  ::SetWindowPos(Handle, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - largeur) / 2,
+                 (::GetSystemMetrics(SM_CYSCREEN) - hauteur) / 2, largeur, hauteur,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TFormTester::~TFormTester() {

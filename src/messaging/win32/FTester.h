@@ -33,6 +33,7 @@ public:
 private:
   static LRESULT CALLBACK Procedure(HWND fenetre, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Traite(UINT message, WPARAM wParam, LPARAM lParam);
+  void AjusteAuTexte();
 
   void MontreMessage(const std::string& texte) override;
   void LaisseEchec(std::exception_ptr echec) override;
