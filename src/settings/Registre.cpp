@@ -10,6 +10,13 @@ namespace {
 // The first read fits most values; a longer one is read again at its own size.
 constexpr std::uint32_t kTaillePremiereLecture = 512;
 
+// The view of the registry: the 64-bit one when asked for, otherwise the one that a 32-bit
+// process sees by default, where the installers of the alert installation write the machine's
+// value. A 64-bit build must ask for it; the 32-bit build gets it either way.
+std::uint32_t Vue(bool vue64) {
+  return vue64 ? platform::kKeyWow64_64Key : platform::kKeyWow64_32Key;
+}
+
 } // namespace
 
 std::int32_t& DerniereErreurRegistre() {
@@ -56,7 +63,7 @@ std::int32_t LitValeurChaine(platform::RegistryKey cle, std::string_view nomVale
 
 bool LitChaineRegistre(platform::RegistryKey racine, std::string_view chemin,
                        std::string_view nomValeur, std::string& texte, bool vue64) {
-  const std::uint32_t acces = platform::kKeyRead | (vue64 ? platform::kKeyWow64_64Key : 0);
+  const std::uint32_t acces = platform::kKeyRead | Vue(vue64);
   platform::RegistryKey cle = 0;
   DerniereErreurRegistre() = platform::OpenRegistryKey(racine, chemin, acces, &cle);
   if (DerniereErreurRegistre() != platform::kErrorSuccess) {
@@ -71,7 +78,7 @@ bool LitChaineRegistre(platform::RegistryKey racine, std::string_view chemin,
 bool EcritChaineRegistre(platform::RegistryKey racine, std::string_view chemin, bool cree,
                          std::string_view nomValeur, std::string_view texte, bool vue64) {
   DerniereErreurRegistre() = platform::kErrorSuccess;
-  const std::uint32_t acces = platform::kKeyAllAccess | (vue64 ? platform::kKeyWow64_64Key : 0);
+  const std::uint32_t acces = platform::kKeyAllAccess | Vue(vue64);
   platform::RegistryKey cle = 0;
   DerniereErreurRegistre() = cree ? platform::CreateRegistryKey(racine, chemin, 0, acces, &cle)
                                   : platform::OpenRegistryKey(racine, chemin, acces, &cle);

@@ -7,7 +7,8 @@
 #include <string_view>
 
 // The registry string operations of the settings. LitChaineRegistre and EcritChaineRegistre keep
-// the Windows code of their last step in DerniereErreurRegistre.
+// the Windows code of their last step in DerniereErreurRegistre. Both work in the 64-bit view of
+// the registry when vue64 is set, in the 32-bit view otherwise, whatever the program's own size.
 
 /// The key that holds the settings, under HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
 inline constexpr std::string_view kCleSentivos = "SOFTWARE\\Varnesk\\Pelorin\\Sentivos";

@@ -41,6 +41,24 @@ std::string ValeurSysteme(HKEY racine, const char* nom) {
   return std::string(tampon);
 }
 
+// Runs the system's own registry tool, reg.exe, with these arguments; its exit code.
+DWORD Reg(std::string arguments) {
+  std::string ligne = "reg.exe " + arguments;
+  STARTUPINFOA demarrage{};
+  demarrage.cb = sizeof demarrage;
+  PROCESS_INFORMATION processus{};
+  if (!::CreateProcessA(nullptr, ligne.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &demarrage, &processus)) {
+    return ::GetLastError();
+  }
+  ::WaitForSingleObject(processus.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(processus.hProcess, &code);
+  ::CloseHandle(processus.hThread);
+  ::CloseHandle(processus.hProcess);
+  return code;
+}
+
 class ReglagesWindows : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -102,6 +120,26 @@ TEST_F(ReglagesWindows, LesReplisDuRegistreEtLaSauvegarde) {
   ReinitialiseVariables();
   ChargeVariables();
   EXPECT_EQ(NomServeur(), "SRV-MACHINE");
+}
+
+// The machine's value as a 32-bit installer writes it, in the 32-bit view of the machine's keys
+// (written here by reg.exe, in the test prefix's registry): a 64-bit build reads it there, and
+// the close stores it for the user instead of the computer's name.
+TEST_F(ReglagesWindows, LaValeurMachineEstCelleDeLaVue32Bits) {
+  // The machine's own keys for this test; the user's stay the test's.
+  ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+  const std::string cle = "HKLM\\SOFTWARE\\Varnesk\\Pelorin\\Sentivos";
+  if (Reg("add " + cle + " /v NomServeur /d SRV-32 /reg:32 /f") != 0) {
+    GTEST_SKIP() << "reg.exe cannot write the machine's keys here (an administrator's right)";
+  }
+  Arguments({"D:\\Traces"});
+  ChargeVariables();
+  const std::string lu = NomServeur();
+  const bool sauve = SauveNomServeur();
+  Reg("delete " + cle + " /v NomServeur /reg:32 /f");
+  EXPECT_EQ(lu, "SRV-32");
+  EXPECT_TRUE(sauve);
+  EXPECT_EQ(ValeurSysteme(HKEY_CURRENT_USER, "NomServeur"), "SRV-32");
 }
 
 } // namespace
