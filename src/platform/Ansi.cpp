@@ -38,6 +38,32 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return out;
 }
 
+std::u16string Utf16FromAnsi(std::string_view ansi) {
+  std::u16string out(ansi.size(), u'\0');
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    out[i] = static_cast<char16_t>(AnsiCodePoint(static_cast<unsigned char>(ansi[i])));
+  }
+  return out;
+}
+
+std::string AnsiFromUtf16(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t c = utf16[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF) {
+      ++i;
+      out += '?';
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      out += '?';
+    } else {
+      out += VersAnsi(c);
+    }
+  }
+  return out;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

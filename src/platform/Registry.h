@@ -11,7 +11,8 @@ namespace platform {
 // names compared without regard to case, values stored as bytes with a type. Every operation
 // returns a Windows error code, 0 for success.
 //
-// On Windows these are the system's own calls.
+// On Windows these are the system's own calls, in their wide forms: names and text data are
+// converted from and to Windows-1252 (one byte a UTF-16 unit, so sizes count the same).
 //
 // On POSIX each root is one text file in a registry export format ("REGEDIT4" or version 5,
 // see RegistryHive.h), which an administrator can read and edit (see RegistryHivePath). Names

@@ -13,6 +13,16 @@ TEST(Ansi, ChaqueOctetSurvitAuPassageParUtf8) {
     tous += static_cast<char>(octet);
   }
   EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(tous)), tous);
+  EXPECT_EQ(AnsiFromUtf16(Utf16FromAnsi(tous)), tous);
+}
+
+TEST(Ansi, VersUtf16EtRetour) {
+  EXPECT_EQ(Utf16FromAnsi("c\x9Cur \x80 \xE9"), u"cœur € é");
+  EXPECT_EQ(AnsiFromUtf16(u"cœur € é"), "c\x9Cur \x80 \xE9");
+  EXPECT_EQ(AnsiFromUtf16(u"Łódź 日本"), "?\xF3" "d? ??");
+  // A surrogate pair is one character; a lone surrogate is one too.
+  EXPECT_EQ(AnsiFromUtf16(u"a😀b"), "a?b");
+  EXPECT_EQ(AnsiFromUtf16(std::u16string{u'a', char16_t{0xD800}, u'b'}), "a?b");
 }
 
 struct CasConversion {

@@ -10,16 +10,12 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int commandeAffichage) {
   INITCOMMONCONTROLSEX controles = {sizeof controles, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
   ::InitCommonControlsEx(&controles);
-  // The arguments in the ANSI code page, as the runtime of a program of that code page gives them.
+  // The arguments in the program's code page, Windows-1252, whatever the system's.
   int nombre = 0;
   LPWSTR* larges = ::CommandLineToArgvW(::GetCommandLineW(), &nombre);
   std::vector<std::string> arguments;
   for (int i = 0; i < nombre; ++i) {
-    const int taille = ::WideCharToMultiByte(CP_ACP, 0, larges[i], -1, nullptr, 0, "?", nullptr);
-    std::string argument(static_cast<std::size_t>(std::max(taille, 1)), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, larges[i], -1, argument.data(), taille, "?", nullptr);
-    argument.resize(argument.size() - 1);
-    arguments.push_back(std::move(argument));
+    arguments.push_back(platform::AnsiFromWide(larges[i]));
   }
   ::LocalFree(larges);
   std::vector<char*> argv;

@@ -1,6 +1,7 @@
 #include "platform/FileSearch.h"
 
 #include "platform/SystemError.h"
+#include "platform/win32/Large.h"
 
 #include <utility>
 #include <windows.h>
@@ -29,17 +30,17 @@ void SearchHandle::reset() {
 
 namespace {
 
-void Remplit(const WIN32_FIND_DATAA& trouve, FindData& data) {
+void Remplit(const WIN32_FIND_DATAW& trouve, FindData& data) {
   data.Attributes = trouve.dwFileAttributes;
-  data.FileName = trouve.cFileName;
+  data.FileName = Etroit(trouve.cFileName);
   data.SystemName = data.FileName;
 }
 
 } // namespace
 
 SearchHandle FindFirst(const std::string& pattern, FindData& data) {
-  WIN32_FIND_DATAA trouve{};
-  const HANDLE handle = ::FindFirstFileA(pattern.c_str(), &trouve);
+  WIN32_FIND_DATAW trouve{};
+  const HANDLE handle = ::FindFirstFileW(Large(pattern).c_str(), &trouve);
   if (handle == INVALID_HANDLE_VALUE) {
     return SearchHandle();
   }
@@ -54,8 +55,8 @@ bool FindNext(SearchHandle& handle, FindData& data) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  WIN32_FIND_DATAA trouve{};
-  if (!::FindNextFileA(handle.get()->Handle, &trouve)) {
+  WIN32_FIND_DATAW trouve{};
+  if (!::FindNextFileW(handle.get()->Handle, &trouve)) {
     return false;
   }
   Remplit(trouve, data);

@@ -2,6 +2,7 @@
 
 #include "platform/FileReading.h"
 #include "platform/SystemError.h"
+#include "platform/win32/Large.h"
 
 #include <algorithm>
 #include <new>
@@ -78,7 +79,7 @@ std::int32_t GetFileState(const std::string& path, FileState& state) {
     return kErrorInvalidName;
   }
   // Opened for its attributes only, which no writer's sharing refuses.
-  Fichier fichier(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+  Fichier fichier(::CreateFileW(Large(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
   if (fichier.get() == INVALID_HANDLE_VALUE) {
@@ -99,8 +100,8 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   if (path.find('\0') != std::string::npos) {
     return Echec(kErrorInvalidName, buffer);
   }
-  Fichier fichier(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  Fichier fichier(::CreateFileW(Large(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (fichier.get() == INVALID_HANDLE_VALUE) {
     return Echec(LastError(), buffer);
   }
@@ -174,7 +175,7 @@ std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes
                                  std::to_string(::GetTickCount64()) + ".tmp";
   std::int32_t code = kErrorSuccess;
   {
-    Fichier fichier(::CreateFileA(temporaire.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    Fichier fichier(::CreateFileW(Large(temporaire).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (fichier.get() == INVALID_HANDLE_VALUE) {
       return LastError();
@@ -191,12 +192,12 @@ std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes
       code = LastError();
     }
   }
-  if (code == kErrorSuccess && !::MoveFileExA(temporaire.c_str(), path.c_str(),
+  if (code == kErrorSuccess && !::MoveFileExW(Large(temporaire).c_str(), Large(path).c_str(),
                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     code = LastError();
   }
   if (code != kErrorSuccess) {
-    ::DeleteFileA(temporaire.c_str());
+    ::DeleteFileW(Large(temporaire).c_str());
   }
   return code;
 }

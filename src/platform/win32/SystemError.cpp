@@ -1,5 +1,7 @@
 #include "platform/SystemError.h"
 
+#include "platform/win32/Large.h"
+
 #include <cerrno>
 #include <windows.h>
 
@@ -50,11 +52,11 @@ std::int32_t ErrorFromStd(const std::error_code& code) {
 
 std::string SystemMessage(std::int32_t code) {
   // A text longer than the buffer makes the call fail: the text is then empty.
-  char tampon[256] = {};
+  wchar_t tampon[256] = {};
   const DWORD longueur =
-      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(code), 0, tampon, sizeof tampon, nullptr);
-  std::string texte(tampon, longueur < sizeof tampon ? longueur : 0);
+      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(code), 0, tampon, 256, nullptr);
+  std::string texte = Etroit(std::wstring_view(tampon, longueur < 256 ? longueur : 0));
   while (!texte.empty() &&
          (static_cast<unsigned char>(texte.back()) <= 32 || texte.back() == '.')) {
     texte.pop_back();

@@ -2,6 +2,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
+#include "platform/win32/Large.h"
 
 #include <algorithm>
 #include <mutex>
@@ -189,13 +190,14 @@ std::string ResolveHostIPv4(const std::string& name) {
   DemarreWinsock();
   if (EstAdresseIPv4(name))
     return name;
-  addrinfo indications{};
+  ADDRINFOW indications{};
   indications.ai_family = AF_INET;
   indications.ai_socktype = SOCK_STREAM;
-  addrinfo* resultats = nullptr;
+  ADDRINFOW* resultats = nullptr;
   // The resolver's code is a Winsock code (11001 for an unknown name), given as it comes.
-  std::int32_t code = name.empty() ? kWsaHostNotFound
-                                   : ::getaddrinfo(name.c_str(), nullptr, &indications, &resultats);
+  std::int32_t code = name.empty()
+                          ? kWsaHostNotFound
+                          : ::GetAddrInfoW(Large(name).c_str(), nullptr, &indications, &resultats);
   if (code != 0 || resultats == nullptr) {
     if (code == 0)
       code = kWsaHostNotFound;
@@ -205,7 +207,7 @@ std::string ResolveHostIPv4(const std::string& name) {
   char texte[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(resultats->ai_addr)->sin_addr, texte,
               sizeof texte);
-  ::freeaddrinfo(resultats);
+  ::FreeAddrInfoW(resultats);
   return texte;
 }
 

@@ -1,13 +1,13 @@
 #include "platform/win32ui/Controls.h"
 
+#include "platform/Ansi.h"
+
 #include <utility>
 #include <vector>
 #include <windowsx.h>
 
 namespace platform {
 namespace {
-
-constexpr UINT kCodePage = 1252;
 
 MessageBoxFunction& InstalledBox() {
   static MessageBoxFunction box;
@@ -97,27 +97,12 @@ ATOM Register(const wchar_t* name, WNDPROC procedure, LPCWSTR cursor, HICON icon
 } // namespace
 
 std::wstring WideFromAnsi(std::string_view ansi) {
-  if (ansi.empty()) {
-    return {};
-  }
-  const int taille =
-      ::MultiByteToWideChar(kCodePage, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring large(static_cast<std::size_t>(taille), L'\0');
-  ::MultiByteToWideChar(kCodePage, 0, ansi.data(), static_cast<int>(ansi.size()), large.data(),
-                        taille);
-  return large;
+  const std::u16string large = Utf16FromAnsi(ansi);
+  return std::wstring(large.begin(), large.end());
 }
 
 std::string AnsiFromWide(std::wstring_view wide) {
-  if (wide.empty()) {
-    return {};
-  }
-  const int taille = ::WideCharToMultiByte(kCodePage, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, "?", nullptr);
-  std::string ansi(static_cast<std::size_t>(taille), '\0');
-  ::WideCharToMultiByte(kCodePage, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(),
-                        taille, "?", nullptr);
-  return ansi;
+  return AnsiFromUtf16(std::u16string(wide.begin(), wide.end()));
 }
 
 std::wstring WindowTextWide(HWND window) {

@@ -13,7 +13,8 @@ namespace platform {
 // screen; the windows' font; message boxes and the error box for a failure that an event handler
 // lets through; the panels and splitters that the layouts are made of; and the message loops.
 
-/// Windows-1252 bytes to UTF-16, and back ("?" for a character that the code page lacks).
+/// Windows-1252 bytes to UTF-16, and back ("?" for a character that the code page lacks): the
+/// program's code page, the same as at every other boundary with the system.
 std::wstring WideFromAnsi(std::string_view ansi);
 std::string AnsiFromWide(std::wstring_view wide);
 /// The text of a window or control.

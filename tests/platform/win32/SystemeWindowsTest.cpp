@@ -2,12 +2,17 @@
 // system's texts and the message pump's filters.
 
 #include "../Portable.h"
+#include "../RegistreTemporaire.h"
 #include "../RepertoireTemporaire.h"
+#include "platform/Environment.h"
+#include "platform/FileSearch.h"
 #include "platform/Files.h"
 #include "platform/MessagePump.h"
+#include "platform/Registry.h"
 #include "platform/SystemError.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
 #include <vector>
 // clang-format off
@@ -32,6 +37,50 @@ TEST(ReadWholeFileWindows, UnFichierOuvertEnEcritureEstRefuseJusquASaFermeture) 
   }
   ASSERT_EQ(ReadWholeFile(chemin, tampon), kErrorSuccess);
   EXPECT_EQ(tampon.view(), "ligne\r\n");
+}
+
+// The program's texts are Windows-1252 at every boundary with the system, whatever the system's
+// ANSI code page: the suite runs this again under a Polish locale (code page 1250, which lacks
+// "œ" and has other letters at its bytes). A file name, a registry value and an environment
+// variable with "œ" (9C) reach the system as that letter and come back as the same byte.
+TEST(PageDeCodeWindows, LesTextesPassentEnWindows1252) {
+  std::cout << "code page " << ::GetACP() << "\n";
+  RepertoireTemporaire repertoire;
+  const std::string nom = "Alertes-c\x9Cur.log";
+  const std::string chemin = repertoire.Chemin() + "\\" + nom;
+  ASSERT_EQ(WriteFileAtomically(chemin, "ligne\r\n"), kErrorSuccess);
+  std::wstring cheminLarge(repertoire.Chemin().begin(), repertoire.Chemin().end());
+  cheminLarge += L"\\Alertes-c\u0153ur.log";
+  EXPECT_NE(::GetFileAttributesW(cheminLarge.c_str()), INVALID_FILE_ATTRIBUTES);
+  FindData trouve;
+  SearchHandle recherche = FindFirst(repertoire.Chemin() + "\\Alertes*.log", trouve);
+  ASSERT_TRUE(recherche);
+  EXPECT_EQ(trouve.FileName, nom);
+  FindClose(recherche);
+  FileBuffer tampon;
+  EXPECT_EQ(ReadWholeFile(chemin, tampon), kErrorSuccess);
+
+  RegistreTemporaire registre;
+  RegistryKey cle = 0;
+  ASSERT_EQ(CreateRegistryKey(kHkeyCurrentUser, "SOFTWARE\\Essai", 0, kKeyAllAccess, &cle), 0);
+  const std::string valeur("SRV-c\x9Cur", 9);
+  ASSERT_EQ(SetRegistryValue(cle, "Nom", kRegSz, valeur.c_str(), 10), 0);
+  wchar_t lu[32] = {};
+  DWORD taille = sizeof lu;
+  EXPECT_EQ(::RegGetValueW(reinterpret_cast<HKEY>(cle), nullptr, L"Nom", RRF_RT_REG_SZ, nullptr, lu,
+                           &taille),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(lu), L"SRV-c\u0153ur");
+  char relu[32] = {};
+  std::uint32_t tailleRelue = sizeof relu;
+  EXPECT_EQ(QueryRegistryValue(cle, "Nom", nullptr, relu, &tailleRelue), 0);
+  EXPECT_EQ(std::string(relu, tailleRelue), valeur + '\0');
+  CloseRegistryKey(cle);
+
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"ALERTES_ESSAI", L"c\u0153ur"));
+  char developpe[64] = {};
+  EXPECT_EQ(ExpandEnvironment("%ALERTES_ESSAI%", developpe, sizeof developpe), 5u);
+  EXPECT_EQ(std::string(developpe), "c\x9Cur");
 }
 
 TEST(SystemMessageWindows, LesTextesDuSysteme) {
