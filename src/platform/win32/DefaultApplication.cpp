@@ -1,6 +1,7 @@
 #include "platform/DefaultApplication.h"
 
 #include "platform/SystemError.h"
+#include "platform/win32/Large.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -12,7 +13,7 @@ std::int32_t OpenWithDefaultApplication(const std::string& path) {
   // Some handlers of the verb are COM objects; the shell asks for a single-threaded apartment.
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const auto resultat = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      ::ShellExecuteW(nullptr, L"open", Large(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   const std::int32_t derniere = LastError();
   if (SUCCEEDED(com)) {
     ::CoUninitialize();

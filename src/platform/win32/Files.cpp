@@ -129,20 +129,20 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
 
 std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,
                                 std::string_view bytes, std::string& path) {
-  char dossier[MAX_PATH + 1];
-  const DWORD longueur = ::GetTempPathA(sizeof dossier, dossier);
+  wchar_t dossier[MAX_PATH + 1];
+  const DWORD longueur = ::GetTempPathW(MAX_PATH + 1, dossier);
   if (longueur == 0 || longueur > MAX_PATH) {
     return longueur == 0 ? LastError() : kErrorFilenameTooLong;
   }
   // A name that no file has yet: CREATE_NEW refuses one that exists, and the next is tried.
   for (unsigned essai = 0;; ++essai) {
-    const std::string chemin = std::string(dossier, longueur) + std::string(prefix) +
+    const std::string chemin = Etroit(std::wstring_view(dossier, longueur)) + std::string(prefix) +
                                std::to_string(::GetCurrentProcessId()) + "-" +
                                std::to_string(::GetTickCount64()) + "-" + std::to_string(essai) +
                                std::string(suffix);
     std::int32_t code = kErrorSuccess;
     {
-      Fichier fichier(::CreateFileA(chemin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      Fichier fichier(::CreateFileW(Large(chemin).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
       if (fichier.get() == INVALID_HANDLE_VALUE) {
         code = LastError();
@@ -161,7 +161,7 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
       }
     }
     if (code != kErrorSuccess) {
-      ::DeleteFileA(chemin.c_str());
+      ::DeleteFileW(Large(chemin).c_str());
       return code;
     }
     path = chemin;
