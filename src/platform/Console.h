@@ -23,8 +23,8 @@ std::vector<std::string> ProgramArgumentsUtf8(int argc, char** argv);
 
 /// An argument of ProgramArgumentsUtf8 that names a file or a directory, as the system names it:
 /// on POSIX the very bytes that were given, so that any name reaches the system unchanged; on
-/// Windows in the ANSI code page, as the "A" entry points take it (what the code page lacks
-/// becomes "?", as for the window's arguments).
+/// Windows in the program's code page, Windows-1252, which the platform layer hands to the wide
+/// entry points (what the code page lacks becomes "?", as for the window's arguments).
 std::string PathArgument(std::string_view argument);
 
 } // namespace platform

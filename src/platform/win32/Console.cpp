@@ -1,5 +1,7 @@
 #include "platform/Console.h"
 
+#include "platform/Ansi.h"
+
 #include <algorithm>
 #include <string>
 // clang-format off
@@ -88,18 +90,9 @@ std::vector<std::string> ProgramArgumentsUtf8(int argc, char** argv) {
 }
 
 std::string PathArgument(std::string_view argument) {
-  const int longueur = static_cast<int>(std::min<std::size_t>(argument.size(), 1 << 30));
-  if (longueur == 0) {
-    return {};
-  }
-  const int larges = ::MultiByteToWideChar(CP_UTF8, 0, argument.data(), longueur, nullptr, 0);
-  std::wstring texte(static_cast<std::size_t>(larges), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, argument.data(), longueur, texte.data(), larges);
-  const int taille =
-      ::WideCharToMultiByte(CP_ACP, 0, texte.data(), larges, nullptr, 0, "?", nullptr);
-  std::string resultat(static_cast<std::size_t>(taille), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, texte.data(), larges, resultat.data(), taille, "?", nullptr);
-  return resultat;
+  // The program's code page, Windows-1252, as every text that goes to the system here: the wide
+  // entry points take it from there.
+  return Utf8ToAnsi(argument);
 }
 
 bool WriteStandardStream(StandardStream stream, std::string_view utf8) {
