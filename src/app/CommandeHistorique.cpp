@@ -462,7 +462,7 @@ int Rapport(const TArguments& lus, const TGroupesAlertes& groupes, std::ostream&
     code = platform::WriteFileAtomically(chemin, page.view());
   } else {
     code = platform::WriteTemporaryFile("rapport-alertes-", ".html", page.view(), chemin);
-    cheminAffiche = Utf8(chemin);
+    cheminAffiche = platform::PathToUtf8(chemin);
   }
   if (code != 0) {
     err << "alertes : impossible d'écrire le rapport"

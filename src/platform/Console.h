@@ -27,4 +27,7 @@ std::vector<std::string> ProgramArgumentsUtf8(int argc, char** argv);
 /// entry points (what the code page lacks becomes "?", as for the window's arguments).
 std::string PathArgument(std::string_view argument);
 
+/// A path as the system names it (PathArgument, WriteTemporaryFile), in UTF-8 to be shown.
+std::string PathToUtf8(std::string_view path);
+
 } // namespace platform

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-/// Opens the file (path in the ANSI code page) in the program that the user's desktop opens it
+/// Opens the file (path as the system names it, see PathArgument) in the program that the user's desktop opens it
 /// with, as a double click would: the shell's "open" verb on Windows, xdg-open elsewhere.
 /// Returns once that program has taken the file: 0, or the Windows code of the failure
 /// (kErrorNoAssociation when nothing opens such a file, or the opener failed).

@@ -86,7 +86,8 @@ std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer);
 std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 /// Writes the bytes to a new file in the system's folder for temporary files, named prefix, a
-/// part that no other file there has, then suffix, and gives its path (ANSI code page). The file
+/// part that no other file there has, then suffix, and gives its path as the system
+/// names it (see PathArgument). The file
 /// stays when the program ends, for a program that opens it later. On POSIX only the user can
 /// read it. Returns 0 or the Windows code of the failure, with no file left behind.
 std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,

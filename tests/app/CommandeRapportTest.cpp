@@ -77,7 +77,9 @@ TEST_F(CommandeRapportTest, OuvrirPasseLaPageAuNavigateur) {
     GTEST_SKIP() << "the shell's open verb would start the real browser of the machine";
   }
   const std::filesystem::path outils = FRegistre.Racine() / "outils";
-  const std::filesystem::path temporaire = FRegistre.Racine() / "tmp";
+  // Names that Windows-1252 cannot write: they reach the system and the opener as they are.
+  const std::filesystem::path temporaire = FRegistre.Racine() / "tmp-\xC5\x81\xC3\xB3"
+                                                                "d\xC5\xBA";
   const std::filesystem::path recu = FRegistre.Racine() / "recu";
   std::filesystem::create_directories(outils);
   std::filesystem::create_directories(temporaire);
@@ -92,7 +94,8 @@ TEST_F(CommandeRapportTest, OuvrirPasseLaPageAuNavigateur) {
   portable::DefinitVariable("TMPDIR", temporaire.string());
 
   ouvreur(0);
-  const std::filesystem::path fichier = FRegistre.Racine() / "page.html";
+  const std::filesystem::path fichier = FRegistre.Racine() / "page-\xC5\x81\xC3\xB3"
+                                                             "d\xC5\xBA.html";
   const int avecSortie = Lance({"--ouvrir", "--sortie", fichier.string()});
   const std::string recuAvecSortie = Lit(recu);
   const std::string sortieAvecSortie = FSortie.str();

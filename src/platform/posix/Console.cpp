@@ -36,4 +36,8 @@ std::string PathArgument(std::string_view argument) {
   return std::string(argument);
 }
 
+std::string PathToUtf8(std::string_view path) {
+  return std::string(path);
+}
+
 } // namespace platform

@@ -15,7 +15,7 @@ extern char** environ;
 namespace platform {
 
 std::int32_t OpenWithDefaultApplication(const std::string& path) {
-  std::string chemin = SystemPath(path);
+  std::string chemin = path;
   if (chemin.empty() || chemin.find('\0') != std::string::npos) {
     return kErrorInvalidName;
   }

@@ -131,7 +131,7 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
     ::unlink(modele.c_str());
     return ErrorFromErrno(erreur);
   }
-  path = Utf8ToAnsi(modele);
+  path = modele;
   return kErrorSuccess;
 }
 

@@ -95,6 +95,10 @@ std::string PathArgument(std::string_view argument) {
   return Utf8ToAnsi(argument);
 }
 
+std::string PathToUtf8(std::string_view path) {
+  return AnsiToUtf8(path);
+}
+
 bool WriteStandardStream(StandardStream stream, std::string_view utf8) {
   const HANDLE handle =
       ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
