@@ -25,8 +25,8 @@ long long Resident() {
 // of the generated files; the bytes appended.
 long long AjouteAlerte(const std::string& fichier, int numero, int envois, int vues) {
   char date[32];
-  std::snprintf(date, sizeof date, "01/01/2030 %02d:%02d:%02d", 8 + numero / 3600,
-                numero / 60 % 60, numero % 60);
+  std::snprintf(date, sizeof date, "01/01/2030 %02d:%02d:%02d", 8 + numero / 3600, numero / 60 % 60,
+                numero % 60);
   std::string texte;
   char ligne[160];
   for (int i = 0; i < envois; ++i) {
@@ -63,35 +63,35 @@ int main(int argc, char** argv) {
   for (int i = 0; i < repetitions + 1; ++i) {
     THistoriqueAlertes neuf;
     const auto debut = Horloge::now();
-    const TGroupesAlertes groupes = neuf.Rafraichit(repertoire.Chemin(), message);
+    neuf.MetAJour(repertoire.Chemin(), message);
     if (i > 0) { // the first one fills the page cache
       complets.push_back(Secondes(debut));
     }
   }
 
   THistoriqueAlertes historique;
-  historique.Rafraichit(repertoire.Chemin(), message);
+  historique.MetAJour(repertoire.Chemin(), message);
   std::vector<double> nouvelles, inchangees;
   int numero = 0;
   for (int i = 0; i < repetitions; ++i) {
     AjouteAlerte(fichier, numero++, 5000, 3000);
     auto debut = Horloge::now();
-    TGroupesAlertes groupes = historique.Rafraichit(repertoire.Chemin(), message);
+    historique.MetAJour(repertoire.Chemin(), message);
     nouvelles.push_back(Secondes(debut));
     debut = Horloge::now();
-    groupes = historique.Rafraichit(repertoire.Chemin(), message);
+    historique.MetAJour(repertoire.Chemin(), message);
     inchangees.push_back(Secondes(debut));
   }
 
   // A directory that grows between refreshes, as a window would see it over a day.
-  historique.Rafraichit(repertoire.Chemin(), message);
+  historique.MetAJour(repertoire.Chemin(), message);
   const long long avant = Resident();
   long long ajoutes = 0;
   long long lignesAjoutees = 0;
   for (int i = 0; i < 100; ++i) {
     ajoutes += AjouteAlerte(fichier, numero++, 50, 30);
     lignesAjoutees += 80;
-    TGroupesAlertes groupes = historique.Rafraichit(repertoire.Chemin(), message);
+    historique.MetAJour(repertoire.Chemin(), message);
   }
   const long long croissance = Resident() - avant;
 

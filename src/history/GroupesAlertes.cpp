@@ -2,6 +2,7 @@
 
 #include "platform/Parallel.h"
 #include "platform/SystemError.h"
+#include "trace/ChargeurTraces.h"
 #include "trace/MemesOctets.h"
 
 #include <algorithm>
@@ -151,11 +152,29 @@ void VideGroupes(TGroupesAlertes& groupes) {
 
 TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message,
                               std::vector<TFichierIgnore>* ignores) {
-  TListeAlertes liste;
-  LitTracesAlertes(repertoire, liste, message, {}, ignores);
-  TrieAlertes(&liste);
-  const bool entrees = !liste.empty();
-  TGroupesAlertes groupes = GroupeAlertes(liste);
+  if (ignores != nullptr) {
+    ignores->clear();
+  }
+  // One refresh of a loader of its own, whose order the grouping then takes over.
+  TChargeurTraces chargeur;
+  chargeur.Rafraichit(repertoire, message);
+  if (ignores != nullptr) {
+    try {
+      *ignores = chargeur.FichiersIgnores(repertoire);
+    } catch (const std::bad_alloc&) {
+      // The report is left out; the load itself stands.
+    }
+  }
+  const auto stock = chargeur.Stock();
+  std::vector<TUneAlerte*> ordre = chargeur.PrendOrdre();
+  const bool entrees = !ordre.empty();
+  TGroupesAlertes groupes;
+  try {
+    groupes = GroupeOrdre(std::move(ordre), stock, kSeuilDeuxTranches, nullptr);
+  } catch (const std::bad_alloc&) {
+    // The entries were being written over in place: none can be shown.
+    groupes.clear();
+  }
   if (entrees && groupes.empty() && message.empty()) {
     message = platform::SystemMessage(platform::kErrorNotEnoughMemory);
   }

@@ -41,7 +41,8 @@ TGroupesAlertes GroupeOrdre(std::vector<TUneAlerte*> entrees,
 /// Frees the groups and their entries and empties the collection.
 void VideGroupes(TGroupesAlertes& groupes);
 
-/// The refresh without a window: loads the directory, orders the entries and groups them.
+/// The refresh without a window: the groups of one refresh of a loader of its own (a single
+/// full load of the directory).
 /// message receives the loader's text (empty on success); the groups are those of the entries
 /// that were loaded, none after a problem with the directory. `ignores`, when given, receives
 /// the files that the load passed over or read in part (LitTracesAlertes).

@@ -8,24 +8,6 @@
 THistoriqueAlertes::THistoriqueAlertes(TReglagesChargement reglages, std::size_t seuilDeuxTranches)
     : FChargeur(reglages), FSeuil(seuilDeuxTranches) {}
 
-TGroupesAlertes THistoriqueAlertes::Rafraichit(const std::string& repertoire,
-                                               std::string& message) {
-  MetAJour(repertoire, message);
-  TGroupesAlertes copies;
-  try {
-    copies.reserve(FGroupes.size());
-    for (const auto& g : FGroupes) {
-      copies.push_back(std::make_unique<GroupeAlerte>(*g));
-    }
-  } catch (const std::bad_alloc&) {
-    copies.clear();
-    if (message.empty() && !FGroupes.empty()) {
-      message = platform::SystemMessage(platform::kErrorNotEnoughMemory);
-    }
-  }
-  return copies;
-}
-
 std::int32_t THistoriqueAlertes::MetAJour(const std::string& repertoire, std::string& message) {
   const std::int32_t code = FChargeur.Rafraichit(repertoire, message);
   const std::vector<TUneAlerte*>& ordre = FChargeur.Ordre();

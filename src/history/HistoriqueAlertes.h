@@ -19,13 +19,9 @@ public:
   explicit THistoriqueAlertes(TReglagesChargement reglages = {},
                               std::size_t seuilDeuxTranches = kSeuilDeuxTranches);
 
-  /// Brings the history up to date and returns its groups, in a collection of the caller's own.
+  /// Brings the history up to date; its groups are then read through Groupes(), never copied.
   /// message receives the loader's text (empty on success); after a problem with the directory
-  /// there is no group.
-  TGroupesAlertes Rafraichit(const std::string& repertoire, std::string& message);
-
-  /// The same, for a holder that reads Groupes() instead of taking a collection of its own.
-  /// Returns the loader's code.
+  /// there is no group. Returns the loader's code.
   std::int32_t MetAJour(const std::string& repertoire, std::string& message);
 
   /// The groups of the last refresh.
@@ -47,11 +43,14 @@ private:
 };
 
 /// A refresh as a function, over a history of its own that lives as long as the function: each
-/// call gives what ChargeGroupes gives, reading only what changed since the last call.
-inline std::function<TGroupesAlertes(const std::string&, std::string&)>
+/// call gives what ChargeGroupes gives, reading only what changed since the last call. The
+/// groups given are the history's own, valid until the next call; whoever holds them keeps the
+/// history alive.
+inline std::function<std::shared_ptr<const TGroupesAlertes>(const std::string&, std::string&)>
 RafraichissementIncremental() {
   return [historique = std::make_shared<THistoriqueAlertes>()](const std::string& repertoire,
                                                                std::string& message) {
-    return historique->Rafraichit(repertoire, message);
+    historique->MetAJour(repertoire, message);
+    return std::shared_ptr<const TGroupesAlertes>(historique, &historique->Groupes());
   };
 }

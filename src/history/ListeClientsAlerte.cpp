@@ -47,7 +47,7 @@ void TListeClientsAlerte::ButtonFermerClick() {
 }
 
 void TListeClientsAlerte::ListBoxDateAlertesClick(int index) {
-  FDateChoisie = index >= 0 && static_cast<std::size_t>(index) < FGroupes.size() ? index : -1;
+  FDateChoisie = index >= 0 && static_cast<std::size_t>(index) < NombreDates() ? index : -1;
   AfficheGroupe(index);
 }
 
@@ -74,7 +74,7 @@ void TListeClientsAlerte::ListViewClientsAlerteColumnClick(int colonne) {
 }
 
 void TListeClientsAlerte::VideGroupes() {
-  FGroupes.clear();
+  FGroupes.reset();
   FDateChoisie = -1;
   FVue.DatesChangees();
 }
@@ -87,20 +87,20 @@ void TListeClientsAlerte::Actualise() {
   try {
     FGroupes = FChargeGroupes(RepertoireAlertes(), message);
   } catch (const std::bad_alloc&) {
-    FGroupes.clear();
+    FGroupes.reset();
     message = platform::SystemMessage(platform::kErrorNotEnoughMemory);
   }
   if (!message.empty()) {
     FVue.MontreMessage(message);
   }
-  FDateChoisie = static_cast<int>(FGroupes.size()) - 1;
+  FDateChoisie = static_cast<int>(NombreDates()) - 1;
   FVue.DatesChangees();
   ListBoxDateAlertesClick(FDateChoisie);
 }
 
 void TListeClientsAlerte::AfficheGroupe(int index) {
-  if (index >= 0 && static_cast<std::size_t>(index) < FGroupes.size()) {
-    const GroupeAlerte& groupe = *FGroupes[index];
+  if (index >= 0 && static_cast<std::size_t>(index) < NombreDates()) {
+    const GroupeAlerte& groupe = *(*FGroupes)[index];
     FLibelleDetails = platform::Ansi("Détails de l'alerte du ") + std::string(groupe.DateTexte);
     RemplitDetails(groupe);
     return;

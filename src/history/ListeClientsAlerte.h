@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,10 @@ public:
 // builds the controls, forwards their events here and shows the state it reads back.
 class TListeClientsAlerte {
 public:
-  /// What a refresh reads: the groups of a trace directory and the loader's message.
-  using TChargeGroupes =
-      std::function<TGroupesAlertes(const std::string& repertoire, std::string& message)>;
+  /// What a refresh reads: the groups of a trace directory and the loader's message. The groups
+  /// may be the loader's own, read in place until the next refresh.
+  using TChargeGroupes = std::function<std::shared_ptr<const TGroupesAlertes>(
+      const std::string& repertoire, std::string& message)>;
 
   /// The settings are decided from arguments, the program's own (ANSI); the test dialog of
   /// "Tester..." uses reglagesTest; a refresh reads through chargeGroupes, by default a history
@@ -75,8 +77,8 @@ public:
   void MarqueColonneTriee(int colonne, bool ascendant);
 
   // What the window shows.
-  std::size_t NombreDates() const { return FGroupes.size(); }
-  std::string_view TexteDate(std::size_t index) const { return FGroupes[index]->DateTexte; }
+  std::size_t NombreDates() const { return FGroupes ? FGroupes->size() : 0; }
+  std::string_view TexteDate(std::size_t index) const { return (*FGroupes)[index]->DateTexte; }
   /// The selected date, -1 when none.
   int DateChoisie() const { return FDateChoisie; }
   /// "Détails de l'alerte", or with " du " and the shown date.
@@ -94,7 +96,7 @@ private:
   std::vector<std::string> FArguments;
   TReglagesTest FReglagesTest;
   TChargeGroupes FChargeGroupes;
-  TGroupesAlertes FGroupes;
+  std::shared_ptr<const TGroupesAlertes> FGroupes; // null when none
   int FDateChoisie = -1;
   std::string FLibelleDetails;
   std::vector<TLigneDetails> FLignes;

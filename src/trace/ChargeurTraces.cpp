@@ -1,6 +1,7 @@
 #include "trace/ChargeurTraces.h"
 
 #include "platform/Ansi.h"
+#include "platform/Environment.h"
 #include "platform/FileSearch.h"
 #include "platform/Parallel.h"
 #include "platform/Paths.h"
@@ -25,6 +26,9 @@ constexpr std::uint64_t kOctetsEmpreinte = 64;
 // What the loader knows of one file between two refreshes.
 struct TChargeurTraces::TFichierSuivi {
   std::string Nom;                        // as the system gives it
+  std::string NomAnsi;                    // in the ANSI code page, to tell
+  std::int32_t Code = 0;                  // the failure of its last read, 0 when it was read
+  bool Coupe = false;                     // a NUL byte ended its text before other bytes
   std::uint32_t Numero = 0;               // tells its entries apart from others in one refresh
   platform::FileState Etat;               // its identity, as read
   std::uint64_t Texte = 0;                // where its text read ends: its first NUL, or its end
@@ -70,6 +74,8 @@ void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
   });
   const std::string_view texte = octets.substr(0, longueur);
   f.Texte = debut + longueur;
+  f.Coupe = longueur < octets.size() &&
+            octets.find_first_not_of('\0', longueur) != std::string_view::npos;
   const bool ouverte = !texte.empty() && texte.back() != '\n' && texte.back() != '\r';
   if (ouverte) {
     f.Reprise = debut + debutDerniere;
@@ -145,15 +151,20 @@ void TChargeurTraces::LitEntier(TFichierSuivi& f, std::vector<TUneAlerte*>& entr
   f.Provisoire = nullptr;
   f.Precedente = nullptr;
   f.Etat = {};
+  f.Code = platform::kErrorSuccess;
+  f.Coupe = false;
   entrees.clear();
   try {
     f.Stock = std::make_shared<TStockAlertes>();
     platform::FileBuffer& tampon = f.Stock->TamponCourant();
-    if (platform::ReadFileFrom(FRepertoireCourant + f.Nom, 0, tampon, f.Etat) !=
-        platform::kErrorSuccess) {
+    f.Code = platform::ReadFileFrom(FRepertoireCourant + f.Nom, 0, tampon, f.Etat);
+    if (f.Code != platform::kErrorSuccess) {
       f.Stock.reset();
       return;
     }
+    // Lines are rarely shorter than 48 bytes: room for them all at once rather than growth by
+    // steps, which would hold twice the room while the list is copied.
+    entrees.reserve(tampon.size() / 48);
     Analyse(tampon.view(), 0, f, entrees);
     f.Empreinte.assign(FinDuTexte(tampon, 0, f.Texte));
     f.Stock->GardeTampon();
@@ -161,6 +172,8 @@ void TChargeurTraces::LitEntier(TFichierSuivi& f, std::vector<TUneAlerte*>& entr
     // Without memory the file is passed over like one that cannot be read.
     entrees.clear();
     f.Stock.reset();
+    f.Code = platform::kErrorNotEnoughMemory;
+    f.Coupe = false;
   }
 }
 
@@ -176,8 +189,8 @@ TChargeurTraces::TSuite TChargeurTraces::LitSuite(TFichierSuivi& f,
   const std::uint64_t depuis = std::min(f.Reprise, lus - empreinte);
   platform::FileBuffer& tampon = f.Stock->TamponCourant();
   platform::FileState etat;
-  if (platform::ReadFileFrom(FRepertoireCourant + f.Nom, depuis, tampon, etat) !=
-      platform::kErrorSuccess) {
+  f.Code = platform::ReadFileFrom(FRepertoireCourant + f.Nom, depuis, tampon, etat);
+  if (f.Code != platform::kErrorSuccess) {
     tampon.clear();
     return TSuite::Illisible;
   }
@@ -207,17 +220,43 @@ TChargeurTraces::TSuite TChargeurTraces::LitSuite(TFichierSuivi& f,
   return TSuite::Lue;
 }
 
-std::int32_t TChargeurTraces::Rafraichit(const std::string& repertoire, std::string& message) {
+std::vector<TFichierIgnore> TChargeurTraces::FichiersIgnores(const std::string& repertoire) const {
+  std::vector<TFichierIgnore> ignores;
+  for (const auto& f : FFichiers) {
+    if (f->Code != platform::kErrorSuccess || f->Coupe) {
+      ignores.push_back(
+          {platform::SystemTextToAnsi(repertoire) + platform::kPathSeparator + f->NomAnsi, f->Code,
+           f->Coupe});
+    }
+  }
+  return ignores;
+}
+
+std::vector<TUneAlerte*> TChargeurTraces::PrendOrdre() {
+  std::vector<TUneAlerte*> ordre = std::move(FOrdre);
+  Vide();
+  return ordre;
+}
+
+std::int32_t TChargeurTraces::Rafraichit(const std::string& repertoire, std::string& message,
+                                         std::vector<TUneAlerte*>* nouvelles) {
+  if (nouvelles != nullptr) {
+    nouvelles->clear();
+  }
   try {
-    return Met(repertoire, message);
+    return Met(repertoire, message, nouvelles);
   } catch (const std::bad_alloc&) {
     Vide();
+    if (nouvelles != nullptr) {
+      nouvelles->clear();
+    }
     message = MessageRepertoire(repertoire, platform::kErrorNotEnoughMemory);
     return platform::kErrorNotEnoughMemory;
   }
 }
 
-std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& message) {
+std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& message,
+                                  std::vector<TUneAlerte*>* chargees) {
   FPremierChange = FOrdre.size();
   const auto echec = [&](std::int32_t code, std::string texte) {
     Vide();
@@ -239,9 +278,11 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     return echec(code, MessageRepertoire(repertoire, code));
   }
   std::vector<std::string> noms;
+  std::vector<std::string> nomsAnsi;
   do {
     if ((trouve.Attributes & platform::kFileAttributeDirectory) == 0) {
       noms.push_back(trouve.SystemName);
+      nomsAnsi.push_back(trouve.FileName);
     }
   } while (platform::FindNext(recherche, trouve));
   platform::FindClose(recherche);
@@ -284,20 +325,25 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
   std::vector<TFichierSuivi*> entiers; // to read whole
   std::vector<std::uint64_t> taillesEntiers;
   std::uint64_t octetsEntiers = 0;
-  for (const std::string& nom : noms) {
+  for (std::size_t n = 0; n < noms.size(); ++n) {
+    const std::string& nom = noms[n];
     std::unique_ptr<TFichierSuivi> f;
     if (const auto trouveNom = connus.find(nom); trouveNom != connus.end()) {
       f = std::move(FFichiers[trouveNom->second]);
       connus.erase(trouveNom);
     }
     platform::FileState etat;
-    const bool lisible =
-        platform::GetFileState(FRepertoireCourant + nom, etat) == platform::kErrorSuccess;
+    const std::int32_t acces = platform::GetFileState(FRepertoireCourant + nom, etat);
     // A file still listed that cannot be reached right now (on Windows, the one that the alert
     // side is writing) keeps what was last read from it.
-    if (f && f->Stock && !lisible) {
+    if (f && f->Stock && acces != platform::kErrorSuccess) {
+      f->NomAnsi = std::move(nomsAnsi[n]);
+      f->Code = acces;
       fichiers.push_back(std::move(f));
       continue;
+    }
+    if (f) {
+      f->NomAnsi = std::move(nomsAnsi[n]);
     }
     if (f && f->Stock && etat.SameFile(f->Etat) && etat.Size >= f->Texte) {
       TUneAlerte* provisoire = f->Provisoire;
@@ -320,6 +366,7 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     } else {
       f = std::make_unique<TFichierSuivi>();
       f->Nom = nom;
+      f->NomAnsi = std::move(nomsAnsi[n]);
     }
     f->Numero = FNumeroSuivant++;
     entiers.push_back(f.get());
@@ -391,7 +438,15 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     nouvelles.insert(nouvelles.end(), f->Nouvelles.begin(), f->Nouvelles.end());
     std::vector<TUneAlerte*>().swap(f->Nouvelles);
   }
-  if (!nouvelles.empty()) {
+  if (chargees != nullptr) {
+    *chargees = nouvelles;
+  }
+  if (!nouvelles.empty() && FOrdre.empty()) {
+    // A full load: the new entries are the whole order.
+    TrieEntrees(nouvelles);
+    FPremierChange = 0;
+    FOrdre = std::move(nouvelles);
+  } else if (!nouvelles.empty()) {
     TrieEntrees(nouvelles);
     const auto avant = [this](const TUneAlerte* a, const TUneAlerte* b) { return Avant(a, b); };
     const std::size_t place =

@@ -37,15 +37,6 @@ public:
   /// Keeps the buffer that TamponCourant() gave: entries point into it.
   void GardeTampon() { ++FTamponsUtilises; }
 
-  /// The storage of the i-th helper of a load read by several threads at once, made when
-  /// missing (may throw std::bad_alloc); it lives and is emptied with this one.
-  TStockAlertes& Annexe(std::size_t i) {
-    while (FAnnexes.size() <= i) {
-      FAnnexes.push_back(std::make_unique<TStockAlertes>());
-    }
-    return *FAnnexes[i];
-  }
-
   /// Calls action(first, last) for each block of entries, so that a caller can tell from an
   /// entry's address which storage holds it.
   template <typename Action> void PourChaqueBloc(Action&& action) const {
@@ -61,9 +52,6 @@ public:
   /// Forgets every entry and buffer, keeping their memory for the next load.
   void Vide() {
     FTenus.clear();
-    for (auto& annexe : FAnnexes) {
-      annexe->Vide();
-    }
     FNumeroBloc = 0;
     FBloc = FBlocs.empty() ? nullptr : FBlocs[0].Entrees;
     FCapaciteBloc = FBlocs.empty() ? 0 : FBlocs[0].Capacite;
@@ -115,6 +103,5 @@ private:
   std::size_t FIndice = 0; // next free entry of that block
   std::vector<platform::FileBuffer> FTampons;
   std::size_t FTamponsUtilises = 0;
-  std::vector<std::unique_ptr<TStockAlertes>> FAnnexes;
   std::vector<std::shared_ptr<const TStockAlertes>> FTenus;
 };

@@ -70,11 +70,12 @@ private:
 };
 
 /// Reads every "Alertes*.log" file of the directory (as the system names it) into the list (emptied
-/// first), in file order and line order. Returns 0 with an empty message, or a Windows error code
-/// with the message to show; on failure the list is empty. A file for which memory runs out is
-/// passed over like one that cannot be read; no exception leaves. When `ignores` is given it
-/// receives, in file order, each file that could not be read and each file that a NUL byte cut
-/// short.
+/// first), in file order and line order, through a TChargeurTraces of its own: the same files,
+/// entries, codes and messages as its first refresh. Returns 0 with an empty message, or a
+/// Windows error code with the message to show; on failure the list is empty. A file for which
+/// memory runs out is passed over like one that cannot be read; no exception leaves. When
+/// `ignores` is given it receives, in file order, each file that could not be read and each file
+/// that a NUL byte cut short.
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
                               std::string& message, const TReglagesChargement& reglages = {},
                               std::vector<TFichierIgnore>* ignores = nullptr);

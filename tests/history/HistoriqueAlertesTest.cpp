@@ -234,12 +234,11 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
         continue; // several changes between two refreshes
       }
       std::string message = "ancien";
-      const TGroupesAlertes groupes = historique.Rafraichit(repertoire, message);
+      historique.MetAJour(repertoire, message);
       std::string attendu = "ancien";
       const TGroupesAlertes complets = ChargeGroupes(repertoire, attendu);
       ASSERT_EQ(message, attendu) << changements;
-      ASSERT_EQ(Decrit(groupes), Decrit(complets)) << changements;
-      ASSERT_EQ(Decrit(historique.Groupes()), Decrit(complets));
+      ASSERT_EQ(Decrit(historique.Groupes()), Decrit(complets)) << changements;
       if (!message.empty()) {
         continue;
       }
@@ -279,19 +278,24 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
   }
 }
 
-// The groups that a refresh hands out stay valid after the next refreshes, whatever they read.
+// A copy of a group that a holder keeps stays valid after the next refreshes, whatever they
+// read: the group holds its entries' storage and array.
 TEST(THistoriqueAlertes, LesGroupesRendusSurviventAuxRafraichissementsSuivants) {
   RepertoireTemporaire repertoire;
   repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n"
                                   "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2");
   THistoriqueAlertes historique;
   std::string message;
-  const TGroupesAlertes premiers = historique.Rafraichit(repertoire.Chemin(), message);
+  historique.MetAJour(repertoire.Chemin(), message);
+  TGroupesAlertes premiers;
+  for (const auto& g : historique.Groupes()) {
+    premiers.push_back(std::make_unique<GroupeAlerte>(*g));
+  }
   const std::string avant = Decrit(premiers);
   repertoire.Ecrit("Alertes.log", "06/03/2024 09:00:00  PC3 [10.0.0.3] ; U3\r\n");
-  historique.Rafraichit(repertoire.Chemin(), message);
+  historique.MetAJour(repertoire.Chemin(), message);
   fs::remove(repertoire.Chemin() + "/Alertes.log");
-  historique.Rafraichit(repertoire.Chemin(), message);
+  historique.MetAJour(repertoire.Chemin(), message);
   EXPECT_EQ(Decrit(premiers), avant);
   EXPECT_EQ(avant, "05/03/2024 14:30:12 (0) | PC1/10.0.0.1/U1/ | PC2/10.0.0.2/U2/\n");
 }
@@ -307,14 +311,14 @@ TEST(THistoriqueAlertes, NeRefaitQueLesGroupesTouches) {
   repertoire.Ecrit("Alertes.log", texte);
   THistoriqueAlertes historique;
   std::string message;
-  historique.Rafraichit(repertoire.Chemin(), message);
+  historique.MetAJour(repertoire.Chemin(), message);
   ASSERT_EQ(historique.Groupes().size(), 30u);
   EXPECT_EQ(historique.PremierGroupeChange(), 0u);
-  historique.Rafraichit(repertoire.Chemin(), message);
+  historique.MetAJour(repertoire.Chemin(), message);
   EXPECT_EQ(historique.PremierGroupeChange(), 30u);
   std::ofstream(repertoire.Chemin() + "/Alertes.log", std::ios::app)
       << "05/03/2024 14:39:00  PC1 [10.0.0.1] ; U1 ; 05/03/2024 15:00:00\r\n";
-  historique.Rafraichit(repertoire.Chemin(), message);
+  historique.MetAJour(repertoire.Chemin(), message);
   EXPECT_EQ(historique.PremierGroupeChange(), 29u);
   EXPECT_EQ(historique.Groupes().back()->Vues, 1u);
 }

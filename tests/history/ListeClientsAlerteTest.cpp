@@ -94,8 +94,9 @@ protected:
                                             TReglagesTest reglages = {}) {
     auto fenetre = std::make_unique<TListeClientsAlerte>(
         FVue, std::vector<std::string>{repertoire.string()}, reglages,
-        [this, rafraichit = RafraichissementIncremental()](const std::string& chemin,
-                                                           std::string& message) {
+        [this, rafraichit = RafraichissementIncremental()](
+            const std::string& chemin,
+            std::string& message) -> std::shared_ptr<const TGroupesAlertes> {
           if (FMemoireEpuisee) {
             throw std::bad_alloc();
           }

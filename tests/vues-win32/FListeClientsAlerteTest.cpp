@@ -416,7 +416,8 @@ TEST_F(FenetrePrincipale, TesterOuvreLeDialogueModalPuisRelitLHistorique) {
   TFormListeClientsAlerte fenetre({FTraces.Chemin()}, TReglagesTest{},
                                   [&](const std::string& repertoire, std::string& message) {
                                     ++lectures;
-                                    return ChargeGroupes(repertoire, message);
+                                    return std::make_shared<const TGroupesAlertes>(
+                                        ChargeGroupes(repertoire, message));
                                   });
   fenetre.Montre();
   ecran::Pompe();
