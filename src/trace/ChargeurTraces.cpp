@@ -165,6 +165,7 @@ void TChargeurTraces::LitEntier(TFichierSuivi& f, std::vector<TUneAlerte*>& entr
     // Lines are rarely shorter than 48 bytes: room for them all at once rather than growth by
     // steps, which would hold twice the room while the list is copied.
     entrees.reserve(tampon.size() / 48);
+    f.Stock->Prevoit(tampon.size() / 48);
     Analyse(tampon.view(), 0, f, entrees);
     f.Empreinte.assign(FinDuTexte(tampon, 0, f.Texte));
     f.Stock->GardeTampon();
@@ -442,7 +443,7 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     *chargees = nouvelles;
   }
   if (!nouvelles.empty() && FOrdre.empty()) {
-    // A full load: the new entries are the whole order.
+    // A full load: the new entries, ordered, are the whole order.
     TrieEntrees(nouvelles);
     FPremierChange = 0;
     FOrdre = std::move(nouvelles);
@@ -455,7 +456,12 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     std::vector<TUneAlerte*> suite(FOrdre.begin() + static_cast<std::ptrdiff_t>(place),
                                    FOrdre.end());
     FOrdre.resize(place);
-    FOrdre.reserve(place + suite.size() + nouvelles.size());
+    // Some room beyond: the refreshes that follow a few new alerts then merge without moving
+    // the whole order each time.
+    const std::size_t taille = place + suite.size() + nouvelles.size();
+    if (taille > FOrdre.capacity()) {
+      FOrdre.reserve(std::max(taille, FOrdre.capacity() + FOrdre.capacity() / 8));
+    }
     std::merge(suite.begin(), suite.end(), nouvelles.begin(), nouvelles.end(),
                std::back_inserter(FOrdre),
                [&](const TUneAlerte* a, const TUneAlerte* b) { return Avant(a, b); });

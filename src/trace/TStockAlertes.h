@@ -27,6 +27,16 @@ public:
     return ::new (FBloc + FIndice++) TUneAlerte(alerte);
   }
 
+  /// Makes the first block now, with room for about this many entries (at most one large
+  /// block), so that the entries of a big file lie in large blocks from the start rather than
+  /// in a run of small ones; nothing once a block exists (may throw std::bad_alloc).
+  void Prevoit(std::size_t entrees) {
+    if (FBlocs.empty() && entrees > kPremierBloc) {
+      FBlocs.reserve(16);
+      FBlocs.push_back(NouveauBloc(std::min(kOctetsBloc, entrees * sizeof(TUneAlerte))));
+    }
+  }
+
   /// A buffer for the next file; it stays free until GardeTampon() is called.
   platform::FileBuffer& TamponCourant() {
     if (FTamponsUtilises == FTampons.size()) {
@@ -74,6 +84,15 @@ private:
     std::size_t Capacite = 0;
   };
 
+  // A block of that many bytes; each entry is made when Ajoute() fills its place.
+  static TBloc NouveauBloc(std::size_t octets) {
+    TBloc bloc;
+    bloc.Memoire = platform::MemoryBlock(octets);
+    bloc.Capacite = bloc.Memoire.size() / sizeof(TUneAlerte);
+    bloc.Entrees = bloc.Memoire.as<TUneAlerte>();
+    return bloc;
+  }
+
   // Moves to the next block, made when missing; on failure nothing has changed.
   void BlocSuivant() {
     const std::size_t suivant = FBloc == nullptr ? 0 : FNumeroBloc + 1;
@@ -81,14 +100,9 @@ private:
       if (FBlocs.capacity() == FBlocs.size()) {
         FBlocs.reserve(FBlocs.size() + 16);
       }
-      // Each entry is made when Ajoute() fills its place.
-      TBloc bloc;
-      bloc.Memoire = platform::MemoryBlock(
-          FBlocs.empty() ? kPremierBloc * sizeof(TUneAlerte)
-                         : std::min(kOctetsBloc, 2 * FBlocs.back().Memoire.size()));
-      bloc.Capacite = bloc.Memoire.size() / sizeof(TUneAlerte);
-      bloc.Entrees = bloc.Memoire.as<TUneAlerte>();
-      FBlocs.push_back(std::move(bloc));
+      FBlocs.push_back(NouveauBloc(FBlocs.empty()
+                                       ? kPremierBloc * sizeof(TUneAlerte)
+                                       : std::min(kOctetsBloc, 2 * FBlocs.back().Memoire.size())));
     }
     FNumeroBloc = suivant;
     FBloc = FBlocs[FNumeroBloc].Entrees;
