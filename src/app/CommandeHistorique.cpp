@@ -139,10 +139,7 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
       lus.Supervision = true;
     } else if (nom == "--dernieres") {
       std::int64_t nombre = 0;
-      const auto [fin, code] =
-          std::from_chars(valeur.data(), valeur.data() + valeur.size(), nombre);
-      if (code != std::errc() || fin != valeur.data() + valeur.size() || nombre < 1 ||
-          nombre > 1000000000) {
+      if (!LitNombre<std::int64_t>(valeur, 1, 1000000000, nombre)) {
         erreur = "valeur invalide pour " + nom + " : « " + valeur + " »";
         return false;
       }

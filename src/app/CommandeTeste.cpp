@@ -40,16 +40,6 @@ struct TArgumentsTeste {
   bool Version = false;
 };
 
-// A whole decimal number between minimum and maximum, nothing around it.
-template <class T> bool LitNombre(std::string_view texte, T minimum, T maximum, T& valeur) {
-  T lu{};
-  const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), lu);
-  if (erreur != std::errc() || fin != texte.data() + texte.size() || lu < minimum || lu > maximum)
-    return false;
-  valeur = lu;
-  return true;
-}
-
 TGenreOption GenreOption(const std::string& nom) {
   if (nom == "--minimum" || nom == "--port" || nom == "--delai" || nom == "-w" || nom == "-c" ||
       nom == "--prometheus" || EstOptionDelaiTotal(nom)) {

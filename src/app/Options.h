@@ -1,7 +1,9 @@
 #pragma once
 
+#include <charconv>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How the commands read their arguments: one way for all, so that they refuse the same faults
@@ -33,3 +35,13 @@ using TLectureOperande = std::function<bool(const std::string& operande, std::st
 bool LitOptions(const std::vector<std::string>& args, const TSyntaxeOptions& syntaxe,
                 const TLectureOption& option, const TLectureOperande& operande,
                 std::string& erreur);
+
+// A whole decimal number between minimum and maximum, nothing around it.
+template <class T> bool LitNombre(std::string_view texte, T minimum, T maximum, T& valeur) {
+  T lu{};
+  const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), lu);
+  if (erreur != std::errc() || fin != texte.data() + texte.size() || lu < minimum || lu > maximum)
+    return false;
+  valeur = lu;
+  return true;
+}

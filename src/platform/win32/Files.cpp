@@ -44,6 +44,19 @@ std::string SystemPath(std::string_view ansiPath) {
 
 namespace {
 
+// Writes every byte, by pieces that WriteFile takes; 0 or the code of the failure.
+std::int32_t EcritTout(HANDLE fichier, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD ecrits = 0;
+    const auto demande = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+    if (!::WriteFile(fichier, bytes.data(), demande, &ecrits, nullptr)) {
+      return LastError();
+    }
+    bytes.remove_prefix(ecrits);
+  }
+  return kErrorSuccess;
+}
+
 FileState EtatDe(const BY_HANDLE_FILE_INFORMATION& informations) {
   FileState etat;
   etat.Volume = informations.dwVolumeSerialNumber;
@@ -151,14 +164,7 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
         }
         return code;
       }
-      while (!bytes.empty() && code == kErrorSuccess) {
-        DWORD ecrits = 0;
-        const auto demande = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
-        if (!::WriteFile(fichier.get(), bytes.data(), demande, &ecrits, nullptr)) {
-          code = LastError();
-        }
-        bytes.remove_prefix(ecrits);
-      }
+      code = EcritTout(fichier.get(), bytes);
     }
     if (code != kErrorSuccess) {
       ::DeleteFileW(Large(chemin).c_str());
@@ -180,14 +186,7 @@ std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes
     if (fichier.get() == INVALID_HANDLE_VALUE) {
       return LastError();
     }
-    while (!bytes.empty() && code == kErrorSuccess) {
-      DWORD ecrits = 0;
-      const auto demande = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
-      if (!::WriteFile(fichier.get(), bytes.data(), demande, &ecrits, nullptr)) {
-        code = LastError();
-      }
-      bytes.remove_prefix(ecrits);
-    }
+    code = EcritTout(fichier.get(), bytes);
     if (code == kErrorSuccess && !::FlushFileBuffers(fichier.get())) {
       code = LastError();
     }
