@@ -68,25 +68,34 @@ function(alertes_test name)
   endif()
 endfunction()
 
-# alertes_test_folder(NAME DEPS ... [GUI_DEPS ...] [SIMULATED_SERVER]): the tests of one
-# subsystem. The *Test.cpp files of the calling folder, and those of its folder for the
-# platform built (posix/ or win32/), make one GoogleTest executable NAME_tests; each gui/*Test.cpp makes its own Qt Test executable. With SIMULATED_SERVER the
-# tests learn the path of the simulated alert server (SERVEUR_ALERTES_SIMULE) and it is built
-# before them.
+# alertes_test_folder(NAME DEPS ... [QT_DEPS ...] [WIN32_VIEW_DEPS ...] [PPP_144 filter]
+# [SIMULATED_SERVER]): the tests of one subsystem. The *Test.cpp files of the calling folder, and
+# those of its folder for the platform built (posix/ or win32/), make one GoogleTest executable
+# NAME_tests; each qt/*Test.cpp makes its own Qt Test executable. With WIN32_VIEW_DEPS, the win32/
+# folder holds the tests of the native views instead: on Windows they make NAME_win32_tests, run
+# on a screen of their own (alertes_win32_view_tests). With SIMULATED_SERVER the tests learn the
+# path of the simulated alert server (SERVEUR_ALERTES_SIMULE) and it is built before them.
 function(alertes_test_folder name)
-  cmake_parse_arguments(ARG "SIMULATED_SERVER" "" "DEPS;GUI_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SIMULATED_SERVER" "PPP_144" "DEPS;QT_DEPS;WIN32_VIEW_DEPS" ${ARGN})
   set(cibles)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  file(GLOB tests_plateforme CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${ALERTES_PLATFORM}/*Test.cpp)
+  if(WIN32 AND ARG_WIN32_VIEW_DEPS)
+    alertes_win32_view_tests(${name}_win32_tests SOURCES ${tests_plateforme}
+                             DEPS ${ARG_WIN32_VIEW_DEPS} PPP_144 "${ARG_PPP_144}")
+    set(tests_plateforme)
+  endif()
+  list(APPEND tests ${tests_plateforme})
   if(tests)
     alertes_test(${name}_tests SOURCES ${tests} DEPS ${ARG_DEPS})
     list(APPEND cibles ${name}_tests)
   endif()
-  if(ALERTES_GUI AND ARG_GUI_DEPS)
-    file(GLOB gui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gui/*Test.cpp)
-    foreach(fichier ${gui_tests})
+  if(ALERTES_GUI AND ARG_QT_DEPS)
+    file(GLOB qt_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt/*Test.cpp)
+    foreach(fichier ${qt_tests})
       get_filename_component(nom ${fichier} NAME_WE)
-      alertes_test(${nom} SOURCES ${fichier} DEPS ${ARG_GUI_DEPS} QT)
+      alertes_test(${nom} SOURCES ${fichier} DEPS ${ARG_QT_DEPS} QT)
       list(APPEND cibles ${nom})
     endforeach()
   endif()
@@ -96,5 +105,31 @@ function(alertes_test_folder name)
                                  SERVEUR_ALERTES_SIMULE="$<TARGET_FILE:serveur-alertes-simule>")
       add_dependencies(${cible} serveur-alertes-simule)
     endforeach()
+  endif()
+endfunction()
+
+# alertes_win32_view_tests(NAME SOURCES ... DEPS ... [PPP_144 filter]): the tests of native
+# windows, driven by messages under Wine on a virtual screen of their own (Xvfb on a free
+# display, wine-ecran.sh), one test at a time in a Wine prefix of their own, with the program's
+# resources (the controls and the DPI awareness that its manifest asks for). The tests that the
+# GoogleTest filter PPP_144 selects run again on a screen of 144 dots per inch. The connection
+# tests run against the Linux build's simulated alert server when it has been built.
+function(alertes_win32_view_tests name)
+  cmake_parse_arguments(ARG "" "PPP_144" "SOURCES;DEPS" ${ARGN})
+  set(SERVEUR_LINUX ${PROJECT_SOURCE_DIR}/build/debug/tools/serveur/serveur-alertes-simule)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-ecran.sh.in ${CMAKE_BINARY_DIR}/wine-ecran.sh
+                 @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_BINARY_DIR}/src/app/historique-alertes.rc)
+  target_link_libraries(${name} PRIVATE alertes_options ${ARG_DEPS} GTest::gtest
+                        GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                                           ${CMAKE_BINARY_DIR}/wine-ecran.sh)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE LABELS fenetres)
+  if(ARG_PPP_144)
+    gtest_discover_tests(
+      ${name} DISCOVERY_TIMEOUT 120 TEST_SUFFIX " (144 ppp)" TEST_FILTER "${ARG_PPP_144}"
+      PROPERTIES RUN_SERIAL TRUE LABELS fenetres ENVIRONMENT ALERTES_PPP=144)
   endif()
 endfunction()

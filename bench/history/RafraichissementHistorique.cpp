@@ -3,7 +3,7 @@
 #include "../Chronometre.h"
 #include "Generation.h"
 #include "history/GroupesAlertes.h"
-#include "history/gui/FListeClientsAlerte.h"
+#include "history/qt/FListeClientsAlerte.h"
 #include "trace/TracesAlertes.h"
 
 #include <QApplication>

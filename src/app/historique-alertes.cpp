@@ -1,5 +1,5 @@
 #include "Version.h"
-#include "history/gui/FListeClientsAlerte.h"
+#include "history/qt/FListeClientsAlerte.h"
 #include "platform/Environment.h"
 #include "platform/qt/ApplicationAlertes.h"
 #include "platform/qt/MessageBox.h"

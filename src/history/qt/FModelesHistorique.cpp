@@ -1,4 +1,4 @@
-#include "history/gui/FModelesHistorique.h"
+#include "history/qt/FModelesHistorique.h"
 
 #include "platform/Ansi.h"
 

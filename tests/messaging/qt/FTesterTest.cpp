@@ -1,4 +1,4 @@
-#include "messaging/gui/FTester.h"
+#include "messaging/qt/FTester.h"
 
 #include "../../platform/PoliceTahoma.h"
 #include "../ServeurSimule.h"

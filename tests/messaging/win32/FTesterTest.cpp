@@ -1,7 +1,7 @@
 #include "messaging/win32/FTester.h"
 
-#include "../platform/RegistreTemporaire.h"
-#include "Ecran.h"
+#include "../../platform/RegistreTemporaire.h"
+#include "../../platform/win32ui/Ecran.h"
 #include "messaging/Trame.h"
 #include "settings/Variables.h"
 

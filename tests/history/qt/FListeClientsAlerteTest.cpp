@@ -1,9 +1,9 @@
-#include "history/gui/FListeClientsAlerte.h"
+#include "history/qt/FListeClientsAlerte.h"
 
 #include "../../platform/PoliceTahoma.h"
 #include "../../platform/RegistreTemporaire.h"
 #include "../TracesDeuxAlertes.h"
-#include "history/gui/FModelesHistorique.h"
+#include "history/qt/FModelesHistorique.h"
 #include "platform/Ansi.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/WindowLayout.h"

@@ -1,9 +1,9 @@
 #include "history/win32/FListeClientsAlerte.h"
 
-#include "../history/TracesDeuxAlertes.h"
-#include "../platform/RegistreTemporaire.h"
-#include "../platform/RepertoireTemporaire.h"
-#include "Ecran.h"
+#include "../TracesDeuxAlertes.h"
+#include "../../platform/RegistreTemporaire.h"
+#include "../../platform/RepertoireTemporaire.h"
+#include "../../platform/win32ui/Ecran.h"
 #include "history/TriDetails.h"
 #include "settings/Variables.h"
 

@@ -1,7 +1,7 @@
-#include "history/gui/FListeClientsAlerte.h"
+#include "history/qt/FListeClientsAlerte.h"
 
-#include "history/gui/FModelesHistorique.h"
-#include "messaging/gui/FTester.h"
+#include "history/qt/FModelesHistorique.h"
+#include "messaging/qt/FTester.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/WindowLayout.h"

@@ -1,4 +1,4 @@
-#include "messaging/gui/FTester.h"
+#include "messaging/qt/FTester.h"
 
 #include "platform/qt/ApplicationAlertes.h"
 #include "platform/qt/MessageBox.h"
