@@ -1,5 +1,6 @@
 #include "history/ListeClientsAlerte.h"
 
+#include "history/DescriptionListeClientsAlerte.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 #include "settings/Variables.h"
@@ -20,7 +21,7 @@ TListeClientsAlerte::TListeClientsAlerte(TVueListeClientsAlerte& vue,
                                          TReglagesTest reglagesTest, TChargeGroupes chargeGroupes)
     : FVue(vue), FArguments(std::move(arguments)), FReglagesTest(reglagesTest),
       FChargeGroupes(std::move(chargeGroupes)),
-      FLibelleDetails(platform::Ansi("Détails de l'alerte")) {}
+      FLibelleDetails(platform::Ansi(TDescriptionListeClientsAlerte::LabelDetails.Texte)) {}
 
 void TListeClientsAlerte::FormCreate() {
   ChargeVariables(FArguments);
@@ -101,12 +102,13 @@ void TListeClientsAlerte::Actualise() {
 void TListeClientsAlerte::AfficheGroupe(int index) {
   if (index >= 0 && static_cast<std::size_t>(index) < NombreDates()) {
     const GroupeAlerte& groupe = *(*FGroupes)[index];
-    FLibelleDetails = platform::Ansi("Détails de l'alerte du ") + std::string(groupe.DateTexte);
+    FLibelleDetails = platform::Ansi(TDescriptionListeClientsAlerte::LabelDetails.Texte) + " du " +
+                      std::string(groupe.DateTexte);
     RemplitDetails(groupe);
     return;
   }
   FLignes.clear();
-  FLibelleDetails = platform::Ansi("Détails de l'alerte");
+  FLibelleDetails = platform::Ansi(TDescriptionListeClientsAlerte::LabelDetails.Texte);
   FVue.DetailsChanges();
 }
 

@@ -20,15 +20,7 @@
 
 namespace {
 
-constexpr int kLargeurClient = 737;
-constexpr int kHauteurClient = 355;
-constexpr int kHauteurPanelBas = 41;
-constexpr int kLargeurPanelHautGauche = 185;
-constexpr int kEpaisseurSplitter = 3;
-constexpr int kHauteurLibelle = 13;
-constexpr int kHauteurElementDate = 13;
-constexpr int kHautBoutons = 9;
-constexpr std::array<int, 4> kLargeursColonnes = {120, 80, 200, 120};
+using Description = TDescriptionListeClientsAlerte;
 
 // The date list draws its items one designed line high.
 class TDelegueDates : public QStyledItemDelegate {
@@ -42,17 +34,19 @@ private:
   int FHauteur;
 };
 
-// A label at the top of a panel with margins 3, 6, 3, 6, its text centred.
-QLabel* LibelleHaut(QWidget* panel, QVBoxLayout* disposition, const QString& texte,
+// A label docked at the top of its panel with the described margins, its text aligned as
+// described.
+QLabel* LibelleHaut(QWidget* panel, QVBoxLayout* disposition, const TControle& description,
                     const platform::LayoutScale& echelle) {
-  auto* libelle = new QLabel(texte, panel);
+  auto* libelle = new QLabel(platform::TextFromUtf8(description.Texte), panel);
   libelle->setTextFormat(Qt::PlainText);
-  libelle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  libelle->setFixedHeight(echelle.Height(kHauteurLibelle));
+  libelle->setAlignment(platform::Alignment(description.Alignement) | Qt::AlignTop);
+  libelle->setFixedHeight(echelle.Height(description.Bornes.Hauteur));
   libelle->setMinimumWidth(0);
   auto* marges = new QVBoxLayout();
-  marges->setContentsMargins(echelle.Width(3), echelle.Height(6), echelle.Width(3),
-                             echelle.Height(6));
+  const int cote = echelle.Width(Description::MargeLibelle);
+  const int haut = echelle.Height(Description::MargeLibelleHaut);
+  marges->setContentsMargins(cote, haut, cote, haut);
   marges->addWidget(libelle);
   disposition->addLayout(marges);
   return libelle;
@@ -68,18 +62,14 @@ QVBoxLayout* DispositionPleine(QWidget* panel) {
 } // namespace
 
 QImage ImageTriangle(int index) {
-  QImage image(16, 16, QImage::Format_ARGB32);
+  constexpr int taille = Description::TailleImage;
+  QImage image(taille, taille, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
-  if (index != 1 && index != 2) {
-    return image;
-  }
-  static constexpr int kLargeurs[] = {1, 3, 3, 5, 5, 7, 7, 9, 9, 11};
-  const QRgb gris = qRgb(128, 128, 128);
-  for (int i = 0; i < 10; ++i) {
-    const int ligne = index == 1 ? 3 + i : 12 - i;
-    const int demi = (kLargeurs[i] - 1) / 2;
-    for (int colonne = 7 - demi; colonne <= 7 + demi; ++colonne) {
-      image.setPixel(colonne, ligne, gris);
+  const auto pixels = Description::PixelsTriangle(index);
+  const QRgb gris = 0xFF000000u | Description::GrisTriangle;
+  for (int i = 0; i < taille * taille; ++i) {
+    if (pixels[static_cast<std::size_t>(i)]) {
+      image.setPixel(i % taille, i / taille, gris);
     }
   }
   return image;
@@ -91,13 +81,13 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(std::vector<std::string> argume
                                                  QWidget* parent)
     : QWidget(parent),
       FPresentation(*this, std::move(arguments), reglagesTest, std::move(chargeGroupes)) {
-  setWindowTitle(QString::fromUtf8("Historique des alertes envoyées"));
+  setWindowTitle(platform::TextFromUtf8(Description::Titre));
   setFont(platform::WindowFont());
   const platform::LayoutScale echelle = platform::ScaleForFont(font());
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
-  for (int i = 0; i < 3; ++i) {
-    ImageListTriangles[i] = QIcon(QPixmap::fromImage(ImageTriangle(i)));
+  for (int i = 0; i < Description::NombreImages; ++i) {
+    ImageListTriangles[static_cast<std::size_t>(i)] = QIcon(QPixmap::fromImage(ImageTriangle(i)));
   }
 
   auto* fenetre = DispositionPleine(this);
@@ -105,30 +95,28 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(std::vector<std::string> argume
   fenetre->setSizeConstraint(QLayout::SetNoConstraint);
 
   Splitter2 = new QWidget(this);
-  Splitter2->setFixedHeight(kEpaisseurSplitter);
+  Splitter2->setFixedHeight(Description::EpaisseurSeparateur);
   Splitter2->setCursor(Qt::SizeVerCursor);
 
   PanelHaut = new QSplitter(Qt::Horizontal, this);
-  PanelHaut->setHandleWidth(kEpaisseurSplitter);
+  PanelHaut->setHandleWidth(Description::EpaisseurSeparateur);
   PanelHaut->setChildrenCollapsible(false);
 
   PanelHautGauche = new QWidget(PanelHaut);
   auto* gauche = DispositionPleine(PanelHautGauche);
-  Label1 =
-      LibelleHaut(PanelHautGauche, gauche, QString::fromUtf8("Date d'envoi de l'alerte"), echelle);
+  Label1 = LibelleHaut(PanelHautGauche, gauche, Description::Label1, echelle);
   ListBoxDateAlertes = new QListView(PanelHautGauche);
   ListBoxDateAlertes->setUniformItemSizes(true);
   ListBoxDateAlertes->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListBoxDateAlertes->setItemDelegate(
-      new TDelegueDates(echelle.Height(kHauteurElementDate), ListBoxDateAlertes));
+      new TDelegueDates(echelle.Height(Description::HauteurElementDate), ListBoxDateAlertes));
   FModeleDates = new TModeleDates(FPresentation, this);
   ListBoxDateAlertes->setModel(FModeleDates);
   gauche->addWidget(ListBoxDateAlertes, 1);
 
   PanelHautDroit = new QWidget(PanelHaut);
   auto* droite = DispositionPleine(PanelHautDroit);
-  LabelDetails =
-      LibelleHaut(PanelHautDroit, droite, QString::fromUtf8("Détails de l'alerte"), echelle);
+  LabelDetails = LibelleHaut(PanelHautDroit, droite, Description::LabelDetails, echelle);
   ListViewClientsAlerte = new QTreeView(PanelHautDroit);
   ListViewClientsAlerte->setRootIsDecorated(false);
   ListViewClientsAlerte->setItemsExpandable(false);
@@ -136,16 +124,15 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(std::vector<std::string> argume
   ListViewClientsAlerte->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListViewClientsAlerte->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListViewClientsAlerte->setSortingEnabled(false);
-  ListViewClientsAlerte->setIconSize(QSize(16, 16));
+  ListViewClientsAlerte->setIconSize(QSize(Description::TailleImage, Description::TailleImage));
   FModeleDetails = new TModeleDetails(FPresentation, ImageListTriangles, this);
   ListViewClientsAlerte->setModel(FModeleDetails);
   QHeaderView* entete = ListViewClientsAlerte->header();
   entete->setSectionsClickable(true);
   entete->setSectionsMovable(false);
   entete->setStretchLastSection(false);
-  entete->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int i = 0; i < 4; ++i) {
-    entete->resizeSection(i, echelle.Width(kLargeursColonnes[i]));
+  for (std::size_t i = 0; i < Description::Colonnes.size(); ++i) {
+    entete->resizeSection(static_cast<int>(i), echelle.Width(Description::Colonnes[i].Largeur));
   }
   droite->addWidget(ListViewClientsAlerte, 1);
 
@@ -153,37 +140,37 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(std::vector<std::string> argume
   PanelHaut->addWidget(PanelHautDroit);
   PanelHaut->setStretchFactor(0, 0);
   PanelHaut->setStretchFactor(1, 1);
-  const int largeurGauche = echelle.Width(kLargeurPanelHautGauche);
-  PanelHaut->setSizes(
-      {largeurGauche, echelle.Width(kLargeurClient) - largeurGauche - kEpaisseurSplitter});
+  const int largeurGauche = echelle.Width(Description::LargeurPanelHautGauche);
+  PanelHaut->setSizes({largeurGauche, echelle.Width(Description::LargeurClient) - largeurGauche -
+                                          PanelHaut->handleWidth()});
   Splitter1 = PanelHaut->handle(1);
 
   PanelBas = new QWidget(this);
-  PanelBas->setFixedHeight(echelle.Height(kHauteurPanelBas));
-  ButtonActualiser = platform::MakeButton(PanelBas, QStringLiteral("Actualiser"),
-                                          echelle.Rect(239, kHautBoutons, 75, 25));
-  ButtonTest = platform::MakeButton(PanelBas, QStringLiteral("Tester..."),
-                                    echelle.Rect(332, kHautBoutons, 75, 25));
-  ButtonFermer = platform::MakeButton(PanelBas, QStringLiteral("Fermer"),
-                                      echelle.Rect(435, kHautBoutons, 75, 25));
+  PanelBas->setFixedHeight(echelle.Height(Description::HauteurPanelBas));
+  constexpr bool entree = Description::EntreePresseLeBoutonActif;
+  ButtonActualiser = platform::MakeButton(PanelBas, Description::ButtonActualiser, echelle, entree);
+  ButtonTest = platform::MakeButton(PanelBas, Description::ButtonTest, echelle, entree);
+  ButtonFermer = platform::MakeButton(PanelBas, Description::ButtonFermer, echelle, entree);
 
   fenetre->addWidget(Splitter2);
   fenetre->addWidget(PanelHaut, 1);
   fenetre->addWidget(PanelBas);
 
-  setTabOrder(ListBoxDateAlertes, ListViewClientsAlerte);
-  setTabOrder(ListViewClientsAlerte, ButtonActualiser);
-  setTabOrder(ButtonActualiser, ButtonTest);
-  setTabOrder(ButtonTest, ButtonFermer);
-  ListBoxDateAlertes->setFocus();
+  for (std::size_t i = 1; i < Description::OrdreFocus.size(); ++i) {
+    setTabOrder(Controle(Description::OrdreFocus[i - 1]), Controle(Description::OrdreFocus[i]));
+  }
+  Controle(Description::OrdreFocus[0])->setFocus();
 
   connect(ButtonActualiser, &QPushButton::clicked, this,
           [this] { FPresentation.ButtonActualiserClick(); });
   connect(ButtonTest, &QPushButton::clicked, this, [this] { FPresentation.ButtonTestClick(); });
   connect(ButtonFermer, &QPushButton::clicked, this, [this] { FPresentation.ButtonFermerClick(); });
-  // Escape presses "Fermer", as the cancel button of the window.
-  auto* echappe = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(echappe, &QShortcut::activated, ButtonFermer, &QPushButton::click);
+  // Escape presses the cancel button of the window.
+  if (Description::BoutonEchap) {
+    auto* echappe = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    auto* bouton = static_cast<QPushButton*>(Controle(*Description::BoutonEchap));
+    connect(echappe, &QShortcut::activated, bouton, &QPushButton::click);
+  }
   connect(entete, &QHeaderView::sectionClicked, this,
           [this](int colonne) { FPresentation.ListViewClientsAlerteColumnClick(colonne); });
   // The list box's click comes with a pick by keyboard, and with every click of the mouse,
@@ -204,7 +191,7 @@ TFormListeClientsAlerte::TFormListeClientsAlerte(std::vector<std::string> argume
     }
   });
 
-  resize(echelle.Width(kLargeurClient), echelle.Height(kHauteurClient));
+  resize(echelle.Width(Description::LargeurClient), echelle.Height(Description::HauteurClient));
   FormResize();
   FPresentation.FormCreate();
 }
@@ -243,6 +230,22 @@ void TFormListeClientsAlerte::FormResize() {
   ButtonActualiser->move(gauches[0], ButtonActualiser->y());
   ButtonTest->move(gauches[1], ButtonTest->y());
   ButtonFermer->move(gauches[2], ButtonFermer->y());
+}
+
+QWidget* TFormListeClientsAlerte::Controle(TControleListeClientsAlerte controle) const {
+  switch (controle) {
+  case TControleListeClientsAlerte::ListBoxDateAlertes:
+    return ListBoxDateAlertes;
+  case TControleListeClientsAlerte::ListViewClientsAlerte:
+    return ListViewClientsAlerte;
+  case TControleListeClientsAlerte::ButtonActualiser:
+    return ButtonActualiser;
+  case TControleListeClientsAlerte::ButtonTest:
+    return ButtonTest;
+  case TControleListeClientsAlerte::ButtonFermer:
+    return ButtonFermer;
+  }
+  return nullptr;
 }
 
 void TFormListeClientsAlerte::ListBoxDateAlertesClick() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/DescriptionListeClientsAlerte.h"
 #include "history/ListeClientsAlerte.h"
 
 #include <QIcon>
@@ -16,7 +17,7 @@ class QTreeView;
 class TModeleDates;
 class TModeleDetails;
 
-/// One image of ImageListTriangles: 0 blank, 1 grey triangle up, 2 grey triangle down.
+/// One image of ImageListTriangles as described (TDescriptionListeClientsAlerte::PixelsTriangle).
 QImage ImageTriangle(int index);
 
 // The main window over Qt Widgets: builds the controls, hands their events to the window's
@@ -52,6 +53,9 @@ public:
   QPushButton* ButtonTest = nullptr;
   QPushButton* ButtonFermer = nullptr;
   std::array<QIcon, 3> ImageListTriangles;
+
+  /// The control of the description's name.
+  QWidget* Controle(TControleListeClientsAlerte controle) const;
 
   TModeleDates* ModeleDates() const { return FModeleDates; }
   TModeleDetails* ModeleDetails() const { return FModeleDetails; }

@@ -1,6 +1,8 @@
 #include "history/qt/FModelesHistorique.h"
 
+#include "history/DescriptionListeClientsAlerte.h"
 #include "platform/Ansi.h"
+#include "platform/qt/WindowLayout.h"
 
 QString TexteAffiche(std::string_view ansi) {
   QString texte(static_cast<qsizetype>(ansi.size()), Qt::Uninitialized);
@@ -33,7 +35,7 @@ void TModeleDates::Recharge() {
 
 namespace {
 
-const char* const kTitresColonnes[] = {"Stations", "IP", "Utilisateurs", "Date alerte vue"};
+constexpr int kNombreColonnes = static_cast<int>(TDescriptionListeClientsAlerte::Colonnes.size());
 
 } // namespace
 
@@ -46,7 +48,7 @@ int TModeleDetails::rowCount(const QModelIndex& parent) const {
 }
 
 int TModeleDetails::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : 4;
+  return parent.isValid() ? 0 : kNombreColonnes;
 }
 
 QVariant TModeleDetails::data(const QModelIndex& index, int role) const {
@@ -70,15 +72,21 @@ QVariant TModeleDetails::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TModeleDetails::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= 4) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kNombreColonnes) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
+  const TColonne& colonne =
+      TDescriptionListeClientsAlerte::Colonnes[static_cast<std::size_t>(section)];
   if (role == Qt::DisplayRole) {
-    return QString::fromUtf8(kTitresColonnes[section]);
+    return platform::TextFromUtf8(colonne.Titre);
+  }
+  if (role == Qt::TextAlignmentRole) {
+    return (platform::Alignment(colonne.Alignement) | Qt::AlignVCenter).toInt();
   }
   if (role == Qt::DecorationRole) {
     const int image = FPresentation.ImageColonne(section);
-    return image >= 0 && image < 3 ? QVariant(FImages[image]) : QVariant();
+    return image >= 0 && image < static_cast<int>(FImages.size()) ? QVariant(FImages[image])
+                                                                  : QVariant();
   }
   return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -105,5 +113,5 @@ void TModeleDetails::Reordonne(const std::vector<std::size_t>& nouvellePlace) {
 }
 
 void TModeleDetails::MarquesChangees() {
-  emit headerDataChanged(Qt::Horizontal, 0, 3);
+  emit headerDataChanged(Qt::Horizontal, 0, kNombreColonnes - 1);
 }

@@ -17,9 +17,15 @@
 #include <QScreen>
 #include <algorithm>
 
+namespace {
+
+using Description = TDescriptionTester;
+
+} // namespace
+
 TFormTester::TFormTester(TReglagesTest reglages, QWidget* parent)
     : QDialog(parent), FPresentation(*this, reglages) {
-  setWindowTitle(QStringLiteral("Teste la communication avec les \"Sentivo\""));
+  setWindowTitle(platform::TextFromUtf8(Description::Titre));
   setFont(platform::WindowFont());
   const platform::LayoutScale echelle = platform::ScaleForFont(font());
   setSizeGripEnabled(false);
@@ -28,34 +34,24 @@ TFormTester::TFormTester(TReglagesTest reglages, QWidget* parent)
   Memo1->setReadOnly(true);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setFocusPolicy(Qt::StrongFocus);
-  Memo1->setPlainText(QString::fromUtf8(
-      "Un message d'alerte non visible par les utilisateurs sera envoyé vers tous les "
-      "ordinateurs qui \n"
-      "exécutent \"Sentivo\" afin de vérifier la connexion entre le serveur et ces ordinateurs.\n"
-      "Vous pourrez ensuite consulter l'historique."));
+  Memo1->setPlainText(platform::TextFromUtf8(Description::TexteMemo("\n")));
 
   PanelBas = new QFrame(this);
   PanelBas->setFrameShape(QFrame::NoFrame);
-  PanelBas->resize(echelle.Width(484), echelle.Height(41));
+  PanelBas->resize(echelle.Width(Description::LargeurClient),
+                   echelle.Height(Description::HauteurPanelBas));
 
-  Label1 = new QLabel(QStringLiteral("Nom serveur"), PanelBas);
-  // The caption sizes itself to its text; a face wider than the designed one grows it to the
-  // left, so that it never runs under the edit box.
-  const QRect label = echelle.Rect(23, 14, 61, 13);
-  const int largeurLabel = std::max(label.width(), Label1->sizeHint().width());
-  Label1->setGeometry(std::max(0, label.right() + 1 - largeurLabel), label.y(), largeurLabel,
-                      label.height());
+  Label1 = platform::MakeLabel(PanelBas, Description::Label1, echelle);
   EditNomServeur = new QLineEdit(PanelBas);
-  EditNomServeur->setGeometry(echelle.Rect(90, 11, 182, 21));
-  ButtonTester =
-      platform::MakeButton(PanelBas, QStringLiteral("Tester"), echelle.Rect(291, 9, 75, 25));
-  ButtonFermer =
-      platform::MakeButton(PanelBas, QStringLiteral("Fermer"), echelle.Rect(387, 9, 75, 25));
+  EditNomServeur->setGeometry(echelle.Rect(Description::EditNomServeur));
+  constexpr bool entree = Description::EntreePresseLeBoutonActif;
+  ButtonTester = platform::MakeButton(PanelBas, Description::ButtonTester, echelle, entree);
+  ButtonFermer = platform::MakeButton(PanelBas, Description::ButtonFermer, echelle, entree);
 
-  setTabOrder(EditNomServeur, ButtonTester);
-  setTabOrder(ButtonTester, ButtonFermer);
-  setTabOrder(ButtonFermer, Memo1);
-  EditNomServeur->setFocus();
+  for (std::size_t i = 1; i < Description::OrdreFocus.size(); ++i) {
+    setTabOrder(Controle(Description::OrdreFocus[i - 1]), Controle(Description::OrdreFocus[i]));
+  }
+  Controle(Description::OrdreFocus[0])->setFocus();
 
   connect(ButtonTester, &QPushButton::clicked, this, [this] {
     platform::RunHandler([this] {
@@ -64,12 +60,26 @@ TFormTester::TFormTester(TReglagesTest reglages, QWidget* parent)
   });
   connect(ButtonFermer, &QPushButton::clicked, this, [this] { FPresentation.ButtonFermerClick(); });
 
-  resize(echelle.Width(484), echelle.Height(100));
+  resize(echelle.Width(Description::LargeurClient), echelle.Height(Description::HauteurClient));
   if (const QScreen* ecran = QGuiApplication::primaryScreen()) {
     const QRect zone = ecran->availableGeometry();
     move(zone.x() + (zone.width() - width()) / 2, zone.y() + (zone.height() - height()) / 2);
   }
   EditNomServeur->setText(platform::QStringFromAnsi(FPresentation.FormCreate()));
+}
+
+QWidget* TFormTester::Controle(TControleTester controle) const {
+  switch (controle) {
+  case TControleTester::EditNomServeur:
+    return EditNomServeur;
+  case TControleTester::ButtonTester:
+    return ButtonTester;
+  case TControleTester::ButtonFermer:
+    return ButtonFermer;
+  case TControleTester::Memo1:
+    return Memo1;
+  }
+  return nullptr;
 }
 
 TFormTester::~TFormTester() = default;
@@ -110,8 +120,12 @@ void TFormTester::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormTester::keyPressEvent(QKeyEvent* event) {
-  // Without a cancel button, Escape does not close the dialog.
+  // Escape presses the cancel button, if the dialog has one, and never closes it otherwise.
   if (event->key() == Qt::Key_Escape) {
+    if (Description::BoutonEchap) {
+      static_cast<QPushButton*>(Controle(*Description::BoutonEchap))->click();
+      return;
+    }
     QWidget::keyPressEvent(event);
     return;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messaging/DescriptionTester.h"
 #include "messaging/Tester.h"
 
 #include <QDialog>
@@ -28,6 +29,8 @@ public:
   QPushButton* ButtonFermer;
 
   const TTester& Presentation() const { return FPresentation; }
+  /// The control of the description's name.
+  QWidget* Controle(TControleTester controle) const;
 
   /// Closes the dialog, unless a test is running: the close then waits for its end.
   void done(int resultat) override;

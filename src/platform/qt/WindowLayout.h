@@ -1,9 +1,13 @@
 #pragma once
 
+#include "layout/Description.h"
+
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <string_view>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -26,14 +30,27 @@ struct LayoutScale {
   int Width(int designed) const;
   int Height(int designed) const;
   QRect Rect(int x, int y, int width, int height) const;
+  QRect Rect(const TBornes& bounds) const;
 };
 
 /// The scale for a font: its widths of letters and of digits against Tahoma's, and its line
 /// height against the designed 13 pixels; the widest of the two widths decides across.
 LayoutScale ScaleForFont(const QFont& font);
 
-/// A push button of the windows: placed at bounds, and never pressed by Enter, as neither
-/// window has a default button.
-QPushButton* MakeButton(QWidget* parent, const QString& caption, const QRect& bounds);
+/// The toolkit's alignment for a described one (horizontal only).
+Qt::Alignment Alignment(TAlignement alignment);
+
+/// A described text, written in UTF-8 in the sources, as the widgets show it.
+QString TextFromUtf8(std::string_view utf8);
+
+/// A push button of the windows at its described bounds, scaled, with its caption. Neither window
+/// has a default button: Enter presses the button only when it has the focus and enterPresses
+/// is set, and never another one.
+QPushButton* MakeButton(QWidget* parent, const TControle& button, const LayoutScale& scale,
+                        bool enterPresses);
+
+/// A label of one line at its described bounds, scaled, with its caption and alignment; one that
+/// grows to the left (GranditAGauche) is widened to its text in the window's face.
+QLabel* MakeLabel(QWidget* parent, const TControle& label, const LayoutScale& scale);
 
 } // namespace platform
