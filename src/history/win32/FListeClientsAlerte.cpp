@@ -8,49 +8,45 @@
 
 namespace {
 
+using Description = TDescriptionListeClientsAlerte;
+
 constexpr wchar_t kClasse[] = L"TFormListeClientsAlerte";
-constexpr int kLargeurClient = 737;
-constexpr int kHauteurClient = 355;
-constexpr int kHauteurPanelBas = 41;
-constexpr int kLargeurPanelHautGauche = 185;
-constexpr int kEpaisseurSplitter = 3;
 constexpr int kLargeurMinimale = 30; // what the splitter leaves on either side
-constexpr int kHautBoutons = 9;
-constexpr int kLargeurBouton = 75;
-constexpr int kHauteurBouton = 25;
-constexpr std::array<int, 4> kLargeursColonnes = {120, 80, 200, 120};
-constexpr std::array<const wchar_t*, 4> kTitresColonnes = {L"Stations", L"IP", L"Utilisateurs",
-                                                           L"Date alerte vue"};
 
 enum : int {
   kIdListeDates = 100,
   kIdDetails,
   kIdActualiser,
   kIdTest,
-  kIdFermer = IDCANCEL, // the cancel button: Escape presses it
+  kIdFermer,
 };
 
 // One image of the list as a 32-bit colour bitmap and its mask (1 = transparent).
 void AjouteImage(HIMAGELIST liste, int index) {
-  const std::array<bool, 256> pixels = PixelsTriangle(index);
+  constexpr int taille = Description::TailleImage;
+  const auto pixels = Description::PixelsTriangle(index);
   BITMAPINFO description = {};
   description.bmiHeader.biSize = sizeof description.bmiHeader;
-  description.bmiHeader.biWidth = 16;
-  description.bmiHeader.biHeight = -16;
+  description.bmiHeader.biWidth = taille;
+  description.bmiHeader.biHeight = -taille;
   description.bmiHeader.biPlanes = 1;
   description.bmiHeader.biBitCount = 32;
   description.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP couleurs = ::CreateDIBSection(nullptr, &description, DIB_RGB_COLORS, &bits, nullptr, 0);
-  std::array<unsigned char, 32> masque = {};
+  // Rows of the mask are padded to 16 bits.
+  constexpr int octetsParLigne = (taille + 15) / 16 * 2;
+  std::array<unsigned char, octetsParLigne* taille> masque = {};
   auto* pixel = static_cast<std::uint32_t*>(bits);
-  for (int i = 0; i < 256; ++i) {
-    pixel[i] = pixels[i] ? 0xFF808080u : 0u;
-    if (!pixels[i]) {
-      masque[(i / 16) * 2 + (i % 16) / 8] |= static_cast<unsigned char>(0x80 >> (i % 8));
+  for (int i = 0; i < taille * taille; ++i) {
+    const bool gris = pixels[static_cast<std::size_t>(i)];
+    pixel[i] = gris ? 0xFF000000u | Description::GrisTriangle : 0u;
+    if (!gris) {
+      masque[static_cast<std::size_t>((i / taille) * octetsParLigne + (i % taille) / 8)] |=
+          static_cast<unsigned char>(0x80 >> (i % 8));
     }
   }
-  HBITMAP bitmapMasque = ::CreateBitmap(16, 16, 1, 1, masque.data());
+  HBITMAP bitmapMasque = ::CreateBitmap(taille, taille, 1, 1, masque.data());
   ImageList_Add(liste, couleurs, bitmapMasque);
   ::DeleteObject(couleurs);
   ::DeleteObject(bitmapMasque);
@@ -58,32 +54,17 @@ void AjouteImage(HIMAGELIST liste, int index) {
 
 } // namespace
 
-std::array<bool, 256> PixelsTriangle(int index) {
-  std::array<bool, 256> pixels = {};
-  if (index != 1 && index != 2) {
-    return pixels;
-  }
-  static constexpr int kLargeurs[] = {1, 3, 3, 5, 5, 7, 7, 9, 9, 11};
-  for (int i = 0; i < 10; ++i) {
-    const int ligne = index == 1 ? 3 + i : 12 - i;
-    const int demi = (kLargeurs[i] - 1) / 2;
-    for (int colonne = 7 - demi; colonne <= 7 + demi; ++colonne) {
-      pixels[static_cast<std::size_t>(ligne * 16 + colonne)] = true;
-    }
-  }
-  return pixels;
-}
-
 TFormListeClientsAlerte::TFormListeClientsAlerte(std::vector<std::string> arguments,
                                                  TReglagesTest reglagesTest,
                                                  TListeClientsAlerte::TChargeGroupes chargeGroupes)
     : FPresentation(*this, std::move(arguments), reglagesTest, std::move(chargeGroupes)),
-      FLargeurGauche(platform::Scale(kLargeurPanelHautGauche)) {
-  Handle = platform::CreateTopLevelWindow(kClasse, Procedure, L"Historique des alertes envoyées",
-                                          kLargeurClient, kHauteurClient, false, this);
+      FLargeurGauche(platform::Scale(Description::LargeurPanelHautGauche)) {
+  Handle = platform::CreateTopLevelWindow(
+      kClasse, Procedure, platform::WideFromUtf8(Description::Titre).c_str(),
+      Description::LargeurClient, Description::HauteurClient, false, this);
   CreeControles();
   Dispose();
-  ::SetFocus(ListBoxDateAlertes);
+  ::SetFocus(Controle(Description::OrdreFocus[0]));
   platform::RunHandler(nullptr, [this] { FPresentation.FormCreate(); });
 }
 
@@ -100,62 +81,87 @@ TFormListeClientsAlerte::~TFormListeClientsAlerte() {
 void TFormListeClientsAlerte::Montre(int commandeAffichage) {
   ::ShowWindow(Handle, commandeAffichage);
   ::UpdateWindow(Handle);
-  ::SetFocus(ListBoxDateAlertes);
+  ::SetFocus(Controle(Description::OrdreFocus[0]));
 }
 
+// The controls at the bounds of the designed window; Dispose docks them to the window's size.
 void TFormListeClientsAlerte::CreeControles() {
   using platform::CreateControl;
-  // Created in the order of the keyboard focus: date list, details list, then the buttons.
-  Splitter2 = CreateControl(Handle, platform::SplitterClass(false), L"", 0, 0, 0, 0, kLargeurClient,
-                            kEpaisseurSplitter);
+  constexpr int largeur = Description::LargeurClient;
+  constexpr int separateur = Description::EpaisseurSeparateur;
+  constexpr int bas = Description::HauteurPanelBas;
+  constexpr int haut = Description::HauteurClient - separateur - bas;
+  constexpr int gauche = Description::LargeurPanelHautGauche;
+  constexpr int droite = largeur - gauche - separateur;
+  constexpr int dessous = Description::DessousLibelles;
+  Splitter2 =
+      CreateControl(Handle, platform::SplitterClass(false), L"", 0, 0, 0, 0, largeur, separateur);
   PanelHaut = CreateControl(Handle, platform::PanelClass(), L"", WS_CLIPCHILDREN,
-                            WS_EX_CONTROLPARENT, 0, 3, 737, 311);
+                            WS_EX_CONTROLPARENT, 0, separateur, largeur, haut);
   PanelHautGauche = CreateControl(PanelHaut, platform::PanelClass(), L"", WS_CLIPCHILDREN,
-                                  WS_EX_CONTROLPARENT, 0, 0, kLargeurPanelHautGauche, 311);
-  Label1 = CreateControl(PanelHautGauche, L"STATIC", L"Date d'envoi de l'alerte",
-                         SS_CENTER | SS_NOPREFIX, 0, 3, 6, 179, 13);
+                                  WS_EX_CONTROLPARENT, 0, 0, gauche, haut);
+  Label1 = platform::CreateLabel(PanelHautGauche, Description::Label1);
   ListBoxDateAlertes = CreateControl(
       PanelHautGauche, L"LISTBOX", L"", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
-      WS_EX_CLIENTEDGE, 0, 25, kLargeurPanelHautGauche, 286, kIdListeDates);
-  ::SendMessageW(ListBoxDateAlertes, LB_SETITEMHEIGHT, 0, platform::Scale(13));
-  Splitter1 = CreateControl(PanelHaut, platform::SplitterClass(true), L"", 0, 0,
-                            kLargeurPanelHautGauche, 0, kEpaisseurSplitter, 311);
+      WS_EX_CLIENTEDGE, 0, dessous, gauche, haut - dessous, kIdListeDates);
+  ::SendMessageW(ListBoxDateAlertes, LB_SETITEMHEIGHT, 0,
+                 platform::Scale(Description::HauteurElementDate));
+  Splitter1 = CreateControl(PanelHaut, platform::SplitterClass(true), L"", 0, 0, gauche, 0,
+                            separateur, haut);
   PanelHautDroit = CreateControl(PanelHaut, platform::PanelClass(), L"", WS_CLIPCHILDREN,
-                                 WS_EX_CONTROLPARENT, 188, 0, 549, 311);
-  LabelDetails = CreateControl(PanelHautDroit, L"STATIC", L"Détails de l'alerte",
-                               SS_CENTER | SS_NOPREFIX, 0, 3, 6, 543, 13);
+                                 WS_EX_CONTROLPARENT, gauche + separateur, 0, droite, haut);
+  LabelDetails = platform::CreateLabel(PanelHautDroit, Description::LabelDetails);
   // The window owns the triangles, which the header uses too: the list view only borrows them.
-  ListViewClientsAlerte = CreateControl(PanelHautDroit, WC_LISTVIEWW, L"",
-                                        LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
-                                            LVS_SINGLESEL | LVS_SHAREIMAGELISTS | WS_TABSTOP,
-                                        WS_EX_CLIENTEDGE, 0, 25, 549, 286, kIdDetails);
+  ListViewClientsAlerte =
+      CreateControl(PanelHautDroit, WC_LISTVIEWW, L"",
+                    LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL |
+                        LVS_SHAREIMAGELISTS | WS_TABSTOP,
+                    WS_EX_CLIENTEDGE, 0, dessous, droite, haut - dessous, kIdDetails);
   ListView_SetExtendedListViewStyle(ListViewClientsAlerte,
                                     LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  ImageListTriangles = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0);
-  for (int i = 0; i < 3; ++i) {
+  ImageListTriangles = ImageList_Create(Description::TailleImage, Description::TailleImage,
+                                        ILC_COLOR32 | ILC_MASK, Description::NombreImages, 0);
+  for (int i = 0; i < Description::NombreImages; ++i) {
     AjouteImage(ImageListTriangles, i);
   }
   ListView_SetImageList(ListViewClientsAlerte, ImageListTriangles, LVSIL_SMALL);
   Header_SetImageList(ListView_GetHeader(ListViewClientsAlerte), ImageListTriangles);
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < Description::Colonnes.size(); ++i) {
+    const TColonne& description = Description::Colonnes[i];
+    std::wstring titre = platform::WideFromUtf8(description.Titre);
     LVCOLUMNW colonne = {};
     colonne.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    colonne.fmt = LVCFMT_LEFT;
-    colonne.cx = platform::Scale(kLargeursColonnes[i]);
-    colonne.pszText = const_cast<wchar_t*>(kTitresColonnes[i]);
-    colonne.iSubItem = i;
-    ListView_InsertColumn(ListViewClientsAlerte, i, &colonne);
+    colonne.fmt = platform::ColumnFormat(description.Alignement);
+    colonne.cx = platform::Scale(description.Largeur);
+    colonne.pszText = titre.data();
+    colonne.iSubItem = static_cast<int>(i);
+    ListView_InsertColumn(ListViewClientsAlerte, static_cast<int>(i), &colonne);
   }
 
   PanelBas = CreateControl(Handle, platform::PanelClass(), L"", WS_CLIPCHILDREN,
-                           WS_EX_CONTROLPARENT, 0, 314, 737, kHauteurPanelBas);
-  ButtonActualiser =
-      CreateControl(PanelBas, L"BUTTON", L"Actualiser", BS_PUSHBUTTON | WS_TABSTOP, 0, 239,
-                    kHautBoutons, kLargeurBouton, kHauteurBouton, kIdActualiser);
-  ButtonTest = CreateControl(PanelBas, L"BUTTON", L"Tester...", BS_PUSHBUTTON | WS_TABSTOP, 0, 332,
-                             kHautBoutons, kLargeurBouton, kHauteurBouton, kIdTest);
-  ButtonFermer = CreateControl(PanelBas, L"BUTTON", L"Fermer", BS_PUSHBUTTON | WS_TABSTOP, 0, 435,
-                               kHautBoutons, kLargeurBouton, kHauteurBouton, kIdFermer);
+                           WS_EX_CONTROLPARENT, 0, separateur + haut, largeur, bas);
+  ButtonActualiser = platform::CreateButton(PanelBas, Description::ButtonActualiser, kIdActualiser);
+  ButtonTest = platform::CreateButton(PanelBas, Description::ButtonTest, kIdTest);
+  ButtonFermer = platform::CreateButton(PanelBas, Description::ButtonFermer, kIdFermer);
+  const auto& ordre = Description::OrdreFocus;
+  platform::SetTabOrder({Controle(ordre[0]), Controle(ordre[1]), Controle(ordre[2]),
+                         Controle(ordre[3]), Controle(ordre[4])});
+}
+
+HWND TFormListeClientsAlerte::Controle(TControleListeClientsAlerte controle) const {
+  switch (controle) {
+  case TControleListeClientsAlerte::ListBoxDateAlertes:
+    return ListBoxDateAlertes;
+  case TControleListeClientsAlerte::ListViewClientsAlerte:
+    return ListViewClientsAlerte;
+  case TControleListeClientsAlerte::ButtonActualiser:
+    return ButtonActualiser;
+  case TControleListeClientsAlerte::ButtonTest:
+    return ButtonTest;
+  case TControleListeClientsAlerte::ButtonFermer:
+    return ButtonFermer;
+  }
+  return nullptr;
 }
 
 // The alignment of the design: the top splitter, the bottom panel, and the top panel filling
@@ -168,8 +174,8 @@ void TFormListeClientsAlerte::Dispose() {
   ::GetClientRect(Handle, &client);
   const int largeur = client.right;
   const int hauteur = client.bottom;
-  const int separateur = platform::Scale(kEpaisseurSplitter);
-  const int bas = platform::Scale(kHauteurPanelBas);
+  const int separateur = platform::Scale(Description::EpaisseurSeparateur);
+  const int bas = platform::Scale(Description::HauteurPanelBas);
   const int haut = std::max(0, hauteur - separateur - bas);
   ::MoveWindow(Splitter2, 0, 0, largeur, separateur, TRUE);
   ::MoveWindow(PanelBas, 0, hauteur - bas, largeur, bas, TRUE);
@@ -179,15 +185,16 @@ void TFormListeClientsAlerte::Dispose() {
   ::MoveWindow(PanelHautGauche, 0, 0, gauche, haut, TRUE);
   ::MoveWindow(Splitter1, gauche, 0, separateur, haut, TRUE);
   ::MoveWindow(PanelHautDroit, gauche + separateur, 0, droite, haut, TRUE);
-  // The labels at the top with margins 3, 6, 3, 6; the lists fill what is left below.
-  const int marge = platform::Scale(3);
-  const int dessousLibelle = platform::Scale(25);
-  ::MoveWindow(Label1, marge, platform::Scale(6), std::max(0, gauche - 2 * marge),
-               platform::Scale(13), TRUE);
+  // The labels at the top within their margins; the lists fill what is left below.
+  const int marge = platform::Scale(Description::MargeLibelle);
+  const int margeHaut = platform::Scale(Description::MargeLibelleHaut);
+  const int hauteurLibelle = platform::Scale(Description::Label1.Bornes.Hauteur);
+  const int dessousLibelle = platform::Scale(Description::DessousLibelles);
+  ::MoveWindow(Label1, marge, margeHaut, std::max(0, gauche - 2 * marge), hauteurLibelle, TRUE);
   ::MoveWindow(ListBoxDateAlertes, 0, dessousLibelle, gauche, std::max(0, haut - dessousLibelle),
                TRUE);
-  ::MoveWindow(LabelDetails, marge, platform::Scale(6), std::max(0, droite - 2 * marge),
-               platform::Scale(13), TRUE);
+  ::MoveWindow(LabelDetails, marge, margeHaut, std::max(0, droite - 2 * marge), hauteurLibelle,
+               TRUE);
   ::MoveWindow(ListViewClientsAlerte, 0, dessousLibelle, droite, std::max(0, haut - dessousLibelle),
                TRUE);
   FormResize();
@@ -202,11 +209,15 @@ void TFormListeClientsAlerte::FormResize() {
   ::GetClientRect(PanelBas, &client);
   // Centred in designed pixels, so that the gaps of 12 scale with the rest.
   const int largeur = ::MulDiv(client.right, 96, platform::Scale(96));
+  const std::array<TBornes, 3> bornes = {Description::ButtonActualiser.Bornes,
+                                         Description::ButtonTest.Bornes,
+                                         Description::ButtonFermer.Bornes};
   const std::array<int, 3> gauches = TListeClientsAlerte::PositionsBoutons(
-      largeur, {kLargeurBouton, kLargeurBouton, kLargeurBouton});
+      largeur, {bornes[0].Largeur, bornes[1].Largeur, bornes[2].Largeur});
   const std::array<HWND, 3> boutons = {ButtonActualiser, ButtonTest, ButtonFermer};
   for (std::size_t i = 0; i < boutons.size(); ++i) {
-    platform::PlaceControl(boutons[i], gauches[i], kHautBoutons, kLargeurBouton, kHauteurBouton);
+    platform::PlaceControl(boutons[i], gauches[i], bornes[i].Haut, bornes[i].Largeur,
+                           bornes[i].Hauteur);
   }
 }
 
@@ -235,8 +246,9 @@ LRESULT TFormListeClientsAlerte::Traite(UINT message, WPARAM wParam, LPARAM lPar
       RECT haut = {};
       ::GetClientRect(PanelHaut, &haut);
       const int minimum = platform::Scale(kLargeurMinimale);
-      const int maximum = std::max(minimum, static_cast<int>(haut.right) -
-                                                platform::Scale(kEpaisseurSplitter) - minimum);
+      const int maximum =
+          std::max(minimum, static_cast<int>(haut.right) -
+                                platform::Scale(Description::EpaisseurSeparateur) - minimum);
       const auto gauche = static_cast<int>(static_cast<INT_PTR>(wParam));
       FLargeurGauche = std::clamp(gauche, minimum, maximum);
       Dispose();
@@ -272,11 +284,16 @@ void TFormListeClientsAlerte::Commande(int identifiant, int notification, HWND c
   if (notification != BN_CLICKED) {
     return;
   }
-  // Enter presses the button that has the focus; elsewhere it does nothing (no default button).
+  // Enter and Escape, from the dialog navigation.
   if (identifiant == IDOK) {
-    const HWND focus = ::GetFocus();
-    if (focus == ButtonActualiser || focus == ButtonTest || focus == ButtonFermer) {
-      ::SendMessageW(focus, BM_CLICK, 0, 0);
+    if (Description::EntreePresseLeBoutonActif) {
+      platform::PressFocusedPushButton();
+    }
+    return;
+  }
+  if (identifiant == IDCANCEL) {
+    if (Description::BoutonEchap) {
+      ::SendMessageW(Controle(*Description::BoutonEchap), BM_CLICK, 0, 0);
     }
     return;
   }
@@ -372,11 +389,15 @@ void TFormListeClientsAlerte::LignesTriees(const std::vector<std::size_t>& nouve
 // The marks are the header's own item images, from the same image list as the rows.
 void TFormListeClientsAlerte::MarquesChangees() {
   HWND entete = ListView_GetHeader(ListViewClientsAlerte);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < static_cast<int>(Description::Colonnes.size()); ++i) {
     const int image = FPresentation.ImageColonne(i);
     HDITEMW element = {};
     element.mask = HDI_FORMAT | HDI_IMAGE;
-    element.fmt = HDF_LEFT | HDF_STRING | (image >= 0 ? HDF_IMAGE : 0);
+    const TAlignement alignement = Description::Colonnes[static_cast<std::size_t>(i)].Alignement;
+    const int format = alignement == TAlignement::Centre   ? HDF_CENTER
+                       : alignement == TAlignement::Droite ? HDF_RIGHT
+                                                           : HDF_LEFT;
+    element.fmt = format | HDF_STRING | (image >= 0 ? HDF_IMAGE : 0);
     element.iImage = image;
     Header_SetItem(entete, i, &element);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/DescriptionListeClientsAlerte.h"
 #include "history/ListeClientsAlerte.h"
 #include "platform/win32ui/Controls.h"
 
@@ -30,6 +31,8 @@ public:
   bool Ouverte() const { return ::IsWindow(Handle) != FALSE; }
 
   TListeClientsAlerte& Presentation() { return FPresentation; }
+  /// The control of the description's name.
+  HWND Controle(TControleListeClientsAlerte controle) const;
 
   // The window and its controls, each under its designed name.
   HWND Handle = nullptr;
@@ -70,7 +73,3 @@ private:
   int FLargeurGauche = 0;
   bool FProgrammePrincipal = false;
 };
-
-/// The images of ImageListTriangles as 16 x 16 pixels, row by row from the top: true where the
-/// image is grey (128, 128, 128), false where it is transparent. 0 blank, 1 up, 2 down.
-std::array<bool, 256> PixelsTriangle(int index);

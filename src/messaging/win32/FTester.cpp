@@ -6,10 +6,9 @@
 
 namespace {
 
+using Description = TDescriptionTester;
+
 constexpr wchar_t kClasse[] = L"TFormTester";
-constexpr int kLargeurClient = 484;
-constexpr int kHauteurClient = 100;
-constexpr int kHauteurPanelBas = 41;
 
 enum : int {
   kIdMemo = 100,
@@ -21,47 +20,46 @@ enum : int {
 } // namespace
 
 TFormTester::TFormTester(TReglagesTest reglages) : FPresentation(*this, reglages) {
-  Handle = platform::CreateTopLevelWindow(kClasse, Procedure,
-                                          L"Teste la communication avec les \"Sentivo\"",
-                                          kLargeurClient, kHauteurClient, true, this);
+  Handle = platform::CreateTopLevelWindow(
+      kClasse, Procedure, platform::WideFromUtf8(Description::Titre).c_str(),
+      Description::LargeurClient, Description::HauteurClient, true, this);
 
   using platform::CreateControl;
-  // Created in the order of the keyboard focus: the name, "Tester", "Fermer", then the memo.
+  constexpr int largeur = Description::LargeurClient;
+  constexpr int bas = Description::HauteurPanelBas;
+  constexpr int haut = Description::HauteurClient - bas;
   PanelBas = CreateControl(Handle, platform::PanelClass(), L"", WS_CLIPCHILDREN,
-                           WS_EX_CONTROLPARENT, 0, 59, kLargeurClient, kHauteurPanelBas);
-  Label1 = CreateControl(PanelBas, L"STATIC", L"Nom serveur", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
-                         23, 14, 61, 13);
-  // The caption sizes itself to its text; a face wider than the designed one grows it to the
-  // left, so that it never runs under the edit box.
-  {
-    HDC contexte = ::GetDC(Label1);
-    const HGDIOBJ ancienne = ::SelectObject(contexte, platform::WindowFont());
-    SIZE texte = {};
-    ::GetTextExtentPoint32W(contexte, L"Nom serveur", 11, &texte);
-    ::SelectObject(contexte, ancienne);
-    ::ReleaseDC(Label1, contexte);
-    const int droite = platform::Scale(23 + 61);
-    const int largeur = std::max(platform::Scale(61), static_cast<int>(texte.cx));
-    ::MoveWindow(Label1, std::max(0, droite - largeur), platform::Scale(14), largeur,
-                 platform::Scale(13), FALSE);
-  }
-  EditNomServeur = CreateControl(PanelBas, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP,
-                                 WS_EX_CLIENTEDGE, 90, 11, 182, 21, kIdNomServeur);
-  ButtonTester = CreateControl(PanelBas, L"BUTTON", L"Tester", BS_PUSHBUTTON | WS_TABSTOP, 0, 291,
-                               9, 75, 25, kIdTester);
-  ButtonFermer = CreateControl(PanelBas, L"BUTTON", L"Fermer", BS_PUSHBUTTON | WS_TABSTOP, 0, 387,
-                               9, 75, 25, kIdFermer);
-  Memo1 = CreateControl(
-      Handle, L"EDIT",
-      L"Un message d'alerte non visible par les utilisateurs sera envoyé vers tous les "
-      L"ordinateurs qui \r\n"
-      L"exécutent \"Sentivo\" afin de vérifier la connexion entre le serveur et ces "
-      L"ordinateurs.\r\n"
-      L"Vous pourrez ensuite consulter l'historique.",
-      ES_MULTILINE | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, 0, kLargeurClient, 59, kIdMemo);
+                           WS_EX_CONTROLPARENT, 0, haut, largeur, bas);
+  Label1 = platform::CreateLabel(PanelBas, Description::Label1);
+  const TBornes& edition = Description::EditNomServeur;
+  EditNomServeur =
+      CreateControl(PanelBas, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
+                    edition.Gauche, edition.Haut, edition.Largeur, edition.Hauteur, kIdNomServeur);
+  ButtonTester = platform::CreateButton(PanelBas, Description::ButtonTester, kIdTester);
+  ButtonFermer = platform::CreateButton(PanelBas, Description::ButtonFermer, kIdFermer);
+  Memo1 = CreateControl(Handle, L"EDIT", platform::WideFromUtf8(Description::TexteMemo("\r\n")),
+                        ES_MULTILINE | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, 0, largeur,
+                        haut, kIdMemo);
+  const auto& ordre = Description::OrdreFocus;
+  platform::SetTabOrder(
+      {Controle(ordre[0]), Controle(ordre[1]), Controle(ordre[2]), Controle(ordre[3])});
   AjusteAuTexte();
 
   ::SetWindowTextW(EditNomServeur, platform::WideFromAnsi(FPresentation.FormCreate()).c_str());
+}
+
+HWND TFormTester::Controle(TControleTester controle) const {
+  switch (controle) {
+  case TControleTester::EditNomServeur:
+    return EditNomServeur;
+  case TControleTester::ButtonTester:
+    return ButtonTester;
+  case TControleTester::ButtonFermer:
+    return ButtonFermer;
+  case TControleTester::Memo1:
+    return Memo1;
+  }
+  return nullptr;
 }
 
 // The designed size holds the explanation in the designed face at 96 dots per inch. A face or a
@@ -130,7 +128,7 @@ void TFormTester::MontreModal(HWND bloquee) {
     ::EnableWindow(bloquee, FALSE);
   }
   ::ShowWindow(Handle, SW_SHOW);
-  ::SetFocus(EditNomServeur);
+  ::SetFocus(Controle(Description::OrdreFocus[0]));
   ::SendMessageW(EditNomServeur, EM_SETSEL, 0, -1);
   platform::RunModalLoop(FFermee);
   // The blocked window takes the activation back before the dialog goes.
@@ -155,7 +153,7 @@ LRESULT TFormTester::Traite(UINT message, WPARAM wParam, LPARAM lParam) {
     // PanelBas is docked at the bottom and the memo fills what is left above it.
     const int largeur = LOWORD(lParam);
     const int hauteur = HIWORD(lParam);
-    const int bas = platform::Scale(kHauteurPanelBas);
+    const int bas = platform::Scale(Description::HauteurPanelBas);
     ::MoveWindow(PanelBas, 0, hauteur - bas, largeur, bas, TRUE);
     ::MoveWindow(Memo1, 0, 0, largeur, std::max(0, hauteur - bas), TRUE);
     return 0;
@@ -168,12 +166,14 @@ LRESULT TFormTester::Traite(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return ::DefWindowProcW(Handle, message, wParam, lParam);
   case WM_COMMAND:
-    // No default or cancel button: Escape (IDCANCEL) does nothing, and Enter (IDOK) only
-    // presses the button that has the focus.
+    // Enter (IDOK) and Escape (IDCANCEL), from the dialog navigation.
     if (LOWORD(wParam) == IDOK) {
-      const HWND focus = ::GetFocus();
-      if (focus == ButtonTester || focus == ButtonFermer) {
-        ::SendMessageW(focus, BM_CLICK, 0, 0);
+      if (Description::EntreePresseLeBoutonActif) {
+        platform::PressFocusedPushButton();
+      }
+    } else if (LOWORD(wParam) == IDCANCEL) {
+      if (Description::BoutonEchap) {
+        ::SendMessageW(Controle(*Description::BoutonEchap), BM_CLICK, 0, 0);
       }
     } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kIdTester) {
       const std::string saisie = platform::AnsiFromWide(platform::WindowTextWide(EditNomServeur));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messaging/DescriptionTester.h"
 #include "messaging/Tester.h"
 #include "platform/win32ui/Controls.h"
 
@@ -20,6 +21,8 @@ public:
   bool Fermee() const { return FFermee; }
 
   TTester& Presentation() { return FPresentation; }
+  /// The control of the description's name.
+  HWND Controle(TControleTester controle) const;
 
   // The dialog and its controls, each under its designed name.
   HWND Handle = nullptr;

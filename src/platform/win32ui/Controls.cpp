@@ -2,6 +2,7 @@
 
 #include "platform/Ansi.h"
 
+#include <commctrl.h>
 #include <utility>
 #include <vector>
 #include <windowsx.h>
@@ -105,6 +106,10 @@ std::string AnsiFromWide(std::wstring_view wide) {
   return AnsiFromUtf16(std::u16string(wide.begin(), wide.end()));
 }
 
+std::wstring WideFromUtf8(std::string_view utf8) {
+  return WideFromAnsi(Utf8ToAnsi(utf8));
+}
+
 std::wstring WindowTextWide(HWND window) {
   const int longueur = ::GetWindowTextLengthW(window);
   std::wstring texte(static_cast<std::size_t>(longueur) + 1, L'\0');
@@ -148,6 +153,76 @@ HWND CreateControl(HWND parent, const wchar_t* windowClass, std::wstring_view te
 
 void PlaceControl(HWND control, int x, int y, int width, int height) {
   ::MoveWindow(control, Scale(x), Scale(y), Scale(width), Scale(height), TRUE);
+}
+
+HWND CreateButton(HWND parent, const TControle& button, int id) {
+  const TBornes& b = button.Bornes;
+  return CreateControl(parent, L"BUTTON", WideFromUtf8(button.Texte), BS_PUSHBUTTON | WS_TABSTOP, 0,
+                       b.Gauche, b.Haut, b.Largeur, b.Hauteur, id);
+}
+
+HWND CreateLabel(HWND parent, const TControle& label) {
+  DWORD alignement = SS_LEFTNOWORDWRAP;
+  if (label.Alignement == TAlignement::Centre) {
+    alignement = SS_CENTER;
+  } else if (label.Alignement == TAlignement::Droite) {
+    alignement = SS_RIGHT;
+  }
+  const std::wstring texte = WideFromUtf8(label.Texte);
+  const TBornes& b = label.Bornes;
+  HWND controle = CreateControl(parent, L"STATIC", texte, alignement | SS_NOPREFIX, 0, b.Gauche,
+                                b.Haut, b.Largeur, b.Hauteur);
+  if (label.GranditAGauche) {
+    HDC contexte = ::GetDC(controle);
+    const HGDIOBJ ancienne = ::SelectObject(contexte, WindowFont());
+    SIZE taille = {};
+    ::GetTextExtentPoint32W(contexte, texte.c_str(), static_cast<int>(texte.size()), &taille);
+    ::SelectObject(contexte, ancienne);
+    ::ReleaseDC(controle, contexte);
+    const TBornes elargie = ElargieAGauche(
+        {Scale(b.Droite()) - Scale(b.Largeur), Scale(b.Haut), Scale(b.Largeur), Scale(b.Hauteur)},
+        static_cast<int>(taille.cx));
+    ::MoveWindow(controle, elargie.Gauche, elargie.Haut, elargie.Largeur, elargie.Hauteur, FALSE);
+  }
+  return controle;
+}
+
+int ColumnFormat(TAlignement alignment) {
+  switch (alignment) {
+  case TAlignement::Centre:
+    return LVCFMT_CENTER;
+  case TAlignement::Droite:
+    return LVCFMT_RIGHT;
+  case TAlignement::Gauche:
+    break;
+  }
+  return LVCFMT_LEFT;
+}
+
+void SetTabOrder(std::initializer_list<HWND> order) {
+  for (HWND controle : order) {
+    for (HWND fenetre = controle;
+         fenetre != nullptr && (::GetWindowLongW(fenetre, GWL_STYLE) & WS_CHILD) != 0;
+         fenetre = ::GetParent(fenetre)) {
+      ::SetWindowPos(fenetre, HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+  }
+}
+
+bool PressFocusedPushButton() {
+  HWND focus = ::GetFocus();
+  wchar_t classe[16] = {};
+  if (focus == nullptr || ::GetClassNameW(focus, classe, 16) == 0 ||
+      lstrcmpiW(classe, L"Button") != 0) {
+    return false;
+  }
+  const auto genre = static_cast<DWORD>(::GetWindowLongW(focus, GWL_STYLE)) & BS_TYPEMASK;
+  if (genre != BS_PUSHBUTTON && genre != BS_DEFPUSHBUTTON) {
+    return false;
+  }
+  ::SendMessageW(focus, BM_CLICK, 0, 0);
+  return true;
 }
 
 HWND CreateTopLevelWindow(const wchar_t* windowClass, WNDPROC procedure, const wchar_t* title,

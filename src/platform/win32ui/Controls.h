@@ -1,7 +1,10 @@
 #pragma once
 
+#include "layout/Description.h"
+
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <windows.h>
@@ -17,6 +20,8 @@ namespace platform {
 /// program's code page, the same as at every other boundary with the system.
 std::wstring WideFromAnsi(std::string_view ansi);
 std::string AnsiFromWide(std::wstring_view wide);
+/// A described text, written in UTF-8 in the sources, as the controls show it.
+std::wstring WideFromUtf8(std::string_view utf8);
 /// The text of a window or control.
 std::wstring WindowTextWide(HWND window);
 
@@ -39,6 +44,21 @@ HWND CreateControl(HWND parent, const wchar_t* windowClass, std::wstring_view te
                    DWORD extendedStyle, int x, int y, int width, int height, int id = 0);
 /// Moves a child to designed bounds, scaled.
 void PlaceControl(HWND control, int x, int y, int width, int height);
+
+/// A push button at its described bounds, with its caption.
+HWND CreateButton(HWND parent, const TControle& button, int id);
+/// A label of one line at its described bounds, with its caption and alignment; one that grows to
+/// the left (GranditAGauche) is widened to its text in the windows' font.
+HWND CreateLabel(HWND parent, const TControle& label);
+/// The list view's column format for a described alignment.
+int ColumnFormat(TAlignement alignment);
+
+/// Puts the controls in this order for Tab: each one, and each parent of it below the top-level
+/// window, goes after its siblings in turn (the controls of one panel follow each other).
+void SetTabOrder(std::initializer_list<HWND> order);
+/// Enter in a window without a default button: presses the push button that has the focus, if
+/// a push button has it. Returns whether one was pressed.
+bool PressFocusedPushButton();
 
 /// The classes of the layouts' pieces. A panel hands the commands and notifications of its
 /// controls to its parent, so that the window's procedure gets them all; a splitter follows

@@ -24,6 +24,8 @@
 
 namespace {
 
+using Description = TDescriptionListeClientsAlerte;
+
 // The marks of the column headers as the behaviour holds them: "-" none, else the image.
 QString Images(TFormListeClientsAlerte& fenetre) {
   QString texte;
@@ -103,7 +105,7 @@ private slots:
     }
     auto fenetre = Cree(FTraces);
     QCOMPARE(fenetre->font().family(), QStringLiteral("Tahoma"));
-    QCOMPARE(fenetre->windowTitle(), QString::fromUtf8("Historique des alertes envoyées"));
+    QCOMPARE(fenetre->windowTitle(), platform::TextFromUtf8(Description::Titre));
     QCOMPARE(fenetre->size(), QSize(737, 355));
     QCOMPARE(fenetre->Splitter2->geometry(), QRect(0, 0, 737, 3));
     QCOMPARE(fenetre->PanelBas->geometry(), QRect(0, 314, 737, 41));
@@ -120,19 +122,36 @@ private slots:
     QCOMPARE(fenetre->ButtonTest->geometry(), QRect(331, 9, 75, 25));
     QCOMPARE(fenetre->ButtonFermer->geometry(), QRect(418, 9, 75, 25));
 
-    QCOMPARE(fenetre->Label1->text(), QString::fromUtf8("Date d'envoi de l'alerte"));
-    QCOMPARE(fenetre->Label1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    QCOMPARE(fenetre->ButtonActualiser->text(), QStringLiteral("Actualiser"));
-    QCOMPARE(fenetre->ButtonTest->text(), QStringLiteral("Tester..."));
-    QCOMPARE(fenetre->ButtonFermer->text(), QStringLiteral("Fermer"));
+    const std::pair<const QLabel*, const TControle*> libelles[] = {
+        {fenetre->Label1, &Description::Label1},
+        {fenetre->LabelDetails, &Description::LabelDetails}};
+    for (const auto& [libelle, description] : libelles) {
+      // The details' caption also names the date shown.
+      QVERIFY(libelle->text().startsWith(platform::TextFromUtf8(description->Texte)));
+      QCOMPARE(libelle->alignment() & Qt::AlignHorizontal_Mask,
+               platform::Alignment(description->Alignement));
+    }
+    const std::pair<const QPushButton*, const TControle*> boutons[] = {
+        {fenetre->ButtonActualiser, &Description::ButtonActualiser},
+        {fenetre->ButtonTest, &Description::ButtonTest},
+        {fenetre->ButtonFermer, &Description::ButtonFermer}};
+    for (const auto& [bouton, description] : boutons) {
+      QCOMPARE(bouton->text(), platform::TextFromUtf8(description->Texte));
+      QCOMPARE(bouton->size(), QSize(description->Bornes.Largeur, description->Bornes.Hauteur));
+    }
     QCOMPARE(fenetre->font().pointSize(), 8);
 
-    const QStringList titres = {"Stations", "IP", "Utilisateurs", "Date alerte vue"};
-    const int largeurs[] = {120, 80, 200, 120};
     QHeaderView* entete = fenetre->ListViewClientsAlerte->header();
-    for (int i = 0; i < 4; ++i) {
-      QCOMPARE(fenetre->ModeleDetails()->headerData(i, Qt::Horizontal).toString(), titres[i]);
-      QCOMPARE(entete->sectionSize(i), largeurs[i]);
+    QCOMPARE(fenetre->ModeleDetails()->columnCount(), int(Description::Colonnes.size()));
+    for (int i = 0; i < fenetre->ModeleDetails()->columnCount(); ++i) {
+      const TColonne& colonne = Description::Colonnes[std::size_t(i)];
+      QCOMPARE(fenetre->ModeleDetails()->headerData(i, Qt::Horizontal).toString(),
+               platform::TextFromUtf8(colonne.Titre));
+      QCOMPARE(entete->sectionSize(i), colonne.Largeur);
+      const int alignement =
+          fenetre->ModeleDetails()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+      QCOMPARE(alignement & Qt::AlignHorizontal_Mask,
+               platform::Alignment(colonne.Alignement).toInt());
     }
     QVERIFY(!entete->sectionsMovable());
   }
@@ -142,14 +161,36 @@ private slots:
     auto fenetre = Cree(FTraces);
     fenetre->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
-    QWidget* ordre[] = {fenetre->ListBoxDateAlertes, fenetre->ListViewClientsAlerte,
-                        fenetre->ButtonActualiser,   fenetre->ButtonTest,
-                        fenetre->ButtonFermer,       fenetre->ListBoxDateAlertes};
-    QCOMPARE(QApplication::focusWidget(), ordre[0]);
-    for (int i = 1; i < 6; ++i) {
+    const auto& ordre = Description::OrdreFocus;
+    QCOMPARE(QApplication::focusWidget(), fenetre->Controle(ordre[0]));
+    QCOMPARE(fenetre->Controle(ordre[0]), fenetre->ListBoxDateAlertes);
+    for (std::size_t i = 1; i <= ordre.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QCOMPARE(QApplication::focusWidget(), ordre[i]);
+      QCOMPARE(QApplication::focusWidget(), fenetre->Controle(ordre[i % ordre.size()]));
     }
+  }
+
+  // Enter presses the button that has the focus, and nothing elsewhere (no default button).
+  void entreePresseLeBoutonActif_data() {
+    QTest::addColumn<int>("controle");
+    QTest::addColumn<bool>("fermee");
+    QTest::newRow("liste des dates")
+        << int(TControleListeClientsAlerte::ListBoxDateAlertes) << false;
+    QTest::newRow("details") << int(TControleListeClientsAlerte::ListViewClientsAlerte) << false;
+    QTest::newRow("Fermer") << int(TControleListeClientsAlerte::ButtonFermer) << true;
+  }
+
+  void entreePresseLeBoutonActif() {
+    QFETCH(int, controle);
+    QFETCH(bool, fermee);
+    auto fenetre = Cree(FTraces);
+    fenetre->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
+    QWidget* cible = fenetre->Controle(static_cast<TControleListeClientsAlerte>(controle));
+    cible->setFocus();
+    QTest::keyClick(cible, Qt::Key_Return);
+    QCOMPARE(!fenetre->isVisible(), fermee);
+    QVERIFY(FMessages.isEmpty());
   }
 
   // In the face that stands in for Tahoma (wider on a Linux machine) the window grows with it:
@@ -223,19 +264,16 @@ private slots:
     QCOMPARE(fenetre->ButtonFermer->y(), 9);
   }
 
+  // The images are the description's pixels, grey (128, 128, 128) on a transparent ground.
   void imagesTriangles() {
-    const int largeurs[] = {1, 3, 3, 5, 5, 7, 7, 9, 9, 11};
     const QRgb gris = qRgba(128, 128, 128, 255);
-    for (int image = 0; image < 3; ++image) {
+    for (int image = 0; image < Description::NombreImages; ++image) {
       const QImage dessin = ImageTriangle(image);
       QCOMPARE(dessin.size(), QSize(16, 16));
+      const auto pixels = Description::PixelsTriangle(image);
       for (int y = 0; y < 16; ++y) {
-        // Image 2 is image 1 mirrored top to bottom.
-        const int rang = image == 1 ? y - 3 : 12 - y;
-        const int demi = image != 0 && rang >= 0 && rang < 10 ? (largeurs[rang] - 1) / 2 : -1;
         for (int x = 0; x < 16; ++x) {
-          const bool plein = demi >= 0 && x >= 7 - demi && x <= 7 + demi;
-          QCOMPARE(dessin.pixel(x, y), plein ? gris : qRgba(0, 0, 0, 0));
+          QCOMPARE(dessin.pixel(x, y), pixels[std::size_t(y * 16 + x)] ? gris : qRgba(0, 0, 0, 0));
         }
       }
     }

@@ -7,6 +7,7 @@
 #include "platform/qt/ApplicationAlertes.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
+#include "platform/qt/WindowLayout.h"
 #include "settings/Variables.h"
 
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <optional>
 
 namespace {
+
+using Description = TDescriptionTester;
 
 struct BoiteMontree {
   platform::MessageBoxKind Genre;
@@ -87,22 +90,16 @@ private slots:
     auto dialogue = Dialogue(PortServeur);
     QVERIFY(dialogue);
     QCOMPARE(dialogue->font().family(), QStringLiteral("Tahoma"));
-    QCOMPARE(dialogue->windowTitle(),
-             QStringLiteral("Teste la communication avec les \"Sentivo\""));
+    QCOMPARE(dialogue->windowTitle(), platform::TextFromUtf8(Description::Titre));
     QCOMPARE(dialogue->size(), QSize(484, 100));
     const QPoint centre = dialogue->screen()->availableGeometry().center();
     // Centred as placed before showing, to within the frame's borders.
     QVERIFY((dialogue->geometry().center() - centre).manhattanLength() <= 8);
-    QCOMPARE(dialogue->Memo1->toPlainText(),
-             QString::fromUtf8("Un message d'alerte non visible par les utilisateurs sera envoyé "
-                               "vers tous les ordinateurs qui \n"
-                               "exécutent \"Sentivo\" afin de vérifier la connexion entre le "
-                               "serveur et ces ordinateurs.\n"
-                               "Vous pourrez ensuite consulter l'historique."));
+    QCOMPARE(dialogue->Memo1->toPlainText(), platform::TextFromUtf8(Description::TexteMemo("\n")));
     QVERIFY(dialogue->Memo1->isReadOnly());
     QCOMPARE(dialogue->Memo1->geometry(), QRect(0, 0, 484, 59));
     QCOMPARE(dialogue->PanelBas->geometry(), QRect(0, 59, 484, 41));
-    QCOMPARE(dialogue->Label1->text(), QStringLiteral("Nom serveur"));
+    QCOMPARE(dialogue->Label1->text(), platform::TextFromUtf8(Description::Label1.Texte));
     // 23, 14, 61 x 13 as designed, or wider to the left where the face measures the caption
     // wider than the designed width (62 pixels in Tahoma here).
     const QRect label = dialogue->Label1->geometry();
@@ -113,21 +110,24 @@ private slots:
     QCOMPARE(dialogue->EditNomServeur->geometry(), QRect(90, 11, 182, 21));
     QCOMPARE(dialogue->ButtonTester->geometry(), QRect(291, 9, 75, 25));
     QCOMPARE(dialogue->ButtonFermer->geometry(), QRect(387, 9, 75, 25));
-    QCOMPARE(dialogue->ButtonTester->text(), QStringLiteral("Tester"));
-    QCOMPARE(dialogue->ButtonFermer->text(), QStringLiteral("Fermer"));
+    QCOMPARE(dialogue->ButtonTester->text(),
+             platform::TextFromUtf8(Description::ButtonTester.Texte));
+    QCOMPARE(dialogue->ButtonFermer->text(),
+             platform::TextFromUtf8(Description::ButtonFermer.Texte));
   }
 
-  // The edit box shows the current server name and has the focus; Enter and Escape do nothing.
+  // The edit box shows the current server name and has the focus; there Enter and Escape do
+  // nothing, while Enter presses a button that has the focus.
   void focusEtTouches() {
     auto dialogue = Dialogue(PortServeur);
     QVERIFY(dialogue);
     QCOMPARE(dialogue->EditNomServeur->text(), QStringLiteral("serveur-alertes"));
-    QCOMPARE(QApplication::focusWidget(), dialogue->EditNomServeur);
-    const QWidget* ordre[] = {dialogue->ButtonTester, dialogue->ButtonFermer, dialogue->Memo1,
-                              dialogue->EditNomServeur};
-    for (const QWidget* suivant : ordre) {
+    const auto& ordre = Description::OrdreFocus;
+    QCOMPARE(QApplication::focusWidget(), dialogue->Controle(ordre[0]));
+    QCOMPARE(dialogue->Controle(ordre[0]), dialogue->EditNomServeur);
+    for (std::size_t i = 1; i <= ordre.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QCOMPARE(QApplication::focusWidget(), suivant);
+      QCOMPARE(QApplication::focusWidget(), dialogue->Controle(ordre[i % ordre.size()]));
     }
 
     // Neither Enter nor Escape does anything: no default button, no cancel button.
@@ -136,6 +136,12 @@ private slots:
     QVERIFY(dialogue->isVisible());
     QVERIFY(FBoites.empty());
     QCOMPARE(dialogue->Presentation().ClientTest(), nullptr);
+
+    // On a button, Enter presses it.
+    dialogue->ButtonFermer->setFocus();
+    QTest::keyClick(dialogue->ButtonFermer, Qt::Key_Return);
+    QVERIFY(!dialogue->isVisible());
+    QVERIFY(FBoites.empty());
   }
 
   // In the face that stands in for Tahoma the dialog grows with it: the explanation is read
