@@ -1,9 +1,9 @@
 #include "history/win32/FListeClientsAlerte.h"
 
-#include "../TracesDeuxAlertes.h"
 #include "../../platform/RegistreTemporaire.h"
 #include "../../platform/RepertoireTemporaire.h"
 #include "../../platform/win32ui/Ecran.h"
+#include "../TracesDeuxAlertes.h"
 #include "history/TriDetails.h"
 #include "settings/Variables.h"
 
@@ -13,6 +13,8 @@
 #include <memory>
 
 namespace {
+
+using Description = TDescriptionListeClientsAlerte;
 
 using Lignes = std::vector<std::vector<std::string>>;
 
@@ -106,16 +108,24 @@ protected:
 
 TEST_F(FenetrePrincipale, DisposeSesControlesCommeDessinesEnTahoma) {
   auto fenetre = Cree(FTraces.Chemin());
-  EXPECT_EQ(ecran::Texte(fenetre->Handle), "Historique des alertes envoyées");
+  EXPECT_EQ(ecran::Texte(fenetre->Handle), Description::Titre);
   const SIZE client = ecran::TailleClient(fenetre->Handle);
-  EXPECT_EQ(client.cx, platform::Scale(737));
-  EXPECT_EQ(client.cy, platform::Scale(355));
+  EXPECT_EQ(client.cx, platform::Scale(Description::LargeurClient));
+  EXPECT_EQ(client.cy, platform::Scale(Description::HauteurClient));
   EXPECT_EQ(ecran::Police(fenetre->ListViewClientsAlerte),
             std::make_pair(std::string("Tahoma"), static_cast<LONG>(-platform::Scale(11))));
-  EXPECT_EQ(ecran::Texte(fenetre->Label1), "Date d'envoi de l'alerte");
-  EXPECT_EQ(ecran::Texte(fenetre->ButtonActualiser), "Actualiser");
-  EXPECT_EQ(ecran::Texte(fenetre->ButtonTest), "Tester...");
-  EXPECT_EQ(ecran::Texte(fenetre->ButtonFermer), "Fermer");
+  const std::pair<HWND, const TControle*> textes[] = {
+      {fenetre->Label1, &Description::Label1},
+      {fenetre->ButtonActualiser, &Description::ButtonActualiser},
+      {fenetre->ButtonTest, &Description::ButtonTest},
+      {fenetre->ButtonFermer, &Description::ButtonFermer}};
+  for (const auto& [controle, description] : textes) {
+    EXPECT_EQ(ecran::Texte(controle), description->Texte);
+  }
+  // The captions of the labels are centred as described.
+  for (HWND libelle : {fenetre->Label1, fenetre->LabelDetails}) {
+    EXPECT_EQ(::GetWindowLongW(libelle, GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
+  }
   if (platform::Scale(96) != 96) {
     GTEST_SKIP() << "the designed pixels below are those of 96 dots per inch";
   }
@@ -145,17 +155,19 @@ TEST_F(FenetrePrincipale, DisposeSesControlesCommeDessinesEnTahoma) {
         << ecran::Texte(attendu.Controle) << ": " << bornes.left << ", " << bornes.top << ", "
         << bornes.right << ", " << bornes.bottom;
   }
-  const int largeurs[] = {120, 80, 200, 120};
-  const char* const titres[] = {"Stations", "IP", "Utilisateurs", "Date alerte vue"};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(ListView_GetColumnWidth(fenetre->ListViewClientsAlerte, i), largeurs[i]);
+  ASSERT_EQ(Header_GetItemCount(ListView_GetHeader(fenetre->ListViewClientsAlerte)),
+            static_cast<int>(Description::Colonnes.size()));
+  for (int i = 0; i < static_cast<int>(Description::Colonnes.size()); ++i) {
+    const TColonne& attendue = Description::Colonnes[static_cast<std::size_t>(i)];
+    EXPECT_EQ(ListView_GetColumnWidth(fenetre->ListViewClientsAlerte, i), attendue.Largeur);
     wchar_t titre[64] = {};
     LVCOLUMNW colonne = {};
-    colonne.mask = LVCF_TEXT;
+    colonne.mask = LVCF_TEXT | LVCF_FMT;
     colonne.pszText = titre;
     colonne.cchTextMax = 64;
     ListView_GetColumn(fenetre->ListViewClientsAlerte, i, &colonne);
-    EXPECT_EQ(ecran::Utf8(titre), titres[i]);
+    EXPECT_EQ(ecran::Utf8(titre), attendue.Titre);
+    EXPECT_EQ(colonne.fmt & LVCFMT_JUSTIFYMASK, platform::ColumnFormat(attendue.Alignement));
   }
 }
 
@@ -275,6 +287,56 @@ TEST_F(FenetrePrincipale, LeSeparateurTireLaisseLesDetailsEntiers) {
   EXPECT_EQ(LignesAffichees(fenetre->ListViewClientsAlerte)[0][0], "PC-été");
 }
 
+// The image list holds the description's triangles: grey where its pixels are, transparent (the
+// mask) elsewhere.
+TEST_F(FenetrePrincipale, LesTrianglesSontCeuxDeLaDescription) {
+  auto fenetre = Cree(FTraces.Chemin());
+  ASSERT_EQ(ImageList_GetImageCount(fenetre->ImageListTriangles), Description::NombreImages);
+  HDC ecranDc = ::GetDC(nullptr);
+  HDC memoire = ::CreateCompatibleDC(ecranDc);
+  BITMAPINFO description = {};
+  description.bmiHeader.biSize = sizeof description.bmiHeader;
+  description.bmiHeader.biWidth = 16;
+  description.bmiHeader.biHeight = -16;
+  description.bmiHeader.biPlanes = 1;
+  description.bmiHeader.biBitCount = 32;
+  description.bmiHeader.biCompression = BI_RGB;
+  // Each image drawn twice, over white and over black: a transparent pixel takes the ground's
+  // colour, a grey one stays grey.
+  const auto dessine = [&](int image, COLORREF fond) {
+    void* bits = nullptr;
+    HBITMAP dessin = ::CreateDIBSection(memoire, &description, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ ancienne = ::SelectObject(memoire, dessin);
+    RECT tout = {0, 0, 16, 16};
+    HBRUSH pinceau = ::CreateSolidBrush(fond);
+    ::FillRect(memoire, &tout, pinceau);
+    ::DeleteObject(pinceau);
+    ImageList_Draw(fenetre->ImageListTriangles, image, memoire, 0, 0, ILD_TRANSPARENT);
+    ::GdiFlush();
+    const auto* debut = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(debut, debut + 256);
+    ::SelectObject(memoire, ancienne);
+    ::DeleteObject(dessin);
+    return pixels;
+  };
+  for (int image = 0; image < Description::NombreImages; ++image) {
+    const auto attendus = Description::PixelsTriangle(image);
+    const std::vector<std::uint32_t> surBlanc = dessine(image, RGB(255, 255, 255));
+    const std::vector<std::uint32_t> surNoir = dessine(image, RGB(0, 0, 0));
+    std::string differences;
+    for (std::size_t i = 0; i < 256; ++i) {
+      const std::uint32_t blanc = attendus[i] ? Description::GrisTriangle : 0xFFFFFFu;
+      const std::uint32_t noir = attendus[i] ? Description::GrisTriangle : 0u;
+      if ((surBlanc[i] & 0xFFFFFFu) != blanc || (surNoir[i] & 0xFFFFFFu) != noir) {
+        differences += " (" + std::to_string(i % 16) + ", " + std::to_string(i / 16) + ")";
+      }
+    }
+    EXPECT_EQ(differences, "") << "image " << image;
+  }
+  ::DeleteDC(memoire);
+  ::ReleaseDC(nullptr, ecranDc);
+}
+
 // The list view shares the triangles with the header; the window owns them and frees them once,
 // when it goes. A list view that owned them too would free them when the window closes.
 TEST_F(FenetrePrincipale, LaFermetureLaisseLesTrianglesALaFenetre) {
@@ -355,11 +417,13 @@ TEST_F(FenetrePrincipale, RepertoireAbsentDitSonMessageAvantLaFenetre) {
 
 TEST_F(FenetrePrincipale, TabulationDansLOrdreEtEchapFermeEnEnregistrantLeServeur) {
   auto fenetre = Cree(FTraces.Chemin());
-  EXPECT_EQ(::GetFocus(), fenetre->ListBoxDateAlertes);
-  EXPECT_EQ(
-      ecran::OrdreTabulation(fenetre->Handle, fenetre->ListBoxDateAlertes),
-      (std::vector<HWND>{fenetre->ListBoxDateAlertes, fenetre->ListViewClientsAlerte,
-                         fenetre->ButtonActualiser, fenetre->ButtonTest, fenetre->ButtonFermer}));
+  std::vector<HWND> ordre;
+  for (const TControleListeClientsAlerte controle : Description::OrdreFocus) {
+    ordre.push_back(fenetre->Controle(controle));
+  }
+  EXPECT_EQ(ordre[0], fenetre->ListBoxDateAlertes);
+  EXPECT_EQ(::GetFocus(), ordre[0]);
+  EXPECT_EQ(ecran::OrdreTabulation(fenetre->Handle, ordre[0]), ordre);
 
   NomServeur() = "SERVEUR-ECHAP";
   ecran::Touche(fenetre->ListViewClientsAlerte, VK_ESCAPE);
@@ -367,6 +431,27 @@ TEST_F(FenetrePrincipale, TabulationDansLOrdreEtEchapFermeEnEnregistrantLeServeu
   ReinitialiseVariables();
   ChargeVariables(std::vector<std::string>{});
   EXPECT_EQ(NomServeur(), "SERVEUR-ECHAP");
+}
+
+// Enter presses the button that has the focus, and does nothing elsewhere (no default button).
+TEST_F(FenetrePrincipale, EntreePresseLeBoutonActif) {
+  struct Cas {
+    TControleListeClientsAlerte Controle;
+    bool Fermee;
+  };
+  const Cas cas[] = {
+      {TControleListeClientsAlerte::ListBoxDateAlertes, false},
+      {TControleListeClientsAlerte::ListViewClientsAlerte, false},
+      {TControleListeClientsAlerte::ButtonFermer, true},
+  };
+  for (const Cas& c : cas) {
+    auto fenetre = Cree(FTraces.Chemin());
+    HWND controle = fenetre->Controle(c.Controle);
+    ::SetFocus(controle);
+    ecran::Touche(controle, VK_RETURN);
+    EXPECT_EQ(!fenetre->Ouverte(), c.Fermee) << static_cast<int>(c.Controle);
+  }
+  EXPECT_TRUE(FBoites.Liste().empty());
 }
 
 TEST_F(FenetrePrincipale, ToutesLesFermeturesEnregistrentLeServeur) {

@@ -13,6 +13,8 @@
 
 namespace {
 
+using Description = TDescriptionTester;
+
 // A peer on a loopback port of its own, run by a thread: it takes one connection, reads the
 // request's header, answers with the bytes given, then waits for the client to close.
 class PairLocal {
@@ -72,15 +74,12 @@ protected:
 TEST_F(DialogueTester, DisposeSesControlesEtMontreLeNomDuServeur) {
   NomServeur() = "SERVEUR-\xC9T\xC9";
   TFormTester dialogue(TReglagesTest{});
-  EXPECT_EQ(ecran::Texte(dialogue.Handle), "Teste la communication avec les \"Sentivo\"");
+  EXPECT_EQ(ecran::Texte(dialogue.Handle), Description::Titre);
   EXPECT_EQ(ecran::Texte(dialogue.EditNomServeur), "SERVEUR-ÉTÉ");
-  EXPECT_EQ(ecran::Texte(dialogue.Memo1),
-            "Un message d'alerte non visible par les utilisateurs sera envoyé vers tous les "
-            "ordinateurs qui \r\nexécutent \"Sentivo\" afin de vérifier la connexion entre le "
-            "serveur et ces ordinateurs.\r\nVous pourrez ensuite consulter l'historique.");
-  EXPECT_EQ(ecran::Texte(dialogue.Label1), "Nom serveur");
-  EXPECT_EQ(ecran::Texte(dialogue.ButtonTester), "Tester");
-  EXPECT_EQ(ecran::Texte(dialogue.ButtonFermer), "Fermer");
+  EXPECT_EQ(ecran::Texte(dialogue.Memo1), Description::TexteMemo("\r\n"));
+  EXPECT_EQ(ecran::Texte(dialogue.Label1), Description::Label1.Texte);
+  EXPECT_EQ(ecran::Texte(dialogue.ButtonTester), Description::ButtonTester.Texte);
+  EXPECT_EQ(ecran::Texte(dialogue.ButtonFermer), Description::ButtonFermer.Texte);
   EXPECT_EQ(ecran::Police(dialogue.EditNomServeur).first, "Tahoma");
   // The designed size, or wider where the explanation needs it (SonTexteTientSurTroisLignes).
   const SIZE client = ecran::TailleClient(dialogue.Handle);
@@ -100,13 +99,39 @@ TEST_F(DialogueTester, DisposeSesControlesEtMontreLeNomDuServeur) {
     EXPECT_TRUE(::EqualRect(&panneau, &attendus[1]));
     EXPECT_TRUE(::EqualRect(&edition, &attendus[2]));
   }
-  EXPECT_EQ(ecran::OrdreTabulation(dialogue.Handle, dialogue.EditNomServeur),
-            (std::vector<HWND>{dialogue.EditNomServeur, dialogue.ButtonTester,
-                               dialogue.ButtonFermer, dialogue.Memo1}));
+  std::vector<HWND> ordre;
+  for (const TControleTester controle : Description::OrdreFocus) {
+    ordre.push_back(dialogue.Controle(controle));
+  }
+  EXPECT_EQ(ordre[0], dialogue.EditNomServeur);
+  EXPECT_EQ(ecran::OrdreTabulation(dialogue.Handle, ordre[0]), ordre);
   // No cancel button: Escape leaves the dialog open.
   ::ShowWindow(dialogue.Handle, SW_SHOW);
   ecran::Touche(dialogue.EditNomServeur, VK_ESCAPE);
   EXPECT_FALSE(dialogue.Fermee());
+}
+
+// Enter presses the button that has the focus, and does nothing in the edit box or the memo (no
+// default button).
+TEST_F(DialogueTester, EntreePresseLeBoutonActif) {
+  struct Cas {
+    TControleTester Controle;
+    bool Fermee;
+  };
+  const Cas cas[] = {
+      {TControleTester::EditNomServeur, false},
+      {TControleTester::Memo1, false},
+      {TControleTester::ButtonFermer, true},
+  };
+  for (const Cas& c : cas) {
+    TFormTester dialogue(TReglagesTest{});
+    ::ShowWindow(dialogue.Handle, SW_SHOW);
+    HWND controle = dialogue.Controle(c.Controle);
+    ::SetFocus(controle);
+    ecran::Touche(controle, VK_RETURN);
+    EXPECT_EQ(dialogue.Fermee(), c.Fermee) << static_cast<int>(c.Controle);
+  }
+  EXPECT_TRUE(FBoites.Liste().empty());
 }
 
 // The explanation keeps its three lines, none wrapped and all in sight, with the font and the
