@@ -52,7 +52,7 @@ public:
   QPushButton* ButtonActualiser = nullptr;
   QPushButton* ButtonTest = nullptr;
   QPushButton* ButtonFermer = nullptr;
-  std::array<QIcon, 3> ImageListTriangles;
+  std::array<QIcon, TDescriptionListeClientsAlerte::NombreImages> ImageListTriangles;
 
   /// The control of the description's name.
   QWidget* Controle(TControleListeClientsAlerte controle) const;

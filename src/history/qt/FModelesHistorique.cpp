@@ -39,7 +39,7 @@ constexpr int kNombreColonnes = static_cast<int>(TDescriptionListeClientsAlerte:
 
 } // namespace
 
-TModeleDetails::TModeleDetails(const TListeClientsAlerte& presentation, std::array<QIcon, 3> images,
+TModeleDetails::TModeleDetails(const TListeClientsAlerte& presentation, TImages images,
                                QObject* parent)
     : QAbstractTableModel(parent), FPresentation(presentation), FImages(std::move(images)) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/DescriptionListeClientsAlerte.h"
 #include "history/ListeClientsAlerte.h"
 
 #include <QAbstractListModel>
@@ -35,8 +36,9 @@ class TModeleDetails : public QAbstractTableModel {
   Q_OBJECT
 
 public:
-  TModeleDetails(const TListeClientsAlerte& presentation, std::array<QIcon, 3> images,
-                 QObject* parent);
+  using TImages = std::array<QIcon, TDescriptionListeClientsAlerte::NombreImages>;
+
+  TModeleDetails(const TListeClientsAlerte& presentation, TImages images, QObject* parent);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,5 +55,5 @@ public:
 
 private:
   const TListeClientsAlerte& FPresentation;
-  std::array<QIcon, 3> FImages;
+  TImages FImages;
 };

@@ -143,9 +143,11 @@ void TFormListeClientsAlerte::CreeControles() {
   ButtonActualiser = platform::CreateButton(PanelBas, Description::ButtonActualiser, kIdActualiser);
   ButtonTest = platform::CreateButton(PanelBas, Description::ButtonTest, kIdTest);
   ButtonFermer = platform::CreateButton(PanelBas, Description::ButtonFermer, kIdFermer);
-  const auto& ordre = Description::OrdreFocus;
-  platform::SetTabOrder({Controle(ordre[0]), Controle(ordre[1]), Controle(ordre[2]),
-                         Controle(ordre[3]), Controle(ordre[4])});
+  std::vector<HWND> ordre;
+  for (const TControleListeClientsAlerte controle : Description::OrdreFocus) {
+    ordre.push_back(Controle(controle));
+  }
+  platform::SetTabOrder(ordre);
 }
 
 HWND TFormListeClientsAlerte::Controle(TControleListeClientsAlerte controle) const {

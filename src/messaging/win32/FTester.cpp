@@ -40,9 +40,11 @@ TFormTester::TFormTester(TReglagesTest reglages) : FPresentation(*this, reglages
   Memo1 = CreateControl(Handle, L"EDIT", platform::WideFromUtf8(Description::TexteMemo("\r\n")),
                         ES_MULTILINE | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, 0, largeur,
                         haut, kIdMemo);
-  const auto& ordre = Description::OrdreFocus;
-  platform::SetTabOrder(
-      {Controle(ordre[0]), Controle(ordre[1]), Controle(ordre[2]), Controle(ordre[3])});
+  std::vector<HWND> ordre;
+  for (const TControleTester controle : Description::OrdreFocus) {
+    ordre.push_back(Controle(controle));
+  }
+  platform::SetTabOrder(ordre);
   AjusteAuTexte();
 
   ::SetWindowTextW(EditNomServeur, platform::WideFromAnsi(FPresentation.FormCreate()).c_str());

@@ -199,7 +199,7 @@ int ColumnFormat(TAlignement alignment) {
   return LVCFMT_LEFT;
 }
 
-void SetTabOrder(std::initializer_list<HWND> order) {
+void SetTabOrder(const std::vector<HWND>& order) {
   for (HWND controle : order) {
     for (HWND fenetre = controle;
          fenetre != nullptr && (::GetWindowLongW(fenetre, GWL_STYLE) & WS_CHILD) != 0;

@@ -4,9 +4,9 @@
 
 #include <exception>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <windows.h>
 
 namespace platform {
@@ -55,7 +55,7 @@ int ColumnFormat(TAlignement alignment);
 
 /// Puts the controls in this order for Tab: each one, and each parent of it below the top-level
 /// window, goes after its siblings in turn (the controls of one panel follow each other).
-void SetTabOrder(std::initializer_list<HWND> order);
+void SetTabOrder(const std::vector<HWND>& order);
 /// Enter in a window without a default button: presses the push button that has the focus, if
 /// a push button has it. Returns whether one was pressed.
 bool PressFocusedPushButton();
