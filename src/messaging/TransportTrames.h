@@ -27,9 +27,7 @@ std::int32_t TraiteMessagesWindows(std::uint8_t filtres);
 
 /// Writes one frame (header, data, annex) in pieces of at most TailleBlocEnvoi bytes: 0 when
 /// the whole frame is written, 8 when a length is negative or no buffer could be had (nothing
-/// is written), else the write failure's code (21 when the system gives none). Each piece is
-/// taken from the data and annex just before it is written: they must stay as they are until
-/// the call returns, also for the windows pumped in between.
+/// is written), else the write failure's code (21 when the system gives none).
 std::int32_t EnvoieMessage(platform::TcpClient& connexion, std::int32_t commande,
                            std::int32_t checksum, std::int32_t idRequete,
                            const std::uint8_t* donnees, std::int32_t longDonnees,

@@ -1,6 +1,5 @@
 #include "platform/TcpClient.h"
 
-#include "platform/LargeMemory.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -14,13 +13,8 @@
 namespace platform {
 namespace {
 
-// Bytes asked of the socket at once for the input buffer; also the least by which a caller's
-// buffer grows while the bytes of a large read arrive.
+// Bytes asked of the socket at once for the input buffer.
 constexpr std::size_t kTailleLecture = 64 * 1024;
-
-// How far ahead of the arriving bytes a large read zero-fills the caller's buffer: small enough
-// that the zeros are still in the cache when the bytes overwrite them.
-constexpr std::size_t kPasRemplissage = 256 * 1024;
 
 /// The text of a socket failure: the system's message for its code.
 std::string TexteErreur(std::int32_t code) {
@@ -57,20 +51,6 @@ void TcpClient::Disconnect() noexcept {
   FPeerError = 0;
   FInput.clear();
   FInputStart = 0;
-  std::vector<std::uint8_t>().swap(FReadBuffer);
-}
-
-std::vector<std::uint8_t> TcpClient::TakeReadBuffer() noexcept {
-  std::vector<std::uint8_t> tampon;
-  tampon.swap(FReadBuffer);
-  return tampon;
-}
-
-void TcpClient::ReturnReadBuffer(std::vector<std::uint8_t>&& buffer) noexcept {
-  // A closed connection keeps nothing; a buffer lent twice keeps the larger memory.
-  if (FSocket != kNoSocket && buffer.capacity() > FReadBuffer.capacity())
-    FReadBuffer.swap(buffer);
-  std::vector<std::uint8_t>().swap(buffer);
 }
 
 bool TcpClient::Connected() {
@@ -166,87 +146,30 @@ void TcpClient::WriteDirect(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void TcpClient::ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, bool append) {
+  // The bytes wait in the input buffer until all of them are there: a read that fails has
+  // taken none, and a count that the peer announced costs only the bytes that it sent.
+  while (InputBufferSize() < count)
+    FillInput();
   if (!append)
     buffer.clear();
-  const std::size_t debut = buffer.size();
-  try {
-    ReadBytesAt(buffer, debut, count);
-  } catch (...) {
-    buffer.resize(debut);
-    throw;
-  }
+  const auto debut = FInput.begin() + static_cast<std::ptrdiff_t>(FInputStart);
+  buffer.insert(buffer.end(), debut, debut + static_cast<std::ptrdiff_t>(count));
+  FInputStart += count;
+  CompactInput();
 }
 
-std::size_t TcpClient::ReadBytesAt(std::vector<std::uint8_t>& buffer, std::size_t offset,
-                                   std::size_t count) {
-  if (offset > buffer.size())
-    Fail(kWsaEInvalid, kWsaEInvalid, "Invalid read position", false);
-  std::size_t position = offset;
+void TcpClient::FillInput() {
+  CompactInput();
+  const std::size_t avant = FInput.size();
+  FInput.resize(avant + kTailleLecture);
+  std::size_t recu = 0;
   try {
-    ReadInto(buffer, position, count);
+    recu = Receive(FInput.data() + avant, kTailleLecture);
   } catch (...) {
-    // A read that fails takes nothing: what it had received goes back to the input buffer.
-    if (FSocket != kNoSocket && position > offset) {
-      CompactInput();
-      FInput.insert(FInput.begin() + static_cast<std::ptrdiff_t>(FInputStart),
-                    buffer.begin() + static_cast<std::ptrdiff_t>(offset),
-                    buffer.begin() + static_cast<std::ptrdiff_t>(position));
-    }
+    FInput.resize(avant);
     throw;
   }
-  return count;
-}
-
-void TcpClient::ReadInto(std::vector<std::uint8_t>& buffer, std::size_t& position,
-                         std::size_t count) {
-  const std::size_t fin = position + count;
-  while (position < fin) {
-    const std::size_t reste = fin - position;
-    std::size_t disponible = InputBufferSize();
-    if (disponible > 0) {
-      const std::size_t pris = std::min(disponible, reste);
-      const auto debut = FInput.begin() + static_cast<std::ptrdiff_t>(FInputStart);
-      // Over what the buffer already holds, then at its end.
-      const std::size_t dessus = std::min(pris, buffer.size() - position);
-      std::copy(debut, debut + static_cast<std::ptrdiff_t>(dessus),
-                buffer.begin() + static_cast<std::ptrdiff_t>(position));
-      buffer.insert(buffer.end(), debut + static_cast<std::ptrdiff_t>(dessus),
-                    debut + static_cast<std::ptrdiff_t>(pris));
-      FInputStart += pris;
-      position += pris;
-      CompactInput();
-    } else if (reste >= kTailleLecture) {
-      // A large part goes straight from the socket into the caller's buffer. Over what the
-      // buffer already holds (a buffer lent by the connection) nothing is to be prepared;
-      // beyond it the buffer grows as the bytes arrive, to at most four times what it holds,
-      // so that an announced length that never comes costs nothing and a long part that does
-      // come is not copied over and over.
-      while (position < fin) {
-        if (position == buffer.size()) {
-          const std::size_t manque = fin - position;
-          if (buffer.capacity() - position < std::min(manque, kPasRemplissage)) {
-            buffer.reserve(position + std::min(manque, std::max(kTailleLecture, 3 * position)));
-            PrepareLargeFill(buffer.data() + position, buffer.capacity() - position);
-          }
-          buffer.resize(position +
-                        std::min({manque, kPasRemplissage, buffer.capacity() - position}));
-        }
-        position += Receive(buffer.data() + position, std::min(fin, buffer.size()) - position);
-      }
-    } else {
-      CompactInput();
-      std::size_t avant = FInput.size();
-      FInput.resize(avant + kTailleLecture);
-      std::size_t recu = 0;
-      try {
-        recu = Receive(FInput.data() + avant, kTailleLecture);
-      } catch (...) {
-        FInput.resize(avant);
-        throw;
-      }
-      FInput.resize(avant + recu);
-    }
-  }
+  FInput.resize(avant + recu);
 }
 
 void TcpClient::DiscardAll() {
@@ -258,7 +181,6 @@ void TcpClient::DiscardAll() {
     DrainUntilClosed();
   // Closed here too; later reads fail as on the peer's close.
   CloseSocket();
-  std::vector<std::uint8_t>().swap(FReadBuffer);
 }
 
 std::string ResolveHostIPv4(const std::string& name, const Deadline& deadline) {

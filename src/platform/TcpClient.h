@@ -82,15 +82,9 @@ public:
 
   /// Takes exactly count bytes of the input and puts them in buffer (append false: they
   /// replace its content; append true: they are added at its end). Bytes beyond count stay
-  /// buffered; a read that fails takes none. The buffer grows only as bytes arrive, whatever
-  /// count announces.
+  /// buffered; a read that fails takes none. Memory grows only as bytes arrive, whatever count
+  /// announces.
   void ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, bool append);
-  /// Takes exactly count bytes of the input and puts them at [offset, offset + count) of
-  /// buffer, writing over what it holds there and growing it only as the bytes arrive; what it
-  /// holds beyond them is left as it is. offset may not pass the buffer's size. Returns count.
-  /// A read that fails takes none (the buffer may then have grown, and its bytes from offset
-  /// on are undefined).
-  std::size_t ReadBytesAt(std::vector<std::uint8_t>& buffer, std::size_t offset, std::size_t count);
   /// The number of bytes received and not yet taken.
   std::size_t InputBufferSize() const { return FInput.size() - FInputStart; }
   /// Drops the input buffer and everything that arrives, until the peer closes or resets the
@@ -98,15 +92,6 @@ public:
   /// kReadTimedOut when nothing arrives within the read time-out, and on any other socket
   /// error; the input buffer is left empty in every case.
   void DiscardAll();
-
-  /// A buffer for the reads of one message, lent by the connection: its memory and its bytes
-  /// are kept from one message to the next, so that repeated large messages are read with
-  /// ReadBytesAt over bytes already there instead of into fresh pages. Its content is that of
-  /// an earlier message (empty the first time); it is released with the connection. Give it
-  /// back with ReturnReadBuffer.
-  std::vector<std::uint8_t> TakeReadBuffer() noexcept;
-  /// Keeps the buffer's memory for the next TakeReadBuffer while the connection is open.
-  void ReturnReadBuffer(std::vector<std::uint8_t>&& buffer) noexcept;
 
   /// The socket, or kNoSocket when not connected.
   SocketHandle Socket() const { return FSocket; }
@@ -116,9 +101,9 @@ private:
 
   /// Closes the socket, if any; FSocket becomes kNoSocket.
   void CloseSocket() noexcept;
-  /// Receives at most taille bytes into destination without waiting; 0 when none is there
+  /// Receives at most size bytes into destination without waiting; 0 when none is there
   /// yet. The peer's close, or a socket error, sets FPeerClosed (and FPeerError) instead.
-  std::size_t ReceiveNow(std::uint8_t* destination, std::size_t taille) noexcept;
+  std::size_t ReceiveNow(std::uint8_t* destination, std::size_t size) noexcept;
   /// Waits (read time-out) until the socket is readable.
   void WaitReadable();
   /// Reads and drops what arrives until the peer closes or resets the connection.
@@ -134,11 +119,12 @@ private:
   /// True, and DeadlineReached() from now on, when the deadline has come.
   bool DeadlinePassed();
 
-  /// Waits (read time-out) for bytes and receives at most taille of them into destination.
-  std::size_t Receive(std::uint8_t* destination, std::size_t taille);
-  /// Puts count bytes of the input into buffer from position on, advancing position by each
-  /// byte placed (so that a failure knows what was taken).
-  void ReadInto(std::vector<std::uint8_t>& buffer, std::size_t& position, std::size_t count);
+  /// Waits (read time-out) for bytes and receives at most size of them into destination.
+  std::size_t Receive(std::uint8_t* destination, std::size_t size);
+  /// Waits (read time-out) for bytes and adds what came to the input buffer.
+  void FillInput();
+  /// Moves the bytes not yet taken to the front of the input buffer once the taken ones
+  /// fill half of it.
   void CompactInput();
   [[noreturn]] void Fail(std::int32_t code, std::int32_t lastError, const std::string& what,
                          bool close);
@@ -151,7 +137,6 @@ private:
   std::int32_t FReadTimeout = 0;
   std::vector<std::uint8_t> FInput;
   std::size_t FInputStart = 0;
-  std::vector<std::uint8_t> FReadBuffer;
   bool FPeerClosed = false;
   std::int32_t FPeerError = 0; // the socket error that ended the connection, 0 for a close
   Deadline FDeadline;

@@ -74,21 +74,20 @@ TEST_F(TcpClientTest, LecturesExactesRemplacementEtAjout) {
   EXPECT_EQ(client_.InputBufferSize(), 0u);
 }
 
-// A read at a position writes over what the buffer holds there and keeps what lies beyond, in
-// small reads through the input buffer as in large ones straight from the socket.
-TEST_F(TcpClientTest, LireAUnePositionParDessusCeQueLeTamponContient) {
+// A read appends after what the buffer holds, or replaces it, in reads smaller than what the
+// socket gives at once as in reads of many of its pieces; the bytes beyond stay buffered.
+TEST_F(TcpClientTest, LecturesPetitesEtGrandesAjoutEtRemplacement) {
   struct Cas {
     const char* nom;
-    std::size_t taille;   // bytes 'X' in the buffer before the read
-    std::size_t position; // where the read puts its bytes
-    std::size_t nombre;   // bytes read
+    std::size_t taille; // bytes 'X' in the buffer before the read
+    bool ajout;
+    std::size_t nombre; // bytes read
   } cas[] = {
-      {"small, inside", 8, 2, 3},
-      {"small, across the end", 4, 2, 5},
-      {"small, at the end", 4, 4, 3},
-      {"large, inside", 300000, 10, 200000},
-      {"large, across the end", 1000, 500, 100000},
-      {"large, into an empty buffer", 0, 0, 150000},
+      {"small, appended", 8, true, 3},
+      {"small, replacing", 8, false, 5},
+      {"large, appended", 300000, true, 200000},
+      {"large, replacing", 1000, false, 100000},
+      {"large, into an empty buffer", 0, true, 150000},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -104,12 +103,11 @@ TEST_F(TcpClientTest, LireAUnePositionParDessusCeQueLeTamponContient) {
       }
     });
     Octets tampon(c.taille, 'X');
-    EXPECT_EQ(client_.ReadBytesAt(tampon, c.position, c.nombre), c.nombre);
+    client_.ReadBytes(tampon, c.nombre, c.ajout);
     pair.join();
-    Octets attendu(c.taille, 'X');
-    attendu.resize(std::max(c.taille, c.position + c.nombre), 'X');
-    std::copy(flux.begin(), flux.begin() + static_cast<std::ptrdiff_t>(c.nombre),
-              attendu.begin() + static_cast<std::ptrdiff_t>(c.position));
+    Octets attendu(c.ajout ? c.taille : 0, 'X');
+    attendu.insert(attendu.end(), flux.begin(),
+                   flux.begin() + static_cast<std::ptrdiff_t>(c.nombre));
     EXPECT_TRUE(tampon == attendu);
     // The bytes beyond the count stay for the next read.
     client_.ReadBytes(tampon, 3, false);
@@ -118,31 +116,15 @@ TEST_F(TcpClientTest, LireAUnePositionParDessusCeQueLeTamponContient) {
   }
 }
 
-TEST_F(TcpClientTest, UneLectureAUnePositionQuiEchoueNePrendRien) {
+TEST_F(TcpClientTest, UneGrandeLectureQuiEchoueNePrendRien) {
   Envoie(pair_, std::string(70000, 'a'));
   Octets tampon(100000, 'X');
-  auto [texte, code] = Echec([&] { client_.ReadBytesAt(tampon, 5, 90000); });
+  auto [texte, code] = Echec([&] { client_.ReadBytes(tampon, 90000, true); });
   EXPECT_EQ(texte, "Read timed out.");
+  EXPECT_EQ(tampon, Octets(100000, 'X'));
   EXPECT_EQ(client_.InputBufferSize(), 70000u);
   client_.ReadBytes(tampon, 70000, false);
   EXPECT_EQ(Texte(tampon), std::string(70000, 'a'));
-}
-
-// The buffer lent for the reads of a message keeps its memory and bytes from one message to
-// the next, and is given up with the connection.
-TEST_F(TcpClientTest, LeTamponPreteDureAutantQueLaConnexion) {
-  Octets tampon = client_.TakeReadBuffer();
-  EXPECT_TRUE(tampon.empty());
-  tampon.assign(1 << 20, 'm');
-  client_.ReturnReadBuffer(std::move(tampon));
-  tampon = client_.TakeReadBuffer();
-  EXPECT_EQ(tampon.size(), std::size_t{1} << 20);
-  client_.ReturnReadBuffer(std::move(tampon));
-  client_.Disconnect();
-  EXPECT_EQ(client_.TakeReadBuffer().capacity(), 0u);
-  // Nor is one given back after the close kept.
-  client_.ReturnReadBuffer(Octets(1000, 'n'));
-  EXPECT_EQ(client_.TakeReadBuffer().capacity(), 0u);
 }
 
 TEST_F(TcpClientTest, LeDelaiBorneChaqueAttenteEtNonLaLecture) {
