@@ -14,12 +14,12 @@ namespace platform {
 namespace {
 
 // Bytes asked of the socket at once for the input buffer.
-constexpr std::size_t kTailleLecture = 64 * 1024;
+constexpr std::size_t kReadSize = 64 * 1024;
 
 /// The text of a socket failure: the system's message for its code.
-std::string TexteErreur(std::int32_t code) {
-  std::string texte = SystemMessage(code);
-  return texte.empty() ? "Socket error " + std::to_string(code) + "." : texte + ".";
+std::string ErrorText(std::int32_t code) {
+  std::string text = SystemMessage(code);
+  return text.empty() ? "Socket error " + std::to_string(code) + "." : text + ".";
 }
 
 } // namespace
@@ -42,7 +42,7 @@ void TcpClient::Fail(std::int32_t code, std::int32_t lastError, const std::strin
 }
 
 void TcpClient::FailSystem(std::int32_t code, bool close) {
-  Fail(code, code, TexteErreur(code), close);
+  Fail(code, code, ErrorText(code), close);
 }
 
 void TcpClient::Disconnect() noexcept {
@@ -59,10 +59,10 @@ bool TcpClient::Connected() {
   if (!FPeerClosed) {
     // Take in what is waiting, so that a close of the peer behind it shows.
     CompactInput();
-    std::size_t avant = FInput.size();
-    FInput.resize(avant + kTailleLecture);
-    const std::size_t recu = ReceiveNow(FInput.data() + avant, kTailleLecture);
-    FInput.resize(avant + recu);
+    std::size_t before = FInput.size();
+    FInput.resize(before + kReadSize);
+    const std::size_t received = ReceiveNow(FInput.data() + before, kReadSize);
+    FInput.resize(before + received);
   }
   // What was received before the close is still there to be read.
   return !FPeerClosed || InputBufferSize() > 0;
@@ -93,15 +93,15 @@ std::int32_t TcpClient::WaitLimit(std::int32_t timeoutMs, bool& byDeadline) cons
   byDeadline = false;
   if (!FDeadline)
     return timeoutMs;
-  const auto reste =
+  const auto left =
       std::chrono::ceil<std::chrono::milliseconds>(*FDeadline - std::chrono::steady_clock::now())
           .count();
-  const auto limite = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(reste, 1, std::numeric_limits<std::int32_t>::max()));
-  if (timeoutMs > 0 && timeoutMs <= limite)
+  const auto limit = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(left, 1, std::numeric_limits<std::int32_t>::max()));
+  if (timeoutMs > 0 && timeoutMs <= limit)
     return timeoutMs;
   byDeadline = true;
-  return limite;
+  return limit;
 }
 
 bool TcpClient::DeadlinePassed() {
@@ -110,7 +110,7 @@ bool TcpClient::DeadlinePassed() {
   return FDeadlineReached;
 }
 
-std::size_t TcpClient::Receive(std::uint8_t* destination, std::size_t taille) {
+std::size_t TcpClient::Receive(std::uint8_t* destination, std::size_t size) {
   if (FPeerClosed)
     FailClosed();
   if (FSocket == kNoSocket)
@@ -120,7 +120,7 @@ std::size_t TcpClient::Receive(std::uint8_t* destination, std::size_t taille) {
     // A peer that never stops sending must not hold the caller past its deadline either.
     if (DeadlinePassed())
       Fail(kWsaETimedOut, 0, kReadTimedOut, false);
-    const std::size_t n = ReceiveNow(destination, taille);
+    const std::size_t n = ReceiveNow(destination, size);
     if (n > 0)
       return n;
     if (FPeerClosed) {
@@ -152,24 +152,24 @@ void TcpClient::ReadBytes(std::vector<std::uint8_t>& buffer, std::size_t count, 
     FillInput();
   if (!append)
     buffer.clear();
-  const auto debut = FInput.begin() + static_cast<std::ptrdiff_t>(FInputStart);
-  buffer.insert(buffer.end(), debut, debut + static_cast<std::ptrdiff_t>(count));
+  const auto start = FInput.begin() + static_cast<std::ptrdiff_t>(FInputStart);
+  buffer.insert(buffer.end(), start, start + static_cast<std::ptrdiff_t>(count));
   FInputStart += count;
   CompactInput();
 }
 
 void TcpClient::FillInput() {
   CompactInput();
-  const std::size_t avant = FInput.size();
-  FInput.resize(avant + kTailleLecture);
-  std::size_t recu = 0;
+  const std::size_t before = FInput.size();
+  FInput.resize(before + kReadSize);
+  std::size_t received = 0;
   try {
-    recu = Receive(FInput.data() + avant, kTailleLecture);
+    received = Receive(FInput.data() + before, kReadSize);
   } catch (...) {
-    FInput.resize(avant);
+    FInput.resize(before);
     throw;
   }
-  FInput.resize(avant + recu);
+  FInput.resize(before + received);
 }
 
 void TcpClient::DiscardAll() {
@@ -188,47 +188,47 @@ std::string ResolveHostIPv4(const std::string& name, const Deadline& deadline) {
     return ResolveHostIPv4(name);
   // The resolver runs on a thread of its own, which the caller leaves behind at the deadline;
   // what they share lives as long as the last of them.
-  struct Partage {
-    std::mutex verrou;
-    std::condition_variable fin;
-    bool fini = false;
-    std::string adresse;
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::string address;
     std::int32_t code = 0;
-    std::string texte;
+    std::string text;
   };
-  const auto partage = std::make_shared<Partage>();
+  const auto shared = std::make_shared<Shared>();
   try {
-    std::thread([partage, name] {
-      std::string adresse;
+    std::thread([shared, name] {
+      std::string address;
       std::int32_t code = 0;
-      std::string texte;
+      std::string text;
       try {
-        adresse = ResolveHostIPv4(name);
+        address = ResolveHostIPv4(name);
       } catch (const TcpError& e) {
         code = e.Code();
-        texte = e.what();
+        text = e.what();
       }
-      const std::lock_guard verrou(partage->verrou);
-      partage->adresse = std::move(adresse);
-      partage->code = code;
-      partage->texte = std::move(texte);
-      partage->fini = true;
-      partage->fin.notify_all();
+      const std::lock_guard lock(shared->mutex);
+      shared->address = std::move(address);
+      shared->code = code;
+      shared->text = std::move(text);
+      shared->done = true;
+      shared->finished.notify_all();
     }).detach();
   } catch (const std::system_error&) {
     // Without a thread, the resolver is asked here, unbounded.
     return ResolveHostIPv4(name);
   }
-  std::unique_lock verrou(partage->verrou);
-  if (!partage->fin.wait_until(verrou, *deadline, [&] { return partage->fini; })) {
+  std::unique_lock lock(shared->mutex);
+  if (!shared->finished.wait_until(lock, *deadline, [&] { return shared->done; })) {
     SetLastError(kWsaETimedOut);
     throw TcpError(kWsaETimedOut, "Name resolution timed out.");
   }
-  if (partage->code != 0) {
-    SetLastError(partage->code);
-    throw TcpError(partage->code, partage->texte);
+  if (shared->code != 0) {
+    SetLastError(shared->code);
+    throw TcpError(shared->code, shared->text);
   }
-  return partage->adresse;
+  return shared->address;
 }
 
 } // namespace platform

@@ -18,46 +18,46 @@
 namespace platform {
 namespace {
 
-int Descripteur(SocketHandle socket) {
+int Fd(SocketHandle socket) {
   return static_cast<int>(socket);
 }
 
-bool EstAdresseIPv4(const std::string& texte) {
-  in_addr adresse{};
-  return inet_pton(AF_INET, texte.c_str(), &adresse) == 1;
+bool IsIPv4Address(const std::string& text) {
+  in_addr address{};
+  return inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
-bool EstLocalhost(const std::string& nom) {
-  return SameAsciiCaseless(nom, "localhost");
+bool IsLocalhost(const std::string& name) {
+  return SameAsciiCaseless(name, "localhost");
 }
 
 /// Waits for events on the socket; false when the time-out passed first. A signal that
 /// interrupts the wait does not start the time-out anew.
-bool Attend(int socket, short evenements, std::int32_t delaiMs) {
-  using Horloge = std::chrono::steady_clock;
-  const auto echeance = Horloge::now() + std::chrono::milliseconds(delaiMs);
-  pollfd entree{socket, evenements, 0};
-  int attente = delaiMs > 0 ? delaiMs : -1;
+bool Wait(int socket, short events, std::int32_t timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  pollfd entry{socket, events, 0};
+  int waitMs = timeoutMs > 0 ? timeoutMs : -1;
   for (;;) {
-    int n = poll(&entree, 1, attente);
+    int n = poll(&entry, 1, waitMs);
     if (n >= 0)
       return n > 0;
     if (errno != EINTR)
       return true; // the next socket call reports the error
-    if (delaiMs > 0) {
-      const auto reste =
-          std::chrono::ceil<std::chrono::milliseconds>(echeance - Horloge::now()).count();
-      if (reste <= 0)
+    if (timeoutMs > 0) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0)
         return false;
-      attente = static_cast<int>(reste);
+      waitMs = static_cast<int>(left);
     }
   }
 }
 
 /// The text of a socket failure: the system's message for its code.
-std::string TexteErreur(std::int32_t code) {
-  std::string texte = SystemMessage(code);
-  return texte.empty() ? "Socket error " + std::to_string(code) + "." : texte + ".";
+std::string ErrorText(std::int32_t code) {
+  std::string text = SystemMessage(code);
+  return text.empty() ? "Socket error " + std::to_string(code) + "." : text + ".";
 }
 
 } // namespace
@@ -66,36 +66,36 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_
   Disconnect();
   if (DeadlinePassed())
     Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", false);
-  sockaddr_in adresse{};
-  adresse.sin_family = AF_INET;
-  adresse.sin_port = htons(port);
-  std::string texte;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  std::string text;
   try {
-    texte = ResolveHostIPv4(host, FDeadline);
+    text = ResolveHostIPv4(host, FDeadline);
   } catch (const TcpError&) {
     DeadlinePassed();
     throw;
   }
-  inet_pton(AF_INET, texte.c_str(), &adresse.sin_addr);
+  inet_pton(AF_INET, text.c_str(), &address.sin_addr);
 
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (s < 0)
     FailSystem(ErrorFromErrno(errno), false);
   FSocket = static_cast<SocketHandle>(s);
-  if (connect(s, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0) {
+  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS)
       FailSystem(ErrorFromErrno(errno), true);
-    bool parEcheance = false;
-    if (!Attend(s, POLLOUT, WaitLimit(timeoutMs, parEcheance))) {
-      FDeadlineReached = FDeadlineReached || parEcheance;
+    bool byDeadline = false;
+    if (!Wait(s, POLLOUT, WaitLimit(timeoutMs, byDeadline))) {
+      FDeadlineReached = FDeadlineReached || byDeadline;
       Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", true);
     }
-    int erreur = 0;
-    socklen_t taille = sizeof erreur;
-    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0)
-      erreur = errno;
-    if (erreur != 0)
-      FailSystem(ErrorFromErrno(erreur), true);
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+      error = errno;
+    if (error != 0)
+      FailSystem(ErrorFromErrno(error), true);
   }
   // Blocking from here on: reads wait in poll() for their time-out, writes in the system.
   fcntl(s, F_SETFL, fcntl(s, F_GETFL) & ~O_NONBLOCK);
@@ -104,17 +104,17 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_
 void TcpClient::Adopt(SocketHandle socket) {
   Disconnect();
   FSocket = socket;
-  fcntl(Descripteur(FSocket), F_SETFL, fcntl(Descripteur(FSocket), F_GETFL) & ~O_NONBLOCK);
+  fcntl(Fd(FSocket), F_SETFL, fcntl(Fd(FSocket), F_GETFL) & ~O_NONBLOCK);
 }
 
 void TcpClient::CloseSocket() noexcept {
   if (FSocket != kNoSocket)
-    close(Descripteur(FSocket));
+    close(Fd(FSocket));
   FSocket = kNoSocket;
 }
 
-std::size_t TcpClient::ReceiveNow(std::uint8_t* destination, std::size_t taille) noexcept {
-  const ssize_t n = recv(Descripteur(FSocket), destination, taille, MSG_DONTWAIT);
+std::size_t TcpClient::ReceiveNow(std::uint8_t* destination, std::size_t size) noexcept {
+  const ssize_t n = recv(Fd(FSocket), destination, size, MSG_DONTWAIT);
   if (n > 0)
     return static_cast<std::size_t>(n);
   if (n == 0) {
@@ -127,25 +127,24 @@ std::size_t TcpClient::ReceiveNow(std::uint8_t* destination, std::size_t taille)
 }
 
 void TcpClient::WaitReadable() {
-  bool parEcheance = false;
-  if (DeadlinePassed() ||
-      !Attend(Descripteur(FSocket), POLLIN, WaitLimit(FReadTimeout, parEcheance))) {
-    FDeadlineReached = FDeadlineReached || parEcheance;
+  bool byDeadline = false;
+  if (DeadlinePassed() || !Wait(Fd(FSocket), POLLIN, WaitLimit(FReadTimeout, byDeadline))) {
+    FDeadlineReached = FDeadlineReached || byDeadline;
     Fail(kWsaETimedOut, 0, kReadTimedOut, false);
   }
 }
 
 void TcpClient::Send(const std::uint8_t* bytes, std::size_t count) {
   // Under a deadline, a peer that reads nothing must not keep the write in the system.
-  const int attente = FDeadline ? MSG_DONTWAIT : 0;
+  const int noWait = FDeadline ? MSG_DONTWAIT : 0;
   while (count > 0) {
-    ssize_t n = send(Descripteur(FSocket), bytes, count, MSG_NOSIGNAL | attente);
-    bool parEcheance = false;
+    ssize_t n = send(Fd(FSocket), bytes, count, MSG_NOSIGNAL | noWait);
+    bool byDeadline = false;
     if (n >= 0) {
       bytes += n;
       count -= static_cast<std::size_t>(n);
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (DeadlinePassed() || !Attend(Descripteur(FSocket), POLLOUT, WaitLimit(0, parEcheance))) {
+      if (DeadlinePassed() || !Wait(Fd(FSocket), POLLOUT, WaitLimit(0, byDeadline))) {
         FDeadlineReached = true;
         Fail(kWsaETimedOut, kWsaETimedOut, "Write timed out.", true);
       }
@@ -156,10 +155,10 @@ void TcpClient::Send(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void TcpClient::DrainUntilClosed() {
-  std::vector<std::uint8_t> poubelle(64 * 1024);
+  std::vector<std::uint8_t> sink(64 * 1024);
   while (!FPeerClosed) {
     WaitReadable();
-    ssize_t n = recv(Descripteur(FSocket), poubelle.data(), poubelle.size(), 0);
+    ssize_t n = recv(Fd(FSocket), sink.data(), sink.size(), 0);
     if (n == 0 || (n < 0 && (errno == ECONNRESET || errno == ECONNABORTED || errno == EPIPE)))
       FPeerClosed = true;
     else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
@@ -168,28 +167,27 @@ void TcpClient::DrainUntilClosed() {
 }
 
 std::string ResolveHostIPv4(const std::string& name) {
-  if (EstLocalhost(name))
+  if (IsLocalhost(name))
     return "127.0.0.1";
-  if (EstAdresseIPv4(name))
+  if (IsIPv4Address(name))
     return name;
-  addrinfo indications{};
-  indications.ai_family = AF_INET;
-  indications.ai_socktype = SOCK_STREAM;
-  addrinfo* resultats = nullptr;
-  int erreur =
-      name.empty() ? EAI_NONAME : getaddrinfo(name.c_str(), nullptr, &indications, &resultats);
-  if (erreur != 0 || resultats == nullptr) {
-    std::int32_t code = erreur == EAI_SYSTEM ? ErrorFromErrno(errno) : ErrorFromResolver(erreur);
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* results = nullptr;
+  int error = name.empty() ? EAI_NONAME : getaddrinfo(name.c_str(), nullptr, &hints, &results);
+  if (error != 0 || results == nullptr) {
+    std::int32_t code = error == EAI_SYSTEM ? ErrorFromErrno(errno) : ErrorFromResolver(error);
     if (code == 0)
       code = kWsaHostNotFound;
     SetLastError(code);
-    throw TcpError(code, TexteErreur(code));
+    throw TcpError(code, ErrorText(code));
   }
-  char texte[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(resultats->ai_addr)->sin_addr, texte,
-            sizeof texte);
-  freeaddrinfo(resultats);
-  return texte;
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr, text,
+            sizeof text);
+  freeaddrinfo(results);
+  return text;
 }
 
 } // namespace platform

@@ -12,56 +12,56 @@
 namespace platform {
 namespace {
 
-SOCKET Systeme(SocketHandle socket) {
+SOCKET Native(SocketHandle socket) {
   return static_cast<SOCKET>(socket);
 }
 
 // Winsock is started once per process, at the first use, and left to the end of the process.
-void DemarreWinsock() {
-  static std::once_flag fait;
-  std::call_once(fait, [] {
-    WSADATA donnees{};
-    ::WSAStartup(MAKEWORD(2, 2), &donnees);
+void StartWinsock() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WSADATA data{};
+    ::WSAStartup(MAKEWORD(2, 2), &data);
   });
 }
 
-std::int32_t DerniereErreurSocket() {
+std::int32_t LastSocketError() {
   return static_cast<std::int32_t>(::WSAGetLastError());
 }
 
-bool EstAdresseIPv4(const std::string& texte) {
-  in_addr adresse{};
-  return ::inet_pton(AF_INET, texte.c_str(), &adresse) == 1;
+bool IsIPv4Address(const std::string& text) {
+  in_addr address{};
+  return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
-bool EstLocalhost(const std::string& nom) {
-  return SameAsciiCaseless(nom, "localhost");
+bool IsLocalhost(const std::string& name) {
+  return SameAsciiCaseless(name, "localhost");
 }
 
 /// Waits until the socket can be read (or written); false when the time-out passed first
 /// (0 or less: no limit). An error of the wait is left for the next socket call to report.
-bool Attend(SOCKET socket, bool ecriture, std::int32_t delaiMs) {
-  fd_set ensemble;
-  FD_ZERO(&ensemble);
-  FD_SET(socket, &ensemble);
-  fd_set erreurs;
-  FD_ZERO(&erreurs);
-  FD_SET(socket, &erreurs);
-  timeval delai{delaiMs / 1000, (delaiMs % 1000) * 1000};
-  const int n = ::select(0, ecriture ? nullptr : &ensemble, ecriture ? &ensemble : nullptr,
-                         &erreurs, delaiMs > 0 ? &delai : nullptr);
+bool Wait(SOCKET socket, bool writing, std::int32_t timeoutMs) {
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(socket, &ready);
+  fd_set errors;
+  FD_ZERO(&errors);
+  FD_SET(socket, &errors);
+  timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  const int n = ::select(0, writing ? nullptr : &ready, writing ? &ready : nullptr, &errors,
+                         timeoutMs > 0 ? &timeout : nullptr);
   return n != 0;
 }
 
 /// The text of a socket failure: the system's message for its code.
-std::string TexteErreur(std::int32_t code) {
-  std::string texte = SystemMessage(code);
-  return texte.empty() ? "Socket error " + std::to_string(code) + "." : texte + ".";
+std::string ErrorText(std::int32_t code) {
+  std::string text = SystemMessage(code);
+  return text.empty() ? "Socket error " + std::to_string(code) + "." : text + ".";
 }
 
-void NonBloquant(SOCKET socket) {
-  u_long oui = 1;
-  ::ioctlsocket(socket, FIONBIO, &oui);
+void MakeNonBlocking(SOCKET socket) {
+  u_long yes = 1;
+  ::ioctlsocket(socket, FIONBIO, &yes);
 }
 
 } // namespace
@@ -70,41 +70,41 @@ void NonBloquant(SOCKET socket) {
 // its time-outs.
 void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_t timeoutMs) {
   Disconnect();
-  DemarreWinsock();
+  StartWinsock();
   if (DeadlinePassed())
     Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", false);
-  sockaddr_in adresse{};
-  adresse.sin_family = AF_INET;
-  adresse.sin_port = ::htons(port);
-  std::string texte;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = ::htons(port);
+  std::string text;
   try {
-    texte = ResolveHostIPv4(host, FDeadline);
+    text = ResolveHostIPv4(host, FDeadline);
   } catch (const TcpError&) {
     DeadlinePassed();
     throw;
   }
-  ::inet_pton(AF_INET, texte.c_str(), &adresse.sin_addr);
+  ::inet_pton(AF_INET, text.c_str(), &address.sin_addr);
 
   const SOCKET s =
       ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET)
-    FailSystem(DerniereErreurSocket(), false);
+    FailSystem(LastSocketError(), false);
   FSocket = static_cast<SocketHandle>(s);
-  NonBloquant(s);
-  if (::connect(s, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0) {
-    const std::int32_t erreur = DerniereErreurSocket();
-    if (erreur != WSAEWOULDBLOCK)
-      FailSystem(erreur, true);
+  MakeNonBlocking(s);
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const std::int32_t error = LastSocketError();
+    if (error != WSAEWOULDBLOCK)
+      FailSystem(error, true);
     // A refused or failed attempt shows in the error set, its code in SO_ERROR.
-    bool parEcheance = false;
-    if (!Attend(s, true, WaitLimit(timeoutMs, parEcheance))) {
-      FDeadlineReached = FDeadlineReached || parEcheance;
+    bool byDeadline = false;
+    if (!Wait(s, true, WaitLimit(timeoutMs, byDeadline))) {
+      FDeadlineReached = FDeadlineReached || byDeadline;
       Fail(kWsaETimedOut, kWsaETimedOut, "Connect timed out.", true);
     }
     int code = 0;
-    int taille = sizeof code;
-    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &taille) != 0)
-      code = DerniereErreurSocket();
+    int size = sizeof code;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) != 0)
+      code = LastSocketError();
     if (code != 0)
       FailSystem(code, true);
   }
@@ -112,103 +112,102 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port, std::int32_
 
 void TcpClient::Adopt(SocketHandle socket) {
   Disconnect();
-  DemarreWinsock();
+  StartWinsock();
   FSocket = socket;
-  NonBloquant(Systeme(FSocket));
+  MakeNonBlocking(Native(FSocket));
 }
 
 void TcpClient::CloseSocket() noexcept {
   if (FSocket != kNoSocket)
-    ::closesocket(Systeme(FSocket));
+    ::closesocket(Native(FSocket));
   FSocket = kNoSocket;
 }
 
-std::size_t TcpClient::ReceiveNow(std::uint8_t* destination, std::size_t taille) noexcept {
-  const int demande = static_cast<int>(std::min<std::size_t>(taille, 1 << 30));
-  const int n = ::recv(Systeme(FSocket), reinterpret_cast<char*>(destination), demande, 0);
+std::size_t TcpClient::ReceiveNow(std::uint8_t* destination, std::size_t size) noexcept {
+  const int asked = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+  const int n = ::recv(Native(FSocket), reinterpret_cast<char*>(destination), asked, 0);
   if (n > 0)
     return static_cast<std::size_t>(n);
   if (n == 0) {
     FPeerClosed = true;
   } else {
-    const std::int32_t erreur = DerniereErreurSocket();
-    if (erreur != WSAEWOULDBLOCK && erreur != WSAEINTR) {
+    const std::int32_t error = LastSocketError();
+    if (error != WSAEWOULDBLOCK && error != WSAEINTR) {
       FPeerClosed = true;
-      FPeerError = erreur;
+      FPeerError = error;
     }
   }
   return 0;
 }
 
 void TcpClient::WaitReadable() {
-  bool parEcheance = false;
-  if (DeadlinePassed() || !Attend(Systeme(FSocket), false, WaitLimit(FReadTimeout, parEcheance))) {
-    FDeadlineReached = FDeadlineReached || parEcheance;
+  bool byDeadline = false;
+  if (DeadlinePassed() || !Wait(Native(FSocket), false, WaitLimit(FReadTimeout, byDeadline))) {
+    FDeadlineReached = FDeadlineReached || byDeadline;
     Fail(kWsaETimedOut, 0, kReadTimedOut, false);
   }
 }
 
 void TcpClient::Send(const std::uint8_t* bytes, std::size_t count) {
   while (count > 0) {
-    const int demande = static_cast<int>(std::min<std::size_t>(count, 1 << 30));
-    const int n = ::send(Systeme(FSocket), reinterpret_cast<const char*>(bytes), demande, 0);
+    const int asked = static_cast<int>(std::min<std::size_t>(count, 1 << 30));
+    const int n = ::send(Native(FSocket), reinterpret_cast<const char*>(bytes), asked, 0);
     if (n >= 0) {
       bytes += n;
       count -= static_cast<std::size_t>(n);
       continue;
     }
-    const std::int32_t erreur = DerniereErreurSocket();
-    bool parEcheance = false;
-    if (erreur == WSAEWOULDBLOCK) {
-      if (DeadlinePassed() || !Attend(Systeme(FSocket), true, WaitLimit(0, parEcheance))) {
+    const std::int32_t error = LastSocketError();
+    bool byDeadline = false;
+    if (error == WSAEWOULDBLOCK) {
+      if (DeadlinePassed() || !Wait(Native(FSocket), true, WaitLimit(0, byDeadline))) {
         FDeadlineReached = true;
         Fail(kWsaETimedOut, kWsaETimedOut, "Write timed out.", true);
       }
-    } else if (erreur != WSAEINTR)
-      FailSystem(erreur, true);
+    } else if (error != WSAEINTR)
+      FailSystem(error, true);
   }
 }
 
 void TcpClient::DrainUntilClosed() {
-  std::vector<char> poubelle(64 * 1024);
+  std::vector<char> sink(64 * 1024);
   while (!FPeerClosed) {
     WaitReadable();
-    const int n = ::recv(Systeme(FSocket), poubelle.data(), static_cast<int>(poubelle.size()), 0);
+    const int n = ::recv(Native(FSocket), sink.data(), static_cast<int>(sink.size()), 0);
     if (n > 0)
       continue;
-    const std::int32_t erreur = n == 0 ? 0 : DerniereErreurSocket();
-    if (n == 0 || erreur == WSAECONNRESET || erreur == WSAECONNABORTED)
+    const std::int32_t error = n == 0 ? 0 : LastSocketError();
+    if (n == 0 || error == WSAECONNRESET || error == WSAECONNABORTED)
       FPeerClosed = true;
-    else if (erreur != WSAEWOULDBLOCK && erreur != WSAEINTR)
-      FailSystem(erreur, true);
+    else if (error != WSAEWOULDBLOCK && error != WSAEINTR)
+      FailSystem(error, true);
   }
 }
 
 std::string ResolveHostIPv4(const std::string& name) {
-  if (EstLocalhost(name))
+  if (IsLocalhost(name))
     return "127.0.0.1";
-  DemarreWinsock();
-  if (EstAdresseIPv4(name))
+  StartWinsock();
+  if (IsIPv4Address(name))
     return name;
-  ADDRINFOW indications{};
-  indications.ai_family = AF_INET;
-  indications.ai_socktype = SOCK_STREAM;
-  ADDRINFOW* resultats = nullptr;
+  ADDRINFOW hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  ADDRINFOW* results = nullptr;
   // The resolver's code is a Winsock code (11001 for an unknown name), given as it comes.
-  std::int32_t code = name.empty()
-                          ? kWsaHostNotFound
-                          : ::GetAddrInfoW(Large(name).c_str(), nullptr, &indications, &resultats);
-  if (code != 0 || resultats == nullptr) {
+  std::int32_t code = name.empty() ? kWsaHostNotFound
+                                   : ::GetAddrInfoW(Large(name).c_str(), nullptr, &hints, &results);
+  if (code != 0 || results == nullptr) {
     if (code == 0)
       code = kWsaHostNotFound;
     SetLastError(code);
-    throw TcpError(code, TexteErreur(code));
+    throw TcpError(code, ErrorText(code));
   }
-  char texte[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(resultats->ai_addr)->sin_addr, texte,
-              sizeof texte);
-  ::FreeAddrInfoW(resultats);
-  return texte;
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr, text,
+              sizeof text);
+  ::FreeAddrInfoW(results);
+  return text;
 }
 
 } // namespace platform
