@@ -24,9 +24,4 @@ LargeMemory AllocateLarge(std::size_t size);
 /// The blocks below this size are better taken from the ordinary heap.
 inline constexpr std::size_t kLargeMemoryThreshold = std::size_t{1} << 21;
 
-/// Tells the system that the untouched pages of a large heap buffer are about to be filled, so
-/// that it backs them with large pages where it can and filling many megabytes costs few page
-/// faults. Small buffers, and systems without such a hint, are left alone.
-void PrepareLargeFill(void* data, std::size_t size) noexcept;
-
 } // namespace platform

@@ -54,16 +54,4 @@ LargeMemory AllocateLarge(std::size_t size) {
   return LargeMemory(Projette(taille), LargeMemoryRelease{taille});
 }
 
-void PrepareLargeFill(void* data, std::size_t size) noexcept {
-  if (size < (std::size_t{4} << 20)) {
-    return;
-  }
-  const auto debut =
-      (reinterpret_cast<std::uintptr_t>(data) + kPetitePage - 1) & ~(kPetitePage - 1);
-  const auto fin = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPetitePage - 1);
-  if (fin > debut) {
-    ::madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
-  }
-}
-
 } // namespace platform

@@ -26,6 +26,4 @@ LargeMemory AllocateLarge(std::size_t size) {
   return LargeMemory(static_cast<char*>(bloc), LargeMemoryRelease{taille});
 }
 
-void PrepareLargeFill(void*, std::size_t) noexcept {}
-
 } // namespace platform
