@@ -9,6 +9,9 @@ endif()
 # Warnings and sanitizers for every target of the project, through one interface target.
 add_library(alertes_options INTERFACE)
 target_compile_options(alertes_options INTERFACE -Wall -Wextra)
+if(ALERTES_WERROR)
+  target_compile_options(alertes_options INTERFACE -Werror)
+endif()
 target_include_directories(alertes_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 if(ALERTES_SANITIZE)
   target_compile_options(alertes_options INTERFACE
