@@ -12,10 +12,8 @@ class TStockAlertes;
 
 /// How a load goes about its work; the defaults are the program's.
 struct TReglagesChargement {
-  /// Several files holding at least this many bytes in all are read by several threads at once.
-  std::uintmax_t OctetsParalleles = std::uintmax_t{8} << 20;
-  /// The most threads that read at once; 0 for one per processor.
-  unsigned Fils = 0;
+  /// How many bytes of a file are read at once: a line cut by a piece's end is carried over.
+  std::size_t OctetsMorceau = std::size_t{1} << 20;
 };
 
 /// A trace file that a load passed over, or read only in part. The load itself still succeeds:
