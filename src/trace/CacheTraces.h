@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/Files.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The file in which the loader's state outlives the process, so that the next start reads only
+// what changed in the traces. The file is a copy and nothing more: one that was cut short,
+// altered, written by another version or on another kind of machine, or for another directory,
+// is refused whole, and the caller loads the directory as if there were none.
+
+/// How a load uses the cache of its directory.
+enum class TUsageCache {
+  Aucun,           ///< neither reads nor writes it
+  Lecture,         ///< starts from it when it exists and is valid, never writes it
+  LectureEcriture, ///< starts from it, and writes it after the load
+};
+
+/// A fast 64-bit checksum of bytes given in any number of pieces: the same bytes give the same
+/// sum however they are cut.
+class TSommeControle {
+public:
+  explicit TSommeControle(std::uint64_t graine = 0);
+  void Ajoute(std::string_view octets);
+  std::uint64_t Valeur() const;
+
+private:
+  void Bloc(const unsigned char* octets);
+  std::uint64_t FVoies[4];
+  unsigned char FReste[32];
+  std::size_t FTailleReste = 0;
+  std::uint64_t FTotal = 0;
+};
+
+/// What makes a cache of this program readable: its format, and the shape of what it holds.
+struct TFormatCache {
+  std::uint32_t Version = 0;
+  /// A mark of the layout of the saved state (sizes of its records), chosen by the caller.
+  std::uint64_t Disposition = 0;
+};
+
+/// The file's bytes around the sections: head (magic, version, the machine's layout, the
+/// directory, the sections' lengths) and tail (the checksum of everything before it), for a
+/// write that sends the sections from where they lie without copying them. Each section is
+/// followed by zeros to the next multiple of 8 bytes.
+struct TEnveloppeCache {
+  std::string Tete;
+  std::string Queue;
+  /// The pieces of the whole file in order: head, each section and its padding, tail; they
+  /// point into this envelope and into the sections.
+  std::vector<std::string_view> Morceaux(std::span<const std::string_view> sections) const;
+};
+
+/// The envelope of the sections for the directory (its absolute text).
+TEnveloppeCache EnveloppeCache(const TFormatCache& format, std::string_view repertoire,
+                               std::span<const std::string_view> sections);
+
+/// The sections of the bytes of a cache file, as views into them, when the file is whole and
+/// made for this format and this directory; false otherwise, whatever the bytes (every length
+/// is checked against what remains before it is used).
+bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
+                       std::string_view repertoire, std::vector<std::string_view>& sections);
+
+/// Where the cache of the directory lives: the user's cache folder and a name made from the
+/// directory's absolute text, which `absolu` receives. Returns 0 or the Windows code of the
+/// failure (no cache folder that can be trusted).
+std::int32_t CheminCacheTraces(const std::string& repertoire, std::string& chemin,
+                               std::string& absolu);
+
+/// Reads the cache of the directory into `octets` and gives its sections (views into it).
+/// False when there is none that is whole, trusted and made for this format and directory.
+bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
+                    platform::FileBuffer& octets, std::vector<std::string_view>& sections);
+
+/// Writes the cache of the directory in one piece (the old one stays whole until the new one
+/// replaces it), for the user alone. Returns 0 or the Windows code of the failure.
+std::int32_t EcritCacheTraces(const std::string& repertoire, const TFormatCache& format,
+                              std::span<const std::string_view> sections);
+
+// Reads the values of a section in order, each checked against what remains: after the first
+// failure every read fails, so a caller may check once at the end.
+class TLecteurCache {
+public:
+  explicit TLecteurCache(std::string_view octets) : FReste(octets) {}
+  bool Lit(std::uint32_t& valeur) { return Brut(&valeur, sizeof valeur); }
+  bool Lit(std::uint64_t& valeur) { return Brut(&valeur, sizeof valeur); }
+  bool Lit(std::int64_t& valeur) { return Brut(&valeur, sizeof valeur); }
+  /// The next `taille` bytes, as a view into the section.
+  bool Octets(std::uint64_t taille, std::string_view& octets);
+  /// `nombre` records of `taille` bytes each (their count checked before it is multiplied).
+  bool Tableau(std::uint64_t nombre, std::size_t taille, std::string_view& octets);
+  bool Bon() const { return FBon; }
+  /// Every byte read, and no failure.
+  bool Fini() const { return FBon && FReste.empty(); }
+
+private:
+  bool Brut(void* valeur, std::size_t taille);
+  std::string_view FReste;
+  bool FBon = true;
+};
+
+// Writes the values that TLecteurCache reads back.
+class TEcrivainCache {
+public:
+  void Ecrit(std::uint32_t valeur) { Brut(&valeur, sizeof valeur); }
+  void Ecrit(std::uint64_t valeur) { Brut(&valeur, sizeof valeur); }
+  void Ecrit(std::int64_t valeur) { Brut(&valeur, sizeof valeur); }
+  void Octets(std::string_view octets) { FOctets.append(octets); }
+  const std::string& Texte() const { return FOctets; }
+  std::string& Texte() { return FOctets; }
+
+private:
+  void Brut(const void* valeur, std::size_t taille) {
+    FOctets.append(static_cast<const char*>(valeur), taille);
+  }
+  std::string FOctets;
+};
