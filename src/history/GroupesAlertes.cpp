@@ -151,12 +151,13 @@ void VideGroupes(TGroupesAlertes& groupes) {
 }
 
 TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message,
-                              std::vector<TFichierIgnore>* ignores) {
+                              std::vector<TFichierIgnore>* ignores,
+                              const TReglagesChargement& reglages) {
   if (ignores != nullptr) {
     ignores->clear();
   }
   // One refresh of a loader of its own, whose order the grouping then takes over.
-  TChargeurTraces chargeur;
+  TChargeurTraces chargeur(reglages);
   chargeur.Rafraichit(repertoire, message);
   if (ignores != nullptr) {
     try {

@@ -13,11 +13,12 @@ namespace platform {
 
 /// The program's cache folder for the user, as the system names it and ending with its
 /// separator: on POSIX $XDG_CACHE_HOME/alertes/ (when XDG_CACHE_HOME is an absolute path,
-/// otherwise $HOME/.cache/alertes/), on Windows %LOCALAPPDATA%\alertes\. The folder, and on
-/// POSIX the cache root above it, are made when missing, the program's folder for the user
-/// alone (0700). A folder that is not the user's own (another owner, a symbolic link, not a
+/// otherwise $HOME/.cache/alertes/), on Windows %LOCALAPPDATA%\alertes\. With `create` the
+/// folder, and on POSIX the cache root above it, are made when missing, the program's folder
+/// for the user alone (0700); without it nothing is made or changed, and a missing folder is a
+/// failure. A folder that is not the user's own (another owner, a symbolic link, not a
 /// directory) is refused. Returns 0 or the Windows code of the failure.
-std::int32_t UserCacheFolder(std::string& path);
+std::int32_t UserCacheFolder(std::string& path, bool create);
 
 /// The path (as the system names it) made absolute, so that it names the same directory from
 /// any working directory; on POSIX links are resolved when the path exists. Returns 0 or the

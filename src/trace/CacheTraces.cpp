@@ -215,10 +215,10 @@ bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
   return true;
 }
 
-std::int32_t CheminCacheTraces(const std::string& repertoire, std::string& chemin,
+std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::string& chemin,
                                std::string& absolu) {
   std::string dossier;
-  if (const std::int32_t code = platform::UserCacheFolder(dossier); code != 0) {
+  if (const std::int32_t code = platform::UserCacheFolder(dossier, cree); code != 0) {
     return code;
   }
   if (const std::int32_t code = platform::AbsolutePath(repertoire, absolu); code != 0) {
@@ -234,7 +234,7 @@ bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
                     platform::FileBuffer& octets, std::vector<std::string_view>& sections) {
   sections.clear();
   std::string chemin, absolu;
-  if (CheminCacheTraces(repertoire, chemin, absolu) != 0 ||
+  if (CheminCacheTraces(repertoire, false, chemin, absolu) != 0 ||
       platform::ReadPrivateFile(chemin, octets) != 0) {
     return false;
   }
@@ -244,7 +244,7 @@ bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
 std::int32_t EcritCacheTraces(const std::string& repertoire, const TFormatCache& format,
                               std::span<const std::string_view> sections) {
   std::string chemin, absolu;
-  if (const std::int32_t code = CheminCacheTraces(repertoire, chemin, absolu); code != 0) {
+  if (const std::int32_t code = CheminCacheTraces(repertoire, true, chemin, absolu); code != 0) {
     return code;
   }
   const TEnveloppeCache enveloppe = EnveloppeCache(format, absolu, sections);

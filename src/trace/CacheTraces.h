@@ -14,13 +14,6 @@
 // altered, written by another version or on another kind of machine, or for another directory,
 // is refused whole, and the caller loads the directory as if there were none.
 
-/// How a load uses the cache of its directory.
-enum class TUsageCache {
-  Aucun,           ///< neither reads nor writes it
-  Lecture,         ///< starts from it when it exists and is valid, never writes it
-  LectureEcriture, ///< starts from it, and writes it after the load
-};
-
 /// A fast 64-bit checksum of bytes given in any number of pieces: the same bytes give the same
 /// sum however they are cut.
 class TSommeControle {
@@ -66,10 +59,10 @@ TEnveloppeCache EnveloppeCache(const TFormatCache& format, std::string_view repe
 bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
                        std::string_view repertoire, std::vector<std::string_view>& sections);
 
-/// Where the cache of the directory lives: the user's cache folder and a name made from the
-/// directory's absolute text, which `absolu` receives. Returns 0 or the Windows code of the
-/// failure (no cache folder that can be trusted).
-std::int32_t CheminCacheTraces(const std::string& repertoire, std::string& chemin,
+/// Where the cache of the directory lives: the user's cache folder (made when missing, with
+/// `cree`) and a name made from the directory's absolute text, which `absolu` receives.
+/// Returns 0 or the Windows code of the failure (no cache folder that can be trusted).
+std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::string& chemin,
                                std::string& absolu);
 
 /// Reads the cache of the directory into `octets` and gives its sections (views into it).

@@ -10,12 +10,21 @@
 
 class TStockAlertes;
 
-/// How a load goes about its work; the defaults are the program's.
+/// How a load uses the cache of its directory (see CacheTraces.h).
+enum class TUsageCache {
+  Aucun,           ///< neither reads nor writes it
+  Lecture,         ///< starts from it when it exists and is valid, never writes it
+  LectureEcriture, ///< starts from it, and writes it after the load
+};
+
+/// How a load goes about its work; the defaults are the program's, but for the cache, which a
+/// load uses only when asked.
 struct TReglagesChargement {
   /// Several files holding at least this many bytes in all are read by several threads at once.
   std::uintmax_t OctetsParalleles = std::uintmax_t{8} << 20;
   /// The most threads that read at once; 0 for one per processor.
   unsigned Fils = 0;
+  TUsageCache Cache = TUsageCache::Aucun;
 };
 
 /// A trace file that a load passed over, or read only in part. The load itself still succeeds:

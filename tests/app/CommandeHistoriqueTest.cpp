@@ -1,5 +1,6 @@
 #include "app/CommandeHistorique.h"
 
+#include "../platform/CacheTemporaire.h"
 #include "../platform/RegistreTemporaire.h"
 
 #include <cstdlib>
@@ -39,6 +40,7 @@ protected:
   }
 
   RegistreTemporaire FRegistre;
+  CacheTemporaire FCache;
   std::filesystem::path FRepertoire;
   std::ostringstream FSortie;
   std::ostringstream FErreurs;
@@ -225,6 +227,13 @@ TEST_F(CommandeHistoriqueTest, EchecsEtArgumentsIncorrects) {
        2,
        "alertes : option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
        "e : --depuis"},
+      {{"liste", "--cache", "--sans-cache", dir},
+       2,
+       "alertes : --cache et --sans-cache s'excluent"},
+      {{"rapport", "--sans-cache", "--cache", dir},
+       2,
+       "alertes : --cache et --sans-cache s'excluent"},
+      {{"liste", "--cache=oui", dir}, 2, "alertes : l'option --cache ne prend pas de valeur"},
   };
   for (const TEchec& c : cas) {
     EXPECT_EQ(Lance(c.Args), c.Statut) << c.Erreur;

@@ -23,13 +23,25 @@ std::string Sep() {
 TEST(DossierCache, EstCreeDansLeDossierDeLUtilisateurQuandIlManque) {
   const CacheTemporaire cache(/*creeRacine=*/false);
   std::string dossier;
-  ASSERT_EQ(UserCacheFolder(dossier), kErrorSuccess);
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
   EXPECT_EQ(dossier, cache.Dossier().string() + Sep());
   EXPECT_TRUE(std::filesystem::is_directory(cache.Dossier()));
   // Asked again, the same folder.
   std::string encore;
-  ASSERT_EQ(UserCacheFolder(encore), kErrorSuccess);
+  ASSERT_EQ(UserCacheFolder(encore, true), kErrorSuccess);
   EXPECT_EQ(encore, dossier);
+}
+
+TEST(DossierCache, SansCreerNeFaitRien) {
+  const CacheTemporaire cache(/*creeRacine=*/false);
+  std::string dossier;
+  // A reader that finds no folder has nothing to read, and leaves no folder behind.
+  EXPECT_NE(UserCacheFolder(dossier, false), kErrorSuccess);
+  EXPECT_FALSE(std::filesystem::exists(cache.Racine()));
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
+  std::string lu;
+  ASSERT_EQ(UserCacheFolder(lu, false), kErrorSuccess);
+  EXPECT_EQ(lu, dossier);
 }
 
 TEST(DossierCache, EchoueQuandIlNePeutPasEtreCree) {
@@ -39,14 +51,14 @@ TEST(DossierCache, EchoueQuandIlNePeutPasEtreCree) {
   std::ofstream(fichier) << "x";
   cache.Redirige((fichier / "dessous").string());
   std::string dossier;
-  EXPECT_NE(UserCacheFolder(dossier), kErrorSuccess);
+  EXPECT_NE(UserCacheFolder(dossier, true), kErrorSuccess);
 }
 
 TEST(DossierCache, UnFichierALaPlaceDuDossierEstRefuse) {
   const CacheTemporaire cache;
   std::ofstream(cache.Dossier()) << "x";
   std::string dossier;
-  EXPECT_NE(UserCacheFolder(dossier), kErrorSuccess);
+  EXPECT_NE(UserCacheFolder(dossier, true), kErrorSuccess);
 }
 
 TEST(DossierCache, CheminAbsoluPareilDepuisToutRepertoireCourant) {
@@ -67,7 +79,7 @@ TEST(DossierCache, CheminAbsoluPareilDepuisToutRepertoireCourant) {
 TEST(FichierPrive, SEcritDUnCoupEtSeRelit) {
   const CacheTemporaire cache;
   std::string dossier;
-  ASSERT_EQ(UserCacheFolder(dossier), kErrorSuccess);
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
   const std::string chemin = dossier + "essai";
   const std::vector<std::string_view> morceaux = {"un ", "", "deux ", "trois"};
   ASSERT_EQ(WriteFileAtomically(chemin, morceaux, FileReaders::OwnerOnly), kErrorSuccess);

@@ -199,13 +199,13 @@ TEST(CacheTraces, UnFichierPrivePourChaqueRepertoire) {
   EXPECT_FALSE(LitCacheTraces(un, {kFormat.Version + 1, kFormat.Disposition}, octets, lues));
   // The same directory named otherwise finds the same cache.
   std::string cheminUn, cheminPareil, absolu;
-  ASSERT_EQ(CheminCacheTraces(un, cheminUn, absolu), 0);
-  ASSERT_EQ(CheminCacheTraces(traces.Chemin() + "/deux/../un", cheminPareil, absolu), 0);
+  ASSERT_EQ(CheminCacheTraces(un, true, cheminUn, absolu), 0);
+  ASSERT_EQ(CheminCacheTraces(traces.Chemin() + "/deux/../un", true, cheminPareil, absolu), 0);
   EXPECT_EQ(cheminPareil, cheminUn);
   // The cache of one directory put in the place of another's is refused: the directory's text
   // is inside.
   std::string cheminDeux;
-  ASSERT_EQ(CheminCacheTraces(deux, cheminDeux, absolu), 0);
+  ASSERT_EQ(CheminCacheTraces(deux, true, cheminDeux, absolu), 0);
   EXPECT_NE(cheminDeux, cheminUn);
   std::filesystem::copy_file(cheminUn, cheminDeux);
   EXPECT_FALSE(LitCacheTraces(deux, kFormat, octets, lues));

@@ -27,10 +27,11 @@ std::int32_t Refus() {
   return kErrorAccessDenied;
 }
 
-// Makes the folder for the user alone when it is missing; one that exists must be a directory
-// of the user's own, which is then made private. A link is refused: it could lead anywhere.
-std::int32_t DossierPrive(const std::string& chemin) {
-  if (::mkdir(chemin.c_str(), 0700) != 0 && errno != EEXIST) {
+// Makes the folder for the user alone when it is missing (with `cree`); one that exists must be
+// a directory of the user's own, which is then made private. A link is refused: it could lead
+// anywhere.
+std::int32_t DossierPrive(const std::string& chemin, bool cree) {
+  if (cree && ::mkdir(chemin.c_str(), 0700) != 0 && errno != EEXIST) {
     return Echec(errno);
   }
   Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -44,7 +45,7 @@ std::int32_t DossierPrive(const std::string& chemin) {
   if (!S_ISDIR(etat.st_mode) || etat.st_uid != ::geteuid()) {
     return Refus();
   }
-  if ((etat.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) {
+  if (cree && (etat.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) {
     return Echec(errno);
   }
   return kErrorSuccess;
@@ -52,7 +53,7 @@ std::int32_t DossierPrive(const std::string& chemin) {
 
 } // namespace
 
-std::int32_t UserCacheFolder(std::string& path) {
+std::int32_t UserCacheFolder(std::string& path, bool create) {
   // The rule of the XDG base directories: a relative XDG_CACHE_HOME is ignored.
   std::string racine;
   const char* xdg = std::getenv("XDG_CACHE_HOME");
@@ -73,11 +74,11 @@ std::int32_t UserCacheFolder(std::string& path) {
     racine.pop_back();
   }
   // The cache root is shared by every program of the user: made when missing, left as it is.
-  if (::mkdir(racine.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (create && ::mkdir(racine.c_str(), 0700) != 0 && errno != EEXIST) {
     return Echec(errno);
   }
   const std::string dossier = racine + "/alertes";
-  if (const std::int32_t code = DossierPrive(dossier); code != kErrorSuccess) {
+  if (const std::int32_t code = DossierPrive(dossier, create); code != kErrorSuccess) {
     return code;
   }
   path = dossier + "/";

@@ -20,7 +20,7 @@ bool Absolu(std::wstring_view chemin) {
 
 // The user's local application data, not the roaming profile: the cache belongs to the machine
 // that read the traces. The folder takes the permissions of the user's profile.
-std::int32_t UserCacheFolder(std::string& path) {
+std::int32_t UserCacheFolder(std::string& path, bool create) {
   std::wstring racine(32768, L'\0');
   DWORD taille =
       ::GetEnvironmentVariableW(L"LOCALAPPDATA", racine.data(), static_cast<DWORD>(racine.size()));
@@ -28,8 +28,7 @@ std::int32_t UserCacheFolder(std::string& path) {
     racine.resize(taille);
   } else {
     wchar_t dossier[MAX_PATH] = {};
-    const HRESULT resultat =
-        ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, dossier);
+    const HRESULT resultat = ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, dossier);
     if (FAILED(resultat)) {
       SetLastError(kErrorPathNotFound);
       return kErrorPathNotFound;
@@ -40,7 +39,8 @@ std::int32_t UserCacheFolder(std::string& path) {
     racine.pop_back();
   }
   const std::wstring dossier = racine + L"\\alertes";
-  if (!::CreateDirectoryW(dossier.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (create && !::CreateDirectoryW(dossier.c_str(), nullptr) &&
+      ::GetLastError() != ERROR_ALREADY_EXISTS) {
     return LastError();
   }
   const DWORD attributs = ::GetFileAttributesW(dossier.c_str());

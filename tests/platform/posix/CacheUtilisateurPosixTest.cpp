@@ -29,7 +29,7 @@ std::optional<uid_t> AutreUtilisateur() {
 TEST(DossierCachePosix, EstPriveEtLaRacineFaiteQuandElleManque) {
   const CacheTemporaire cache(/*creeRacine=*/false);
   std::string dossier;
-  ASSERT_EQ(UserCacheFolder(dossier), kErrorSuccess);
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
   EXPECT_EQ(Mode(cache.Racine()), 0700u);
   EXPECT_EQ(Mode(cache.Dossier()), 0700u);
 }
@@ -39,7 +39,10 @@ TEST(DossierCachePosix, UnDossierOuvertAuxAutresRedevientPrive) {
   std::filesystem::create_directory(cache.Dossier());
   ::chmod(cache.Dossier().c_str(), 0777);
   std::string dossier;
-  ASSERT_EQ(UserCacheFolder(dossier), kErrorSuccess);
+  // A reader changes nothing.
+  ASSERT_EQ(UserCacheFolder(dossier, false), kErrorSuccess);
+  EXPECT_EQ(Mode(cache.Dossier()), 0777u);
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
   EXPECT_EQ(Mode(cache.Dossier()), 0700u);
 }
 
@@ -49,14 +52,14 @@ TEST(DossierCachePosix, RefuseUnLienEtLeDossierDUnAutre) {
     std::filesystem::create_directory(cache.Racine() / "ailleurs");
     std::filesystem::create_directory_symlink(cache.Racine() / "ailleurs", cache.Dossier());
     std::string dossier;
-    EXPECT_EQ(UserCacheFolder(dossier), kErrorAccessDenied);
+    EXPECT_EQ(UserCacheFolder(dossier, true), kErrorAccessDenied);
   }
   if (const auto autre = AutreUtilisateur()) {
     const CacheTemporaire cache;
     std::filesystem::create_directory(cache.Dossier());
     ASSERT_EQ(::chown(cache.Dossier().c_str(), *autre, *autre), 0);
     std::string dossier;
-    EXPECT_EQ(UserCacheFolder(dossier), kErrorAccessDenied);
+    EXPECT_EQ(UserCacheFolder(dossier, true), kErrorAccessDenied);
   }
 }
 
@@ -81,7 +84,7 @@ TEST(DossierCachePosix, SuitLaRegleXdg) {
       portable::DefinitVariable("XDG_CACHE_HOME", std::nullopt);
     }
     std::string dossier;
-    ASSERT_EQ(UserCacheFolder(dossier), kErrorSuccess) << c.xdg.value_or("(aucune)");
+    ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess) << c.xdg.value_or("(aucune)");
     EXPECT_EQ(dossier, c.attendu.string() + "/") << c.xdg.value_or("(aucune)");
   }
   portable::DefinitVariable("HOME", home);
@@ -90,7 +93,7 @@ TEST(DossierCachePosix, SuitLaRegleXdg) {
 TEST(FichierPrivePosix, EstPourLUtilisateurSeulEtRefuseSinon) {
   const CacheTemporaire cache;
   std::string dossier;
-  ASSERT_EQ(UserCacheFolder(dossier), kErrorSuccess);
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
   const std::string chemin = dossier + "essai";
   ASSERT_EQ(WriteFileAtomically(chemin, "octets", FileReaders::OwnerOnly), kErrorSuccess);
   EXPECT_EQ(Mode(chemin), 0600u);
