@@ -40,12 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     std::memcpy(copie.get() + taille - 8, &valeur, 8);
   }
   const std::string_view octets(copie.get(), taille);
-  std::vector<std::string_view> sections;
+  std::vector<std::string> sections;
   if (LitEnveloppeCache(octets, kFormat, kRepertoire, sections)) {
-    for (std::string_view section : sections) {
-      if (!Dans(section, octets)) {
-        std::abort();
-      }
+    for (const std::string& section : sections) {
       TLecteurCache lecteur(section);
       std::uint64_t nombre = 0;
       std::string_view tableau;

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,5 +30,30 @@ std::int32_t AbsolutePath(const std::string& path, std::string& absolute);
 /// (kErrorAccessDenied) one that the user does not own or that others may read or write, or a
 /// symbolic link (POSIX).
 std::int32_t ReadPrivateFile(const std::string& path, FileBuffer& buffer);
+
+// A file of the user's cache folder read in order, straight into the memory that the caller
+// gives, so that a large file never lies whole in a buffer of its own. Opening refuses what
+// ReadPrivateFile refuses.
+class PrivateFileReader {
+public:
+  PrivateFileReader() = default;
+  ~PrivateFileReader();
+  PrivateFileReader(const PrivateFileReader&) = delete;
+  PrivateFileReader& operator=(const PrivateFileReader&) = delete;
+
+  /// Returns 0 or the Windows code of the failure.
+  std::int32_t Open(const std::string& path);
+  /// The file's size when it was opened.
+  std::uint64_t Size() const { return FSize; }
+  /// Reads exactly `count` bytes; the end of the file before them is a failure
+  /// (kErrorHandleEof). Returns 0 or the Windows code of the failure.
+  std::int32_t Read(char* where, std::size_t count);
+
+private:
+  std::intptr_t FHandle = -1;
+  std::uint64_t FSize = 0;
+};
+
+inline constexpr std::int32_t kErrorHandleEof = 38; // ERROR_HANDLE_EOF
 
 } // namespace platform

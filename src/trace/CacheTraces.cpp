@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -158,58 +159,86 @@ TEnveloppeCache EnveloppeCache(const TFormatCache& format, std::string_view repe
   return enveloppe;
 }
 
-bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
-                       std::string_view repertoire, std::vector<std::string_view>& sections) {
-  sections.clear();
-  if (octets.size() < kTeteFixe + 8 || std::memcmp(octets.data(), kMagique, sizeof kMagique) != 0 ||
-      Valeur<std::uint32_t>(octets, 8) != format.Version ||
-      Valeur<std::uint32_t>(octets, 12) != kMarqueOrdre ||
-      Valeur<std::uint32_t>(octets, 16) != kTailles ||
-      Valeur<std::uint64_t>(octets, 24) != format.Disposition) {
+bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TFormatCache& format,
+                       std::string_view repertoire, const TPlaceSection& place) {
+  std::string tete(kTeteFixe, '\0');
+  if (taille < kTeteFixe + 8 || !lire(tete.data(), kTeteFixe) ||
+      std::memcmp(tete.data(), kMagique, sizeof kMagique) != 0 ||
+      Valeur<std::uint32_t>(tete, 8) != format.Version ||
+      Valeur<std::uint32_t>(tete, 12) != kMarqueOrdre ||
+      Valeur<std::uint32_t>(tete, 16) != kTailles ||
+      Valeur<std::uint64_t>(tete, 24) != format.Disposition) {
     return false;
   }
-  const std::uint32_t nombre = Valeur<std::uint32_t>(octets, 20);
-  const std::uint64_t longueurRepertoire = Valeur<std::uint64_t>(octets, 32);
-  // Each length is checked against the size before it is added, so no sum can overflow.
-  const std::uint64_t taille = octets.size();
+  const std::uint32_t nombre = Valeur<std::uint32_t>(tete, 20);
+  const std::uint64_t longueurRepertoire = Valeur<std::uint64_t>(tete, 32);
   if (nombre > kSectionsMax || longueurRepertoire != repertoire.size()) {
     return false;
   }
+  // Each length is checked against the size before it is added, so no sum can overflow.
   std::uint64_t attendu = kTeteFixe + 8 * std::uint64_t{nombre} + Arrondi8(longueurRepertoire) + 8;
   if (attendu > taille) {
     return false;
   }
+  tete.resize(static_cast<std::size_t>(attendu - 8));
+  if (!lire(tete.data() + kTeteFixe, tete.size() - kTeteFixe)) {
+    return false;
+  }
   std::vector<std::uint64_t> longueurs(nombre);
   for (std::uint32_t i = 0; i < nombre; ++i) {
-    longueurs[i] = Valeur<std::uint64_t>(octets, kTeteFixe + 8 * i);
+    longueurs[i] = Valeur<std::uint64_t>(tete, kTeteFixe + 8 * i);
     if (longueurs[i] > taille || Arrondi8(longueurs[i]) > taille - attendu) {
       return false;
     }
     attendu += Arrondi8(longueurs[i]);
   }
-  if (attendu != taille) {
+  const std::string_view apres = std::string_view(tete).substr(kTeteFixe + 8 * nombre);
+  if (attendu != taille || apres.substr(0, repertoire.size()) != repertoire ||
+      !Zeros(apres.substr(repertoire.size()))) {
     return false;
   }
   TSommeControle somme;
-  somme.Ajoute(octets.substr(0, taille - 8));
-  if (somme.Valeur() != Valeur<std::uint64_t>(octets, taille - 8)) {
-    return false;
-  }
-  std::size_t ou = kTeteFixe + 8 * nombre;
-  if (octets.substr(ou, longueurRepertoire) != repertoire ||
-      !Zeros(octets.substr(ou + longueurRepertoire,
-                           Arrondi8(longueurRepertoire) - longueurRepertoire))) {
-    return false;
-  }
-  ou += Arrondi8(longueurRepertoire);
-  std::vector<std::string_view> lues;
-  lues.reserve(nombre);
-  for (std::uint64_t longueur : longueurs) {
-    lues.push_back(octets.substr(ou, longueur));
-    if (!Zeros(octets.substr(ou + longueur, Arrondi8(longueur) - longueur))) {
+  somme.Ajoute(tete);
+  for (std::uint32_t i = 0; i < nombre; ++i) {
+    char* ou = nullptr;
+    const auto longueur = static_cast<std::size_t>(longueurs[i]);
+    if (!place(i, nombre, longueurs[i], ou) ||
+        (longueur > 0 && (ou == nullptr || !lire(ou, longueur)))) {
       return false;
     }
-    ou += Arrondi8(longueur);
+    somme.Ajoute(std::string_view(ou, longueur));
+    char bourrage[8] = {};
+    const auto reste = static_cast<std::size_t>(Arrondi8(longueurs[i]) - longueurs[i]);
+    if (!lire(bourrage, reste) || !Zeros(std::string_view(bourrage, reste))) {
+      return false;
+    }
+    somme.Ajoute(std::string_view(bourrage, reste));
+  }
+  std::uint64_t lue = 0;
+  return lire(reinterpret_cast<char*>(&lue), sizeof lue) && lue == somme.Valeur();
+}
+
+bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
+                       std::string_view repertoire, std::vector<std::string>& sections) {
+  sections.clear();
+  std::string_view reste = octets;
+  const auto lire = [&reste](char* ou, std::size_t nombre) {
+    if (nombre > reste.size()) {
+      return false;
+    }
+    std::memcpy(ou, reste.data(), nombre);
+    reste.remove_prefix(nombre);
+    return true;
+  };
+  std::vector<std::string> lues;
+  const auto place = [&lues](std::size_t, std::size_t nombre, std::uint64_t longueur, char*& ou) {
+    lues.reserve(nombre);
+    lues.emplace_back(static_cast<std::size_t>(longueur), '\0');
+    ou = lues.back().data();
+    return true;
+  };
+  if (!LitEnveloppeCache(lire, octets.size(), format, repertoire, place) || !reste.empty()) {
+    return false;
   }
   sections = std::move(lues);
   return true;
@@ -231,14 +260,21 @@ std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::st
 }
 
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
-                    platform::FileBuffer& octets, std::vector<std::string_view>& sections) {
-  sections.clear();
+                    const TPlaceSection& place) {
   std::string chemin, absolu;
-  if (CheminCacheTraces(repertoire, false, chemin, absolu) != 0 ||
-      platform::ReadPrivateFile(chemin, octets) != 0) {
+  platform::PrivateFileReader fichier;
+  if (CheminCacheTraces(repertoire, false, chemin, absolu) != 0 || fichier.Open(chemin) != 0) {
     return false;
   }
-  return LitEnveloppeCache(octets.view(), format, absolu, sections);
+  const auto lire = [&fichier](char* ou, std::size_t nombre) {
+    return nombre == 0 || fichier.Read(ou, nombre) == platform::kErrorSuccess;
+  };
+  try {
+    return LitEnveloppeCache(lire, fichier.Size(), format, absolu, place);
+  } catch (const std::bad_alloc&) {
+    // A cache too large for the memory left is one that cannot be read.
+    return false;
+  }
 }
 
 std::int32_t EcritCacheTraces(const std::string& repertoire, const TFormatCache& format,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,11 +54,26 @@ struct TEnveloppeCache {
 TEnveloppeCache EnveloppeCache(const TFormatCache& format, std::string_view repertoire,
                                std::span<const std::string_view> sections);
 
-/// The sections of the bytes of a cache file, as views into them, when the file is whole and
-/// made for this format and this directory; false otherwise, whatever the bytes (every length
-/// is checked against what remains before it is used).
+/// Receives the length of section `numero` of `nombre` (they come in order) and gives the
+/// memory that its bytes go to, or false to refuse the file. The memory may be written even when
+/// the file is refused later.
+using TPlaceSection =
+    std::function<bool(std::size_t numero, std::size_t nombre, std::uint64_t longueur, char*& ou)>;
+
+/// Reads exactly `nombre` bytes of the file in order into `ou`; false when it cannot.
+using TLectureCache = std::function<bool(char* ou, std::size_t nombre)>;
+
+/// Reads a cache file of `taille` bytes through `lire`, each section straight into the memory
+/// that `place` gives. True when the file is whole and made for this format and this
+/// directory; false otherwise, whatever the bytes: every length is checked against the file's
+/// size before memory is asked for it, and the checksum of everything read is checked at the
+/// end, so a caller must still check the sections' contents and drop them on false.
+bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TFormatCache& format,
+                       std::string_view repertoire, const TPlaceSection& place);
+
+/// The same over the bytes of a file in memory, each section copied into `sections`.
 bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
-                       std::string_view repertoire, std::vector<std::string_view>& sections);
+                       std::string_view repertoire, std::vector<std::string>& sections);
 
 /// Where the cache of the directory lives: the user's cache folder (made when missing, with
 /// `cree`) and a name made from the directory's absolute text, which `absolu` receives.
@@ -65,10 +81,11 @@ bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
 std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::string& chemin,
                                std::string& absolu);
 
-/// Reads the cache of the directory into `octets` and gives its sections (views into it).
-/// False when there is none that is whole, trusted and made for this format and directory.
+/// Reads the cache of the directory, each section straight into the memory that `place` gives
+/// (see LitEnveloppeCache). False when there is none that is whole, trusted and made for this
+/// format and directory.
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
-                    platform::FileBuffer& octets, std::vector<std::string_view>& sections);
+                    const TPlaceSection& place);
 
 /// Writes the cache of the directory in one piece (the old one stays whole until the new one
 /// replaces it), for the user alone. Returns 0 or the Windows code of the failure.

@@ -36,6 +36,18 @@ std::string Resigne(std::string octets) {
   return octets;
 }
 
+// The sections of the directory's cache, as LitCacheTraces reads them from the disk.
+bool LitSections(const std::string& repertoire, const TFormatCache& format,
+                 std::vector<std::string>& sections) {
+  sections.clear();
+  return LitCacheTraces(repertoire, format,
+                        [&](std::size_t, std::size_t, std::uint64_t longueur, char*& ou) {
+                          sections.emplace_back(static_cast<std::size_t>(longueur), '\0');
+                          ou = sections.back().data();
+                          return true;
+                        });
+}
+
 void Pose64(std::string& octets, std::size_t ou, std::uint64_t valeur) {
   std::memcpy(octets.data() + ou, &valeur, 8);
 }
@@ -82,7 +94,7 @@ TEST(EnveloppeCache, RendLesSectionsTellesQuelles) {
   for (const auto& sections : jeux) {
     const std::string octets = Fichier(kFormat, "/traces", sections);
     EXPECT_EQ(octets.size() % 8, 0u);
-    std::vector<std::string_view> lues;
+    std::vector<std::string> lues;
     ASSERT_TRUE(LitEnveloppeCache(octets, kFormat, "/traces", lues));
     ASSERT_EQ(lues.size(), sections.size());
     for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -94,7 +106,7 @@ TEST(EnveloppeCache, RendLesSectionsTellesQuelles) {
 TEST(EnveloppeCache, RefuseToutCeQuiNEstPasEntierEtFaitPourElle) {
   const std::vector<std::string_view> sections = {"premiere", "", "troisieme section"};
   const std::string octets = Fichier(kFormat, "/traces", sections);
-  std::vector<std::string_view> lues;
+  std::vector<std::string> lues;
   // Cut short at every length, or with bytes after its end.
   for (std::size_t n = 0; n < octets.size(); ++n) {
     EXPECT_FALSE(LitEnveloppeCache(std::string_view(octets).substr(0, n), kFormat, "/traces", lues))
@@ -146,13 +158,13 @@ TEST(EnveloppeCache, NeCroitAucuneLongueurDuFichier) {
     } else {
       Pose64(forge, c.ou, c.valeur);
     }
-    std::vector<std::string_view> lues;
+    std::vector<std::string> lues;
     EXPECT_FALSE(LitEnveloppeCache(Resigne(forge), kFormat, "/t", lues)) << c.quoi;
   }
   // Padding that is not zero.
   std::string forge = octets;
   forge[kLongueurs + 16 + 8 + 3] = 'x';
-  std::vector<std::string_view> lues;
+  std::vector<std::string> lues;
   EXPECT_FALSE(LitEnveloppeCache(Resigne(forge), kFormat, "/t", lues));
 }
 
@@ -190,13 +202,12 @@ TEST(CacheTraces, UnFichierPrivePourChaqueRepertoire) {
   std::filesystem::create_directory(deux);
   const std::vector<std::string_view> sections = {"etat de un"};
   ASSERT_EQ(EcritCacheTraces(un, kFormat, sections), platform::kErrorSuccess);
-  platform::FileBuffer octets;
-  std::vector<std::string_view> lues;
-  ASSERT_TRUE(LitCacheTraces(un, kFormat, octets, lues));
+  std::vector<std::string> lues;
+  ASSERT_TRUE(LitSections(un, kFormat, lues));
   ASSERT_EQ(lues.size(), 1u);
   EXPECT_EQ(lues[0], "etat de un");
-  EXPECT_FALSE(LitCacheTraces(deux, kFormat, octets, lues));
-  EXPECT_FALSE(LitCacheTraces(un, {kFormat.Version + 1, kFormat.Disposition}, octets, lues));
+  EXPECT_FALSE(LitSections(deux, kFormat, lues));
+  EXPECT_FALSE(LitSections(un, {kFormat.Version + 1, kFormat.Disposition}, lues));
   // The same directory named otherwise finds the same cache.
   std::string cheminUn, cheminPareil, absolu;
   ASSERT_EQ(CheminCacheTraces(un, true, cheminUn, absolu), 0);
@@ -208,7 +219,18 @@ TEST(CacheTraces, UnFichierPrivePourChaqueRepertoire) {
   ASSERT_EQ(CheminCacheTraces(deux, true, cheminDeux, absolu), 0);
   EXPECT_NE(cheminDeux, cheminUn);
   std::filesystem::copy_file(cheminUn, cheminDeux);
-  EXPECT_FALSE(LitCacheTraces(deux, kFormat, octets, lues));
+  EXPECT_FALSE(LitSections(deux, kFormat, lues));
+  // Read from the disk, a file cut short or grown is refused too, and so is a file whose
+  // reader refuses a section.
+  const auto taille = std::filesystem::file_size(cheminUn);
+  std::filesystem::resize_file(cheminUn, taille + 8);
+  EXPECT_FALSE(LitSections(un, kFormat, lues));
+  std::filesystem::resize_file(cheminUn, taille - 8);
+  EXPECT_FALSE(LitSections(un, kFormat, lues));
+  ASSERT_EQ(EcritCacheTraces(un, kFormat, sections), platform::kErrorSuccess);
+  EXPECT_FALSE(LitCacheTraces(
+      un, kFormat, [](std::size_t, std::size_t, std::uint64_t, char*&) { return false; }));
+  EXPECT_TRUE(LitSections(un, kFormat, lues));
 }
 
 TEST(CacheTraces, SansDossierDeCacheRienNEstLuNiEcrit) {
@@ -218,7 +240,6 @@ TEST(CacheTraces, SansDossierDeCacheRienNEstLuNiEcrit) {
   cache.Redirige((cache.Racine() / "fichier" / "dessous").string());
   const std::vector<std::string_view> sections = {"etat"};
   EXPECT_NE(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorSuccess);
-  platform::FileBuffer octets;
-  std::vector<std::string_view> lues;
-  EXPECT_FALSE(LitCacheTraces(traces.Chemin(), kFormat, octets, lues));
+  std::vector<std::string> lues;
+  EXPECT_FALSE(LitSections(traces.Chemin(), kFormat, lues));
 }

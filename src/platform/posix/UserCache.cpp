@@ -1,6 +1,5 @@
 #include "platform/UserCache.h"
 
-#include "platform/FileReading.h"
 #include "platform/SystemError.h"
 #include "platform/posix/Descripteur.h"
 #include "platform/posix/ErrnoCodes.h"
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,8 +108,17 @@ std::int32_t AbsolutePath(const std::string& path, std::string& absolute) {
   return kErrorSuccess;
 }
 
-std::int32_t ReadPrivateFile(const std::string& path, FileBuffer& buffer) {
-  buffer.clear();
+PrivateFileReader::~PrivateFileReader() {
+  if (FHandle >= 0) {
+    ::close(static_cast<int>(FHandle));
+  }
+}
+
+std::int32_t PrivateFileReader::Open(const std::string& path) {
+  if (FHandle >= 0) {
+    ::close(static_cast<int>(FHandle));
+    FHandle = -1;
+  }
   if (path.find('\0') != std::string::npos) {
     SetLastError(kErrorInvalidName);
     return kErrorInvalidName;
@@ -126,24 +135,46 @@ std::int32_t ReadPrivateFile(const std::string& path, FileBuffer& buffer) {
   if (!S_ISREG(etat.st_mode) || etat.st_uid != ::geteuid() || (etat.st_mode & 077) != 0) {
     return Refus();
   }
-  FileState state;
-  state.Size = static_cast<std::uint64_t>(etat.st_size);
-  const std::int32_t code =
-      ReadToEnd(buffer, 0, state, [&](char* ou, std::size_t nombre, std::size_t& lus) {
-        for (;;) {
-          const ssize_t n = ::read(fd.get(), ou, nombre);
-          if (n >= 0) {
-            lus = static_cast<std::size_t>(n);
-            return kErrorSuccess;
-          }
-          if (errno != EINTR) {
-            return ErrorFromErrno(errno);
-          }
-        }
-      });
+  FSize = static_cast<std::uint64_t>(etat.st_size);
+  FHandle = fd.release();
+  return kErrorSuccess;
+}
+
+std::int32_t PrivateFileReader::Read(char* where, std::size_t count) {
+  if (FHandle < 0) {
+    SetLastError(kErrorInvalidHandle);
+    return kErrorInvalidHandle;
+  }
+  while (count > 0) {
+    const ssize_t n = ::read(static_cast<int>(FHandle), where, count);
+    if (n > 0) {
+      where += n;
+      count -= static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      SetLastError(kErrorHandleEof);
+      return kErrorHandleEof;
+    } else if (errno != EINTR) {
+      return Echec(errno);
+    }
+  }
+  return kErrorSuccess;
+}
+
+std::int32_t ReadPrivateFile(const std::string& path, FileBuffer& buffer) {
+  buffer.clear();
+  PrivateFileReader lecteur;
+  if (const std::int32_t code = lecteur.Open(path); code != kErrorSuccess) {
+    return code;
+  }
+  try {
+    buffer.resize(static_cast<std::size_t>(lecteur.Size()));
+  } catch (const std::bad_alloc&) {
+    SetLastError(kErrorNotEnoughMemory);
+    return kErrorNotEnoughMemory;
+  }
+  const std::int32_t code = lecteur.Read(buffer.data(), buffer.size());
   if (code != kErrorSuccess) {
     buffer.clear();
-    SetLastError(code);
   }
   return code;
 }

@@ -3,6 +3,8 @@
 #include "platform/SystemError.h"
 #include "platform/win32/Large.h"
 
+#include <algorithm>
+#include <new>
 #include <shlobj.h>
 #include <string>
 #include <windows.h>
@@ -76,10 +78,78 @@ std::int32_t AbsolutePath(const std::string& path, std::string& absolute) {
   return kErrorSuccess;
 }
 
-// The folder is the user's own; the file is read as any other.
+PrivateFileReader::~PrivateFileReader() {
+  if (FHandle != -1) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+  }
+}
+
+// The folder is the user's own; the file is opened as any other, sharing reading only.
+std::int32_t PrivateFileReader::Open(const std::string& path) {
+  if (FHandle != -1) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+    FHandle = -1;
+  }
+  if (path.find('\0') != std::string::npos) {
+    SetLastError(kErrorInvalidName);
+    return kErrorInvalidName;
+  }
+  const HANDLE fichier = ::CreateFileW(Large(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (fichier == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION informations{};
+  if (::GetFileType(fichier) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(fichier, &informations) ||
+      (informations.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::CloseHandle(fichier);
+    SetLastError(kErrorAccessDenied);
+    return kErrorAccessDenied;
+  }
+  FSize = (std::uint64_t{informations.nFileSizeHigh} << 32) | informations.nFileSizeLow;
+  FHandle = reinterpret_cast<std::intptr_t>(fichier);
+  return kErrorSuccess;
+}
+
+std::int32_t PrivateFileReader::Read(char* where, std::size_t count) {
+  if (FHandle == -1) {
+    SetLastError(kErrorInvalidHandle);
+    return kErrorInvalidHandle;
+  }
+  while (count > 0) {
+    DWORD lus = 0;
+    const auto demande = static_cast<DWORD>(std::min<std::size_t>(count, std::size_t{1} << 30));
+    if (!::ReadFile(reinterpret_cast<HANDLE>(FHandle), where, demande, &lus, nullptr)) {
+      return LastError();
+    }
+    if (lus == 0) {
+      SetLastError(kErrorHandleEof);
+      return kErrorHandleEof;
+    }
+    where += lus;
+    count -= lus;
+  }
+  return kErrorSuccess;
+}
+
 std::int32_t ReadPrivateFile(const std::string& path, FileBuffer& buffer) {
-  FileState etat;
-  return ReadFileFrom(path, 0, buffer, etat);
+  buffer.clear();
+  PrivateFileReader lecteur;
+  if (const std::int32_t code = lecteur.Open(path); code != kErrorSuccess) {
+    return code;
+  }
+  try {
+    buffer.resize(static_cast<std::size_t>(lecteur.Size()));
+  } catch (const std::bad_alloc&) {
+    SetLastError(kErrorNotEnoughMemory);
+    return kErrorNotEnoughMemory;
+  }
+  const std::int32_t code = lecteur.Read(buffer.data(), buffer.size());
+  if (code != kErrorSuccess) {
+    buffer.clear();
+  }
+  return code;
 }
 
 } // namespace platform
