@@ -55,10 +55,12 @@ function(alertes_library name)
 endfunction()
 
 # The cache folder of the tests and of the programs that they run, in the build tree, so that
-# no test reads or writes the user's own: XDG_CACHE_HOME on POSIX; under Wine LOCALAPPDATA, as
-# Windows names the build tree through the drive Z:, which Wine maps to the root.
+# no test reads or writes the user's own: XDG_CACHE_HOME on POSIX. Under Wine the folder is
+# already the build tree's: Wine sets LOCALAPPDATA itself, from the profile of its prefix
+# (build/windows/wine/drive_c/users/USER/AppData/Local), whatever the environment says; the
+# tests that use the cache point it at a folder of their own from inside.
 if(WIN32)
-  set(ALERTES_CACHE_TESTS "LOCALAPPDATA=Z:${CMAKE_BINARY_DIR}/cache-tests")
+  set(ALERTES_CACHE_TESTS "")
 else()
   set(ALERTES_CACHE_TESTS "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache-tests")
 endif()
@@ -78,8 +80,12 @@ function(alertes_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
-                         "${ALERTES_CACHE_TESTS}")
+    if(ALERTES_CACHE_TESTS)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+                           "${ALERTES_CACHE_TESTS}")
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
   endif()
 endfunction()
 

@@ -40,6 +40,10 @@ std::int32_t UserCacheFolder(std::string& path, bool create) {
   while (!racine.empty() && (racine.back() == L'\\' || racine.back() == L'/')) {
     racine.pop_back();
   }
+  // The root is the system's; made when missing, as on POSIX, for a profile not yet complete.
+  if (create) {
+    ::CreateDirectoryW(racine.c_str(), nullptr);
+  }
   const std::wstring dossier = racine + L"\\alertes";
   if (create && !::CreateDirectoryW(dossier.c_str(), nullptr) &&
       ::GetLastError() != ERROR_ALREADY_EXISTS) {
