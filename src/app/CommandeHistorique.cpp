@@ -262,8 +262,8 @@ void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& ou
   case TFormat::Texte:
     out << "Date d'envoi\tLignes\tLignes vues\n";
     for (const auto& groupe : groupes) {
-      out << TexteTerminal(groupe->DateTexte) << '\t' << groupe->Entrees.size() << '\t'
-          << groupe->Vues << '\n';
+      out << TexteTerminal(groupe->DateTexte) << '\t' << groupe->Lignes << '\t' << groupe->Vues
+          << '\n';
     }
     break;
   case TFormat::Csv:
@@ -271,9 +271,9 @@ void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& ou
     EcritDebutCsv(out, format);
     EcritLigneCsv(out, format, {"date", "lignes", "lignes_vues"});
     for (const auto& groupe : groupes) {
-      EcritLigneCsv(out, format,
-                    {groupe->DateTexte, std::to_string(groupe->Entrees.size()),
-                     std::to_string(groupe->Vues)});
+      EcritLigneCsv(
+          out, format,
+          {groupe->DateTexte, std::to_string(groupe->Lignes), std::to_string(groupe->Vues)});
     }
     break;
   case TFormat::Json:
@@ -284,8 +284,7 @@ void EcritListe(const TGroupesAlertes& groupes, TFormat format, std::ostream& ou
       EcritChaineJson(out, groupe.DateTexte);
       out << ", \"envoi_iso\": ";
       EcritDateIsoJson(out, groupe.DateTexte);
-      out << ", \"lignes\": " << groupe.Entrees.size() << ", \"lignes_vues\": " << groupe.Vues
-          << '}';
+      out << ", \"lignes\": " << groupe.Lignes << ", \"lignes_vues\": " << groupe.Vues << '}';
     }
     out << (groupes.empty() ? "]\n" : "\n]\n");
     break;
@@ -768,7 +767,7 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (lus.Date) {
     for (auto it = groupes.rbegin(); it != groupes.rend() && !groupe; ++it) {
       if ((*it)->DateTexte == *lus.Date) {
-        groupe = it->get();
+        groupe = *it;
       }
     }
     if (!groupe) {
@@ -776,7 +775,7 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
       return 1;
     }
   } else if (!groupes.empty()) {
-    groupe = groupes.back().get();
+    groupe = groupes.back();
   }
   std::vector<TLigneDetails> lignes;
   if (groupe) {

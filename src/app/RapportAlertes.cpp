@@ -79,8 +79,8 @@ TRapportAlertes AnalyseRapport(const TGroupesAlertes& groupes, const TPeriode& p
     positions[g] = rapport.Alertes.size();
     TLigneRapportAlerte& ligne = rapport.Alertes.emplace_back();
     ligne.DateTexte = groupe.DateTexte;
-    ligne.DateEnvoi = groupe.Entrees.front()->DateEnvoi;
-    ligne.Lignes = static_cast<std::int64_t>(groupe.Entrees.size());
+    ligne.DateEnvoi = groupe.DateEnvoi;
+    ligne.Lignes = static_cast<std::int64_t>(groupe.Lignes);
     ligne.LignesVues = static_cast<std::int64_t>(groupe.Vues);
     rapport.Lignes += ligne.Lignes;
     rapport.LignesVues += ligne.LignesVues;

@@ -41,10 +41,10 @@ struct TCumul {
 } // namespace
 
 bool DansPeriode(const GroupeAlerte& groupe, const TPeriode& periode) {
-  if (groupe.Entrees.empty()) {
+  if (groupe.Lignes == 0) {
     return false;
   }
-  const auto jour = static_cast<std::int64_t>(std::floor(groupe.Entrees.front()->DateEnvoi));
+  const auto jour = static_cast<std::int64_t>(std::floor(groupe.DateEnvoi));
   return (!periode.Depuis || jour >= *periode.Depuis) &&
          (!periode.JusquA || jour <= *periode.JusquA);
 }
@@ -68,8 +68,10 @@ std::vector<TStatistiquesStation> RapportStations(const TGroupesAlertes& groupes
     if (!DansPeriode(groupe, periode)) {
       continue;
     }
-    const double envoi = groupe.Entrees.front()->DateEnvoi;
-    for (const TUneAlerte* a : groupe.Entrees) {
+    const double envoi = groupe.DateEnvoi;
+    const TEntreesGroupe entrees = groupe.Entrees();
+    for (const TUneAlerte& entree : entrees) {
+      const TUneAlerte* a = &entree;
       const auto [it, nouveau] = index.try_emplace(a->Station, cumuls.size());
       if (nouveau) {
         cumuls.emplace_back().Ligne.Station = a->Station;

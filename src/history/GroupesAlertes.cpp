@@ -1,147 +1,107 @@
 #include "history/GroupesAlertes.h"
 
-#include "platform/Parallel.h"
 #include "platform/SystemError.h"
 #include "trace/ChargeurTraces.h"
-#include "trace/MemesOctets.h"
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <string>
 
 namespace {
 
-// How many entries ahead the loop asks for the line bytes (and twice as far for the entries).
-constexpr std::size_t kAvance = 16;
-
-// The groups of one stretch of the ordered entries, and where each begins in the array (the
-// last place is the end of the stretch's last group).
-struct TTranche {
-  TGroupesAlertes Groupes;
-  std::vector<std::size_t> Debuts;
-  std::vector<std::size_t> Origines; // where each group's first entry stood before grouping
-};
-
-// Groups the ordered entries [premier, dernier) of the array in place. The groups are written
-// over the stretch itself: an entry is read before its place, or an earlier one, is written,
-// since a group never holds more entries than it has read.
-void GroupeTranche(std::vector<TUneAlerte*>& ordre, std::size_t premier, std::size_t dernier,
-                   const std::shared_ptr<const TStockAlertes>& stock,
-                   const std::shared_ptr<std::vector<TUneAlerte*>>& tableau, TTranche& tranche) {
-  // A one-character text of code 1, which no date text equals, so the first entry opens a group.
-  static constexpr char kCleInitiale[] = {'\x01'};
-  std::string_view cle(kCleInitiale, 1);
-  std::size_t debut = premier; // first place of the current group
-  std::size_t fin = premier;   // place after its last entry
-  for (std::size_t i = premier; i < dernier; ++i) {
-    // Once ordered, the entries and their line bytes lie scattered through the load: each is
-    // asked for some way ahead, so that reading them does not wait on memory: both cache lines
-    // that an entry may straddle, then the bytes of its station, near those of its users, which
-    // the seen lines compare.
-    if (i + 2 * kAvance < dernier) {
-      const auto* entree = reinterpret_cast<const char*>(ordre[i + 2 * kAvance]);
-      __builtin_prefetch(entree);
-      __builtin_prefetch(entree + sizeof(TUneAlerte) - 1);
-    }
-    if (i + kAvance < dernier) {
-      __builtin_prefetch(ordre[i + kAvance]->Station.data());
-    }
-    TUneAlerte* alerte = ordre[i];
-    if (!MemesOctets(alerte->DateTexte, cle)) {
-      cle = alerte->DateTexte;
-      auto nouveau = std::make_unique<GroupeAlerte>();
-      nouveau->DateTexte = cle;
-      nouveau->Stock = stock;
-      nouveau->Tableau = tableau;
-      tranche.Groupes.push_back(std::move(nouveau));
-      tranche.Debuts.push_back(fin);
-      tranche.Origines.push_back(i);
-      debut = fin;
-    }
-    if (alerte->DateVue.empty()) {
-      ordre[fin++] = alerte;
+// The rows of the places [premier, premier + places) of the order once each seen row has taken
+// the place of the sent row nearest the end with the same station and users (exact bytes); the
+// sent row then goes. A group holds one send date, so the order keeps its stations in byte
+// order and one station's rows together: the search from the end stops at the first other
+// station, before which none can match. Gives the seen rows.
+std::size_t Fusionne(const TLignesTraces& lignes, std::size_t premier, std::size_t places,
+                     std::vector<std::uint32_t>& sortie) {
+  sortie.clear();
+  std::size_t vues = 0;
+  for (std::size_t i = premier; i < premier + places; ++i) {
+    const std::uint32_t ligne = lignes.Ordre[i];
+    const TLigneTrace& l = lignes.Lignes[ligne];
+    if (l.Vue == kVueVide) {
+      sortie.push_back(ligne);
       continue;
     }
-    // The seen line takes the place of the sent line nearest the end with the same station and
-    // users (exact bytes); the sent line goes with the storage. A group holds one send date, so
-    // the order keeps its stations in byte order and one station's lines together: the search
-    // from the end stops at the first other station, before which none can match.
+    ++vues;
+    const TPoste& poste = lignes.Postes[l.Poste];
     bool remplace = false;
-    for (std::size_t place = fin;
-         place > debut && MemesOctets(ordre[place - 1]->Station, alerte->Station); --place) {
-      TUneAlerte*& envoi = ordre[place - 1];
-      if (envoi->DateVue.empty() && MemesOctets(envoi->Utilisateurs, alerte->Utilisateurs)) {
-        envoi = alerte;
+    for (std::size_t place = sortie.size(); place > 0; --place) {
+      const TLigneTrace& envoi = lignes.Lignes[sortie[place - 1]];
+      const TPoste& autre = lignes.Postes[envoi.Poste];
+      if (autre.Station != poste.Station) {
+        break;
+      }
+      if (envoi.Vue == kVueVide && autre.Utilisateurs == poste.Utilisateurs) {
+        sortie[place - 1] = ligne;
         remplace = true;
         break;
       }
     }
     if (!remplace) {
-      ordre[fin++] = alerte;
-    }
-    ++tranche.Groupes.back()->Vues;
-  }
-  tranche.Debuts.push_back(fin);
-}
-
-// A place at or after the middle where the send-date text changes: the two stretches it makes
-// share no group, so each can be grouped alone with the result of the whole. The end when the
-// second half is one run.
-std::size_t Coupure(const std::vector<TUneAlerte*>& ordre) {
-  for (std::size_t i = std::max<std::size_t>(ordre.size() / 2, 1); i < ordre.size(); ++i) {
-    if (!MemesOctets(ordre[i]->DateTexte, ordre[i - 1]->DateTexte)) {
-      return i;
+      sortie.push_back(ligne);
     }
   }
-  return ordre.size();
+  return vues;
 }
 
 } // namespace
 
-TGroupesAlertes GroupeOrdre(std::vector<TUneAlerte*> entrees,
-                            const std::shared_ptr<const TStockAlertes>& stock,
-                            std::size_t seuilDeuxTranches, std::vector<std::size_t>* origines) {
-  auto tableau = std::make_shared<std::vector<TUneAlerte*>>(std::move(entrees));
-  std::vector<TUneAlerte*>& ordre = *tableau;
-  const std::size_t nombre = ordre.size();
-
-  // A large load is grouped in two stretches at once.
-  const std::size_t coupure = nombre >= seuilDeuxTranches ? Coupure(ordre) : nombre;
-  std::array<TTranche, 2> tranches;
-  const std::array<std::size_t, 3> bornes{0, coupure, nombre};
-  platform::RunInParallel(coupure < nombre ? 2 : 1, [&](std::size_t t) {
-    GroupeTranche(ordre, bornes[t], bornes[t + 1], stock, tableau, tranches[t]);
-  });
-
-  TGroupesAlertes groupes;
-  groupes.reserve(tranches[0].Groupes.size() + tranches[1].Groupes.size());
-  if (origines != nullptr) {
-    origines->clear();
-    origines->reserve(groupes.capacity());
+TEntreesGroupe GroupeAlerte::Entrees() const {
+  TEntreesGroupe entrees;
+  if (Source == nullptr) {
+    return entrees;
   }
-  for (TTranche& tranche : tranches) {
-    for (std::size_t g = 0; g < tranche.Groupes.size(); ++g) {
-      tranche.Groupes[g]->Entrees = std::span<TUneAlerte* const>(ordre).subspan(
-          tranche.Debuts[g], tranche.Debuts[g + 1] - tranche.Debuts[g]);
-      groupes.push_back(std::move(tranche.Groupes[g]));
-      if (origines != nullptr) {
-        origines->push_back(tranche.Origines[g]);
-      }
-    }
+  Fusionne(*Source, Premier, Places, entrees.FLignes);
+  const std::size_t n = entrees.FLignes.size();
+  entrees.FEntrees.reserve(n);
+  entrees.FDates = std::make_unique_for_overwrite<char[]>(19 * std::max<std::size_t>(n, 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    char(&tampon)[19] = *reinterpret_cast<char(*)[19]>(entrees.FDates.get() + 19 * i);
+    entrees.FEntrees.push_back(Source->Entree(entrees.FLignes[i], tampon));
   }
-  return groupes;
+  return entrees;
 }
 
-TGroupesAlertes GroupeAlertes(TListeAlertes& liste, std::size_t seuilDeuxTranches) {
-  const auto stock = liste.Stock();
+void GroupeOrdre(const TLignesTraces& lignes, std::size_t debut, TGroupesAlertes& groupes) {
+  const std::size_t fin = lignes.Ordre.size();
+  std::vector<std::uint32_t> fusion;
+  std::size_t i = debut;
+  while (i < fin) {
+    const std::uint32_t envoi = lignes.Lignes[lignes.Ordre[i]].Envoi;
+    std::size_t j = i + 1;
+    while (j < fin && lignes.Lignes[lignes.Ordre[j]].Envoi == envoi) {
+      ++j;
+    }
+    GroupeAlerte groupe;
+    groupe.DateTexte = lignes.Textes[lignes.Envois[envoi].Texte];
+    groupe.DateEnvoi = lignes.Envois[envoi].Date;
+    groupe.Premier = i;
+    groupe.Places = j - i;
+    groupe.Vues = Fusionne(lignes, i, j - i, fusion);
+    groupe.Lignes = fusion.size();
+    groupe.Source = &lignes;
+    groupes.Liste.push_back(groupe);
+    i = j;
+  }
+}
+
+TGroupesAlertes GroupeAlertes(TListeAlertes& liste) {
   std::vector<TUneAlerte*> entrees = std::move(liste.Entrees());
   liste.Entrees().clear();
   try {
-    return GroupeOrdre(std::move(entrees), stock, seuilDeuxTranches, nullptr);
+    auto lignes = std::make_shared<TLignesTraces>();
+    lignes->Ordre.reserve(entrees.size());
+    for (const TUneAlerte* e : entrees) {
+      lignes->Ordre.push_back(lignes->Ajoute(*e));
+    }
+    TGroupesAlertes groupes;
+    GroupeOrdre(*lignes, 0, groupes);
+    groupes.Source = std::move(lignes);
+    return groupes;
   } catch (const std::bad_alloc&) {
-    // The entries were being written over in place: none can be shown, and they go with the
-    // storage.
     return {};
   }
 }
@@ -156,7 +116,7 @@ TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& messag
   if (ignores != nullptr) {
     ignores->clear();
   }
-  // One refresh of a loader of its own, whose order the grouping then takes over.
+  // One refresh of a loader of its own, whose rows the groups then keep.
   TChargeurTraces chargeur(reglages);
   chargeur.Rafraichit(repertoire, message);
   if (ignores != nullptr) {
@@ -166,14 +126,12 @@ TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& messag
       // The report is left out; the load itself stands.
     }
   }
-  const auto stock = chargeur.Stock();
-  std::vector<TUneAlerte*> ordre = chargeur.PrendOrdre();
-  const bool entrees = !ordre.empty();
+  const bool entrees = !chargeur.Ordre().empty();
   TGroupesAlertes groupes;
   try {
-    groupes = GroupeOrdre(std::move(ordre), stock, kSeuilDeuxTranches, nullptr);
+    GroupeOrdre(chargeur.Lignes(), 0, groupes);
+    groupes.Source = chargeur.Stock();
   } catch (const std::bad_alloc&) {
-    // The entries were being written over in place: none can be shown.
     groupes.clear();
   }
   if (entrees && groupes.empty() && message.empty()) {

@@ -1,44 +1,128 @@
 #pragma once
 
+#include "trace/LignesTraces.h"
 #include "trace/TUneAlerte.h"
 #include "trace/TracesAlertes.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
-#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
-// The entries of one sent alert, as the date list shows them: every entry has the group's date
-// text, and each seen entry that found its sent entry stands in that entry's place. The group
-// keeps the storage of its load alive, so its entries and texts stay valid as long as it lives.
-// The groups of one load share one array of entry pointers, each group a slice of it.
-struct GroupeAlerte {
-  std::string_view DateTexte;
-  std::span<TUneAlerte* const> Entrees;
-  std::size_t Vues = 0; ///< entries whose DateVue is not empty
-  std::shared_ptr<const std::vector<TUneAlerte*>> Tableau;
-  std::shared_ptr<const TStockAlertes> Stock;
+// The entries of one group made for whoever reads them: every entry has the group's date text,
+// and each seen entry that found its sent entry stands in that entry's place. Their texts are
+// those of the load's tables; a packed seen date is written out into this object, which keeps
+// it as long as it lives.
+class TEntreesGroupe {
+public:
+  std::size_t size() const { return FEntrees.size(); }
+  bool empty() const { return FEntrees.empty(); }
+  const TUneAlerte& operator[](std::size_t i) const { return FEntrees[i]; }
+  const TUneAlerte& front() const { return FEntrees.front(); }
+  auto begin() const { return FEntrees.begin(); }
+  auto end() const { return FEntrees.end(); }
+  /// The row of each entry.
+  const std::vector<std::uint32_t>& Lignes() const { return FLignes; }
+
+private:
+  friend struct GroupeAlerte;
+  std::vector<TUneAlerte> FEntrees;
+  std::vector<std::uint32_t> FLignes;
+  std::unique_ptr<char[]> FDates;
 };
 
-using TGroupesAlertes = std::vector<std::unique_ptr<GroupeAlerte>>;
+// One sent alert, as the date list shows it: a run of the load's order with one send-date text.
+// Its entries are made when asked (Entrees()), from the order as it stands: a group read after
+// the next refresh of its history keeps its date and counts, not its entries.
+struct GroupeAlerte {
+  std::string_view DateTexte; ///< as written, from the load's tables
+  double DateEnvoi = 0;
+  std::size_t Premier = 0; ///< its first place in the order
+  std::size_t Places = 0;  ///< its places in the order
+  std::size_t Lignes = 0;  ///< its entries: the seen ones merged into their sent ones' places
+  std::size_t Vues = 0;    ///< rows with a seen date
+  const TLignesTraces* Source = nullptr;
 
-/// From this many entries on, two threads share the grouping.
-inline constexpr std::size_t kSeuilDeuxTranches = 200000;
+  TEntreesGroupe Entrees() const;
+};
 
-/// Cuts the entries of the list, ordered by TrieAlertes, into one group per run of equal DateTexte
-/// and merges each seen entry into the last sent entry of the same station and users in its group.
-/// The list is left empty: its entries now belong to the groups. When memory runs out there is
-/// no group at all. From seuilDeuxTranches entries on, two threads share the work.
-TGroupesAlertes GroupeAlertes(TListeAlertes& liste,
-                              std::size_t seuilDeuxTranches = kSeuilDeuxTranches);
+// The groups of a load, in the order's order; they keep the load's rows and tables alive.
+// Reading a group gives its address, as the list of groups of one load always did.
+class TGroupesAlertes {
+public:
+  class const_iterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = const GroupeAlerte*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = const GroupeAlerte*;
+    const_iterator() = default;
+    explicit const_iterator(const GroupeAlerte* p) : FP(p) {}
+    const GroupeAlerte* operator*() const { return FP; }
+    const GroupeAlerte* operator[](difference_type n) const { return FP + n; }
+    const_iterator& operator++() {
+      ++FP;
+      return *this;
+    }
+    const_iterator operator++(int) { return const_iterator(FP++); }
+    const_iterator& operator--() {
+      --FP;
+      return *this;
+    }
+    const_iterator operator--(int) { return const_iterator(FP--); }
+    const_iterator& operator+=(difference_type n) {
+      FP += n;
+      return *this;
+    }
+    const_iterator& operator-=(difference_type n) {
+      FP -= n;
+      return *this;
+    }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const_iterator a, const_iterator b) { return a.FP - b.FP; }
+    friend bool operator==(const_iterator a, const_iterator b) { return a.FP == b.FP; }
+    friend auto operator<=>(const_iterator a, const_iterator b) { return a.FP <=> b.FP; }
 
-/// The grouping of GroupeAlertes for ordered entries that no list holds; `origines`, when given,
-/// receives the place in `entrees` of each group's first entry. Throws std::bad_alloc.
-TGroupesAlertes GroupeOrdre(std::vector<TUneAlerte*> entrees,
-                            const std::shared_ptr<const TStockAlertes>& stock,
-                            std::size_t seuilDeuxTranches, std::vector<std::size_t>* origines);
+  private:
+    const GroupeAlerte* FP = nullptr;
+  };
 
-/// Frees the groups and their entries and empties the collection.
+  std::size_t size() const { return Liste.size(); }
+  bool empty() const { return Liste.empty(); }
+  const GroupeAlerte* operator[](std::size_t i) const { return &Liste[i]; }
+  const GroupeAlerte* front() const { return &Liste.front(); }
+  const GroupeAlerte* back() const { return &Liste.back(); }
+  const_iterator begin() const { return const_iterator(Liste.data()); }
+  const_iterator end() const { return const_iterator(Liste.data() + Liste.size()); }
+  auto rbegin() const { return std::reverse_iterator<const_iterator>(end()); }
+  auto rend() const { return std::reverse_iterator<const_iterator>(begin()); }
+  void clear() {
+    Liste.clear();
+    Source.reset();
+  }
+
+  std::vector<GroupeAlerte> Liste;
+  std::shared_ptr<const TLignesTraces> Source;
+};
+
+/// Cuts the places [debut, order's end) of the load's order into one group per run of equal
+/// send-date text, and counts in each the entries that Entrees() gives: each seen row merged
+/// into the last sent row of the same station and users before it in its group. Appends them
+/// to `groupes` (may throw std::bad_alloc).
+void GroupeOrdre(const TLignesTraces& lignes, std::size_t debut, TGroupesAlertes& groupes);
+
+/// The same for the entries of a list, ordered by TrieAlertes: their rows are made from them
+/// and kept by the groups; the list is left empty. When memory runs out there is no group at
+/// all.
+TGroupesAlertes GroupeAlertes(TListeAlertes& liste);
+
+/// Frees the groups and empties the collection.
 void VideGroupes(TGroupesAlertes& groupes);
 
 /// The refresh without a window: the groups of one refresh of a loader of its own (a single

@@ -5,48 +5,45 @@
 #include <algorithm>
 #include <new>
 
-THistoriqueAlertes::THistoriqueAlertes(TReglagesChargement reglages, std::size_t seuilDeuxTranches)
-    : FChargeur(reglages), FSeuil(seuilDeuxTranches) {}
+THistoriqueAlertes::THistoriqueAlertes(TReglagesChargement reglages) : FChargeur(reglages) {}
 
 std::int32_t THistoriqueAlertes::MetAJour(const std::string& repertoire, std::string& message) {
+  // The groups let go of the rows while they are brought up to date, so that the loader
+  // changes them in place, unless a copy of the groups holds them too.
+  const TLignesTraces* avant = &FChargeur.Lignes();
+  FGroupes.Source.reset();
   const std::int32_t code = FChargeur.Rafraichit(repertoire, message);
-  const std::vector<TUneAlerte*>& ordre = FChargeur.Ordre();
-  const auto stock = FChargeur.Stock();
+  const TTableau<std::uint32_t>& ordre = FChargeur.Ordre();
   try {
     const std::size_t change = FChargeur.PremierChange();
-    if (change < ordre.size() || ordre.size() != FTaille) {
-      // The entry just before the first change may belong to the same group as the new ones:
+    const bool memesLignes = &FChargeur.Lignes() == avant;
+    if (!memesLignes || change < ordre.size() || ordre.size() != FTaille) {
+      // The place just before the first change may belong to the same group as the new ones:
       // the groups are made again from the one that holds it.
       std::size_t groupe = 0;
-      if (change > 0) {
-        groupe = static_cast<std::size_t>(
-            std::upper_bound(FOrigines.begin(), FOrigines.end(), change - 1) - FOrigines.begin());
+      if (memesLignes && change > 0) {
+        const auto& liste = FGroupes.Liste;
+        groupe =
+            static_cast<std::size_t>(std::upper_bound(liste.begin(), liste.end(), change - 1,
+                                                      [](std::size_t place, const GroupeAlerte& g) {
+                                                        return place < g.Premier;
+                                                      }) -
+                                     liste.begin());
         groupe = groupe == 0 ? 0 : groupe - 1;
       }
-      const std::size_t debut = groupe < FOrigines.size() ? FOrigines[groupe] : 0;
-      FGroupes.resize(groupe);
-      FOrigines.resize(groupe);
+      const std::size_t debut = groupe < FGroupes.Liste.size() ? FGroupes.Liste[groupe].Premier : 0;
+      FGroupes.Liste.resize(groupe);
+      FGroupes.Source = FChargeur.Stock();
       FTaille = 0;
-      std::vector<std::size_t> origines;
-      TGroupesAlertes suite = GroupeOrdre(
-          std::vector<TUneAlerte*>(ordre.begin() + static_cast<std::ptrdiff_t>(debut), ordre.end()),
-          stock, FSeuil, &origines);
       FPremierGroupeChange = groupe;
-      for (std::size_t i = 0; i < suite.size(); ++i) {
-        FGroupes.push_back(std::move(suite[i]));
-        FOrigines.push_back(debut + origines[i]);
-      }
+      GroupeOrdre(FChargeur.Lignes(), debut, FGroupes);
       FTaille = ordre.size();
     } else {
       FPremierGroupeChange = FGroupes.size();
     }
-    // Every group holds this refresh's storage, so that the files gone can be let go.
-    for (auto& g : FGroupes) {
-      g->Stock = stock;
-    }
+    FGroupes.Source = FChargeur.Stock();
   } catch (const std::bad_alloc&) {
     FGroupes.clear();
-    FOrigines.clear();
     FTaille = 0;
     FPremierGroupeChange = 0;
     if (message.empty() && !ordre.empty()) {

@@ -16,8 +16,7 @@
 // that ChargeGroupes gives for the directory as it stands, with the same message.
 class THistoriqueAlertes {
 public:
-  explicit THistoriqueAlertes(TReglagesChargement reglages = {},
-                              std::size_t seuilDeuxTranches = kSeuilDeuxTranches);
+  explicit THistoriqueAlertes(TReglagesChargement reglages = {});
 
   /// Brings the history up to date; its groups are then read through Groupes(), never copied.
   /// message receives the loader's text (empty on success); after a problem with the directory
@@ -31,14 +30,15 @@ public:
   std::size_t PremierGroupeChange() const { return FPremierGroupeChange; }
 
   /// The entries of the last refresh that come from a last line still without its break.
-  const std::vector<const TUneAlerte*>& Provisoires() const { return FChargeur.Provisoires(); }
+  const std::vector<std::uint32_t>& Provisoires() const { return FChargeur.Provisoires(); }
+
+  /// The loader, its rows and their order.
+  const TChargeurTraces& Chargeur() const { return FChargeur; }
 
 private:
   TChargeurTraces FChargeur;
-  std::size_t FSeuil;
   TGroupesAlertes FGroupes;
-  std::vector<std::size_t> FOrigines; // place in the loader's order of each group's first entry
-  std::size_t FTaille = 0;            // entries in the order when the groups were made
+  std::size_t FTaille = 0; // places in the order when the groups were made
   std::size_t FPremierGroupeChange = 0;
 };
 

@@ -42,8 +42,11 @@ std::vector<TEvenementAlerte> TSuiviAlertes::Evenements(const THistoriqueAlertes
     // of its sent line, which counts.
     std::size_t lignes = 0;
     std::vector<const TUneAlerte*> nouvelles;
-    for (const TUneAlerte* e : groupe.Entrees) {
-      if (std::find(provisoires.begin(), provisoires.end(), e) != provisoires.end()) {
+    const TEntreesGroupe entrees = groupe.Entrees();
+    for (std::size_t i = 0; i < entrees.size(); ++i) {
+      const TUneAlerte* e = &entrees[i];
+      const std::uint32_t ligne = entrees.Lignes()[i];
+      if (std::find(provisoires.begin(), provisoires.end(), ligne) != provisoires.end()) {
         lignes += e->DateVue.empty() ? 0 : 1;
         continue;
       }

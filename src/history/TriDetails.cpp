@@ -23,11 +23,12 @@ int CompareSousElement(const TLigneDetails& a, const TLigneDetails& b, std::size
 
 std::vector<TLigneDetails> LignesDetails(const GroupeAlerte& groupe) {
   std::vector<TLigneDetails> lignes;
-  lignes.reserve(groupe.Entrees.size());
-  for (const TUneAlerte* alerte : groupe.Entrees) {
-    lignes.push_back({std::string(alerte->Station),
-                      {std::string(alerte->AdresseIP), std::string(alerte->Utilisateurs),
-                       std::string(alerte->DateVue)}});
+  const TEntreesGroupe entrees = groupe.Entrees();
+  lignes.reserve(entrees.size());
+  for (const TUneAlerte& alerte : entrees) {
+    lignes.push_back({std::string(alerte.Station),
+                      {std::string(alerte.AdresseIP), std::string(alerte.Utilisateurs),
+                       std::string(alerte.DateVue)}});
   }
   return lignes;
 }

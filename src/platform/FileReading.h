@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <new>
+#include <string_view>
 
 // For the platform folders: what reading a file does on every system once it is open, placed
 // at `offset`, and its state known.
@@ -43,6 +46,59 @@ std::int32_t ReadToEnd(FileBuffer& buffer, std::uint64_t offset, FileState& stat
     // The bytes that came after the size announced belong to the file that was read.
     state.Size = std::max<std::uint64_t>(state.Size, offset + lu);
   } catch (const std::bad_alloc&) {
+    return kErrorNotEnoughMemory;
+  }
+  return kErrorSuccess;
+}
+
+/// Reads the rest of the file in pieces, as ReadFileInPieces describes; `read` as for
+/// ReadToEnd. The bytes not taken are moved to the buffer's start before the next piece.
+template <typename Read>
+std::int32_t
+ReadInPieces(FileBuffer& buffer, std::uint64_t offset, std::size_t piece, FileState& state,
+             const std::function<std::size_t(std::string_view, bool)>& take, Read&& read) {
+  try {
+    piece = std::max<std::size_t>(piece, 1);
+    std::size_t garde = 0; // bytes not taken, at the buffer's start
+    std::uint64_t total = 0;
+    bool fin = false;
+    while (!fin) {
+      if (buffer.size() < garde + piece) {
+        buffer.resize(garde + piece);
+      }
+      std::size_t lu = 0;
+      // A piece is filled whole, unless the file ends before.
+      while (garde + lu < buffer.size()) {
+        std::size_t n = 0;
+        if (const std::int32_t code =
+                read(buffer.data() + garde + lu, buffer.size() - garde - lu, n);
+            code != kErrorSuccess) {
+          buffer.clear();
+          return code;
+        }
+        if (n == 0) {
+          fin = true;
+          break;
+        }
+        lu += n;
+      }
+      total += lu;
+      const std::string_view octets(buffer.data(), garde + lu);
+      const std::size_t pris = take(octets, fin);
+      if (pris > octets.size()) {
+        break;
+      }
+      if (!fin) {
+        garde = octets.size() - pris;
+        if (pris > 0 && garde > 0) {
+          std::memmove(buffer.data(), buffer.data() + pris, garde);
+        }
+      }
+    }
+    buffer.clear();
+    state.Size = std::max<std::uint64_t>(state.Size, offset + total);
+  } catch (const std::bad_alloc&) {
+    buffer.clear();
     return kErrorNotEnoughMemory;
   }
   return kErrorSuccess;

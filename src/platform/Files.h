@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -71,6 +72,18 @@ std::int32_t GetFileState(const std::string& path, FileState& state);
 /// Past the end, the buffer is empty. Failures as for ReadWholeFile.
 std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
                           FileState& state);
+
+/// Reads the file (path as for ReadWholeFile) from the byte at `offset` to its end in pieces of
+/// about `piece` bytes, so that a big file never lies whole in memory, and gives the state of
+/// the file that was read (from the same opening). Each time bytes were read, `take(bytes, end)`
+/// receives the bytes not taken yet, in order, and returns how many of their first bytes it
+/// took; the others come again, followed by the next piece. `end` is true on the last call,
+/// once the file's end was reached (bytes may then be empty), whose return is not used. A
+/// return beyond the bytes' size stops the reading there, as a success. The
+/// buffer holds the bytes meanwhile. Failures as for ReadWholeFile; `take` may have been called.
+std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std::size_t piece,
+                              FileBuffer& buffer, FileState& state,
+                              const std::function<std::size_t(std::string_view, bool)>& take);
 
 /// Reads the whole file (path as the system names it: SystemPath, or a directory's SystemPath
 /// joined with an item's SystemName, see FindData) into the buffer, replacing what it held.

@@ -3,17 +3,15 @@
 #include "platform/Ansi.h"
 #include "platform/Environment.h"
 #include "platform/FileSearch.h"
-#include "platform/Parallel.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"
 #include "trace/DecoupeLignes.h"
-#include "trace/TStockAlertes.h"
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -21,80 +19,119 @@ namespace {
 // How many of the last bytes read tell whether a file that grew is still the one that was read.
 constexpr std::uint64_t kOctetsEmpreinte = 64;
 
+// Stops a reading in pieces.
+constexpr std::size_t kArrete = SIZE_MAX;
+
 } // namespace
 
 // What the loader knows of one file between two refreshes.
 struct TChargeurTraces::TFichierSuivi {
-  std::string Nom;                        // as the system gives it
-  std::string NomAnsi;                    // in the ANSI code page, to tell
-  std::int32_t Code = 0;                  // the failure of its last read, 0 when it was read
-  bool Coupe = false;                     // a NUL byte ended its text before other bytes
-  std::uint32_t Numero = 0;               // tells its entries apart from others in one refresh
-  platform::FileState Etat;               // its identity, as read
-  std::uint64_t Texte = 0;                // where its text read ends: its first NUL, or its end
-  std::uint64_t Reprise = 0;              // where its last line without a break starts (or Texte)
-  std::string Empreinte;                  // the last bytes of its text read
-  TUneAlerte* Provisoire = nullptr;       // the entry of the line at Reprise, if any
-  const TUneAlerte* Precedente = nullptr; // the last entry before Reprise
-  std::shared_ptr<TStockAlertes> Stock;   // null while the file could not be read
-  std::vector<TUneAlerte*> Nouvelles;     // its entries new in this refresh, in line order
+  std::string Nom;                         // as the system gives it
+  std::string NomAnsi;                     // in the ANSI code page, to tell
+  std::int32_t Code = 0;                   // the failure of its last read, 0 when it was read
+  bool Coupe = false;                      // a NUL byte ended its text before other bytes
+  bool Lu = false;                         // its rows are in the order
+  platform::FileState Etat;                // its identity, as read
+  std::uint64_t Texte = 0;                 // where its text read ends: its first NUL, or its end
+  std::uint64_t Reprise = 0;               // where its last line without a break starts (or Texte)
+  std::string Empreinte;                   // the last bytes of its text read
+  std::uint32_t Provisoire = kAucuneLigne; // the row of the line at Reprise, if any
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> Segments; // its rows [first, end)
 };
 
 namespace {
 
-// Turns the bytes of a file, read from `debut`, into entries appended to `entrees`; sets where
-// its text ends and where the next read resumes. The text ends at a NUL byte: what follows is a
+// Turns the text of a file, given in pieces from `debut` on, into rows; at the end, where its
+// text ends and where the next read resumes. The text ends at a NUL byte: what follows is a
 // tail not written yet (a file made at its full size in advance) or lost, and a writer may later
-// write over it. Its last line, when it has no break, may still be being written: its entry is
+// write over it. Its last line, when it has no break, may still be being written: its row is
 // provisional. A line that ends with a lone CR is complete; the LF that may follow it makes an
 // empty line, which gives no entry, as in a full read.
-template <typename Fichier>
-void Analyse(std::string_view octets, std::uint64_t debut, Fichier& f,
-             std::vector<TUneAlerte*>& entrees) {
-  TStockAlertes& stock = *f.Stock;
-  const TUneAlerte aucune;
-  const TUneAlerte* precedente = f.Precedente != nullptr ? f.Precedente : &aucune;
-  const TUneAlerte* avantDerniere = precedente;
-  TUneAlerte* derniere = nullptr;
-  std::size_t debutDerniere = 0;
-  // Each line is parsed on the stack, then copied once into the storage; a line that parses
-  // sets every field but the seen date, which alone is emptied before each line.
-  TUneAlerte alerte;
-  const std::size_t longueur = DecoupeLignes(octets, [&](std::string_view ligne) {
-    debutDerniere = static_cast<std::size_t>(ligne.data() - octets.data());
-    avantDerniere = precedente;
-    derniere = nullptr;
-    alerte.DateVue = {};
-    if (AnalyseLigneAlerte(alerte, ligne, *precedente)) {
-      TUneAlerte* gardee = stock.Ajoute(alerte);
-      entrees.push_back(gardee);
-      precedente = gardee;
-      derniere = gardee;
-    }
-  });
-  const std::string_view texte = octets.substr(0, longueur);
-  f.Texte = debut + longueur;
-  f.Coupe = longueur < octets.size() &&
-            octets.find_first_not_of('\0', longueur) != std::string_view::npos;
-  const bool ouverte = !texte.empty() && texte.back() != '\n' && texte.back() != '\r';
-  if (ouverte) {
-    f.Reprise = debut + debutDerniere;
-    f.Provisoire = derniere;
-    f.Precedente = avantDerniere == &aucune ? nullptr : avantDerniere;
-  } else {
-    f.Reprise = f.Texte;
-    f.Provisoire = nullptr;
-    f.Precedente = precedente == &aucune ? nullptr : precedente;
+class TAnalyse {
+public:
+  /// `avant`: the text just before `debut`, of which the last bytes make the fingerprint.
+  TAnalyse(TLignesTraces& lignes, std::uint64_t debut, std::string_view avant = {})
+      : FLignes(lignes), FPosition(debut),
+        FEmpreinte(
+            avant.substr(avant.size() - std::min<std::size_t>(avant.size(), kOctetsEmpreinte))) {
+    FVide = avant.empty();
+    FDernierOctet = avant.empty() ? '\0' : avant.back();
   }
-}
 
-// The last bytes of a text read, from a buffer that holds the file from `depuis` on.
-std::string_view FinDuTexte(const platform::FileBuffer& tampon, std::uint64_t depuis,
-                            std::uint64_t texte) {
-  const auto fin = static_cast<std::size_t>(texte - depuis);
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kOctetsEmpreinte, fin));
-  return tampon.view().substr(fin - n, n);
-}
+  /// Takes the bytes up to their last complete line, or all of them at the file's end.
+  std::size_t Prend(std::string_view octets, bool fin) {
+    if (FFini) {
+      FCoupe = FCoupe || octets.find_first_not_of('\0') != std::string_view::npos;
+      return octets.size();
+    }
+    std::size_t utiles = octets.size();
+    if (!fin) {
+      // A line cut by the piece's end comes again whole with the next piece. A CR at the very
+      // end may be followed by its LF.
+      const std::size_t lf = octets.rfind('\n');
+      if (lf != std::string_view::npos) {
+        utiles = lf + 1;
+      } else {
+        const std::size_t cr =
+            octets.size() > 1 ? octets.substr(0, octets.size() - 1).rfind('\r') : octets.npos;
+        if (cr == std::string_view::npos) {
+          return 0;
+        }
+        utiles = cr + 1;
+      }
+    }
+    const std::string_view partie = octets.substr(0, utiles);
+    TUneAlerte alerte;
+    const std::size_t longueur = DecoupeLignes(partie, [&](std::string_view ligne) {
+      FDebutDerniere = FPosition + static_cast<std::uint64_t>(ligne.data() - partie.data());
+      FDerniere = kAucuneLigne;
+      alerte.DateVue = {};
+      if (AnalyseLigneAlerte(alerte, ligne)) {
+        FDerniere = FLignes.Ajoute(alerte);
+      }
+    });
+    const std::string_view texte = partie.substr(0, longueur);
+    if (!texte.empty()) {
+      FDernierOctet = texte.back();
+      const std::size_t n = std::min<std::size_t>(kOctetsEmpreinte, texte.size());
+      FEmpreinte.append(texte.substr(texte.size() - n));
+      if (FEmpreinte.size() > kOctetsEmpreinte) {
+        FEmpreinte.erase(0, FEmpreinte.size() - kOctetsEmpreinte);
+      }
+      FVide = false;
+    }
+    if (longueur < partie.size()) {
+      FFini = true;
+      FPosition += longueur;
+      FCoupe = octets.find_first_not_of('\0', longueur) != std::string_view::npos;
+      return octets.size();
+    }
+    FPosition += utiles;
+    return utiles;
+  }
+
+  /// Where the text ends, the next read resumes, and the provisional row, if any.
+  void Termine(std::uint64_t& texte, std::uint64_t& reprise, std::uint32_t& provisoire, bool& coupe,
+               std::string& empreinte) const {
+    texte = FPosition;
+    coupe = FCoupe;
+    const bool ouverte = !FVide && FDernierOctet != '\n' && FDernierOctet != '\r';
+    reprise = ouverte ? FDebutDerniere : FPosition;
+    provisoire = ouverte ? FDerniere : kAucuneLigne;
+    empreinte = FEmpreinte;
+  }
+
+private:
+  TLignesTraces& FLignes;
+  std::uint64_t FPosition;
+  bool FFini = false;
+  bool FCoupe = false;
+  bool FVide = true;
+  char FDernierOctet = 0;
+  std::uint64_t FDebutDerniere = 0;
+  std::uint32_t FDerniere = kAucuneLigne;
+  std::string FEmpreinte;
+};
 
 } // namespace
 
@@ -103,78 +140,91 @@ TChargeurTraces::~TChargeurTraces() = default;
 
 void TChargeurTraces::Vide() {
   FFichiers.clear();
-  FPlages.clear();
-  FOrdre.clear();
+  FSegments.clear();
+  // A holder of the old rows keeps them; the loader starts on new ones.
+  FLignes.reset();
+  FMortes.clear();
+  FNombreMortes = 0;
   FProvisoires.clear();
-  FInstantane.reset();
+  FPremiereNouvelle = 0;
   FPremierChange = 0;
+  FTampon.release();
 }
 
-bool TChargeurTraces::Avant(const TUneAlerte* a, const TUneAlerte* b) const {
-  const int ordre = CompareAlertes(*a, *b);
+const TLignesTraces& TChargeurTraces::Aucune() {
+  static const TLignesTraces aucune;
+  return aucune;
+}
+
+std::uint32_t TChargeurTraces::RangDe(std::uint32_t ligne) const {
+  auto place = std::upper_bound(FSegments.begin(), FSegments.end(), ligne,
+                                [](std::uint32_t x, const TSegment& s) { return x < s.Debut; });
+  return place == FSegments.begin() ? 0 : (place - 1)->Rang;
+}
+
+bool TChargeurTraces::Avant(std::uint32_t a, std::uint32_t b) const {
+  const int ordre = FLignes->Compare(a, b);
   if (ordre != 0) {
     return ordre < 0;
   }
-  // Ties keep the load order: the file order, then (merging being stable) the line order.
-  return FRangs[NumeroDe(FPlages, a)] < FRangs[NumeroDe(FPlages, b)];
+  // Ties keep the load order: the file order, then the line order, which is the rows' order
+  // within a file.
+  const std::uint32_t ra = RangDe(a);
+  const std::uint32_t rb = RangDe(b);
+  return ra != rb ? ra < rb : a < b;
 }
 
-std::vector<TChargeurTraces::TPlage> TChargeurTraces::Plages() const {
-  std::vector<TPlage> plages;
-  for (const auto& f : FFichiers) {
-    if (f && f->Stock) {
-      f->Stock->PourChaqueBloc([&](const TUneAlerte* debut, const TUneAlerte* fin) {
-        plages.push_back({debut, fin, f->Numero});
-      });
+// Its rows leave the order at the end of the refresh.
+void TChargeurTraces::Retire(TFichierSuivi& f) {
+  if (!f.Lu) {
+    return;
+  }
+  for (const auto& [debut, fin] : f.Segments) {
+    for (std::uint32_t l = debut; l < fin; ++l) {
+      if (!FMortes[l]) {
+        FMortes[l] = true;
+        ++FNombreMortes;
+      }
     }
   }
-  std::sort(plages.begin(), plages.end(), [](const TPlage& a, const TPlage& b) {
-    return std::less<const TUneAlerte*>()(a.Debut, b.Debut);
-  });
-  return plages;
+  f.Segments.clear();
+  f.Provisoire = kAucuneLigne;
+  f.Lu = false;
 }
 
-std::uint32_t TChargeurTraces::NumeroDe(const std::vector<TPlage>& plages, const TUneAlerte* e) {
-  auto place =
-      std::upper_bound(plages.begin(), plages.end(), e, [](const TUneAlerte* x, const TPlage& p) {
-        return std::less<const TUneAlerte*>()(x, p.Debut);
-      });
-  return place == plages.begin() ? 0 : (place - 1)->Numero;
-}
-
-// Reads the file whole into a new storage; an unreadable file gives nothing and is tried whole
-// again next time.
-void TChargeurTraces::LitEntier(TFichierSuivi& f, std::vector<TUneAlerte*>& entrees) const {
+// Reads the file whole; an unreadable file gives nothing and is tried whole again next time.
+void TChargeurTraces::LitEntier(TFichierSuivi& f) {
   f.Texte = 0;
   f.Reprise = 0;
   f.Empreinte.clear();
-  f.Provisoire = nullptr;
-  f.Precedente = nullptr;
+  f.Provisoire = kAucuneLigne;
   f.Etat = {};
   f.Code = platform::kErrorSuccess;
   f.Coupe = false;
-  entrees.clear();
+  f.Lu = false;
+  const auto premiere = static_cast<std::uint32_t>(FLignes->Lignes.size());
   try {
-    f.Stock = std::make_shared<TStockAlertes>();
-    platform::FileBuffer& tampon = f.Stock->TamponCourant();
-    f.Code = platform::ReadFileFrom(FRepertoireCourant + f.Nom, 0, tampon, f.Etat);
+    TAnalyse analyse(*FLignes, 0);
+    f.Code = platform::ReadFileInPieces(
+        FRepertoireCourant + f.Nom, 0, FReglages.OctetsMorceau, FTampon, f.Etat,
+        [&](std::string_view octets, bool fin) { return analyse.Prend(octets, fin); });
     if (f.Code != platform::kErrorSuccess) {
-      f.Stock.reset();
+      FLignes->Lignes.resize(premiere);
       return;
     }
-    // Lines are rarely shorter than 48 bytes: room for them all at once rather than growth by
-    // steps, which would hold twice the room while the list is copied.
-    entrees.reserve(tampon.size() / 48);
-    f.Stock->Prevoit(tampon.size() / 48);
-    Analyse(tampon.view(), 0, f, entrees);
-    f.Empreinte.assign(FinDuTexte(tampon, 0, f.Texte));
-    f.Stock->GardeTampon();
+    analyse.Termine(f.Texte, f.Reprise, f.Provisoire, f.Coupe, f.Empreinte);
   } catch (const std::bad_alloc&) {
     // Without memory the file is passed over like one that cannot be read.
-    entrees.clear();
-    f.Stock.reset();
+    FLignes->Lignes.resize(premiere);
     f.Code = platform::kErrorNotEnoughMemory;
     f.Coupe = false;
+    f.Provisoire = kAucuneLigne;
+    return;
+  }
+  f.Lu = true;
+  const auto fin = static_cast<std::uint32_t>(FLignes->Lignes.size());
+  if (fin > premiere) {
+    f.Segments.emplace_back(premiere, fin);
   }
 }
 
@@ -182,43 +232,108 @@ void TChargeurTraces::LitEntier(TFichierSuivi& f, std::vector<TUneAlerte*>& entr
 // last bytes of its text are still there. The fingerprint is read again even when the size did
 // not change, so that a file replaced by one of the same size is seen. Bytes written over the
 // NUL that ended the text continue it, as bytes appended continue a text that ended the file.
-TChargeurTraces::TSuite TChargeurTraces::LitSuite(TFichierSuivi& f,
-                                                  std::vector<TUneAlerte*>& entrees) const {
+TChargeurTraces::TSuite TChargeurTraces::LitSuite(TFichierSuivi& f) {
   const std::uint64_t lus = f.Texte;
   const std::uint64_t empreinte = f.Empreinte.size();
   // When nothing was added, the last line is not read again: the fingerprint is enough.
   const std::uint64_t depuis = std::min(f.Reprise, lus - empreinte);
-  platform::FileBuffer& tampon = f.Stock->TamponCourant();
+  const auto avant = static_cast<std::size_t>(lus - depuis);
+  const auto premiere = static_cast<std::uint32_t>(FLignes->Lignes.size());
   platform::FileState etat;
-  f.Code = platform::ReadFileFrom(FRepertoireCourant + f.Nom, depuis, tampon, etat);
+  TSuite suite = TSuite::Lue;
+  bool verifie = false;
+  std::optional<TAnalyse> analyse;
+  const auto saut = static_cast<std::size_t>(f.Reprise - depuis);
+  f.Code = platform::ReadFileInPieces(
+      FRepertoireCourant + f.Nom, depuis, std::max(FReglages.OctetsMorceau, avant + 1), FTampon,
+      etat, [&](std::string_view octets, bool fin) -> std::size_t {
+        if (verifie) {
+          return analyse->Prend(octets, fin);
+        }
+        verifie = true;
+        if (!etat.SameFile(f.Etat) || octets.size() < avant ||
+            octets.substr(static_cast<std::size_t>(lus - empreinte - depuis),
+                          static_cast<std::size_t>(empreinte)) != f.Empreinte) {
+          suite = TSuite::Entier;
+          return kArrete;
+        }
+        // Nothing after the text, or still the NUL that ends it.
+        if (octets.size() == avant || octets[avant] == '\0') {
+          suite = TSuite::Inchangee;
+          return kArrete;
+        }
+        // The bytes before the resumption were read again only for the fingerprint.
+        analyse.emplace(*FLignes, f.Reprise, octets.substr(0, saut));
+        return saut + analyse->Prend(octets.substr(saut), fin);
+      });
   if (f.Code != platform::kErrorSuccess) {
-    tampon.clear();
+    FLignes->Lignes.resize(premiere);
     return TSuite::Illisible;
   }
-  if (!etat.SameFile(f.Etat) || tampon.size() < lus - depuis ||
-      tampon.view().substr(static_cast<std::size_t>(lus - empreinte - depuis),
-                           static_cast<std::size_t>(empreinte)) != f.Empreinte) {
-    tampon.clear();
-    return TSuite::Entier;
-  }
-  // Nothing after the text, or still the NUL that ends it.
-  const auto fin = static_cast<std::size_t>(lus - depuis);
-  if (tampon.size() == fin || tampon.view()[fin] == '\0') {
-    tampon.clear();
-    return TSuite::Inchangee;
+  if (suite != TSuite::Lue) {
+    return suite;
   }
   f.Etat = etat;
-  const std::size_t avant = entrees.size();
-  Analyse(tampon.view().substr(static_cast<std::size_t>(f.Reprise - depuis)), f.Reprise, f,
-          entrees);
-  // The bytes before Reprise were read again only for the fingerprint.
-  f.Empreinte.assign(FinDuTexte(tampon, depuis, f.Texte));
-  if (entrees.size() > avant) {
-    f.Stock->GardeTampon();
-  } else {
-    tampon.clear();
+  analyse->Termine(f.Texte, f.Reprise, f.Provisoire, f.Coupe, f.Empreinte);
+  const auto fin = static_cast<std::uint32_t>(FLignes->Lignes.size());
+  if (fin > premiere) {
+    if (!f.Segments.empty() && f.Segments.back().second == premiere) {
+      f.Segments.back().second = fin;
+    } else {
+      f.Segments.emplace_back(premiere, fin);
+    }
   }
   return TSuite::Lue;
+}
+
+// Takes the rows out of the order out of the table, numbering the others again.
+void TChargeurTraces::Compacte() {
+  TLignesTraces& l = *FLignes;
+  const std::size_t n = l.Lignes.size();
+  TTableau<std::uint32_t> nouveau;
+  nouveau.resize(n);
+  std::uint32_t suivant = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i < FMortes.size() && FMortes[i]) {
+      nouveau[i] = kAucuneLigne;
+      continue;
+    }
+    nouveau[i] = suivant;
+    l.Lignes[suivant++] = l.Lignes[i];
+  }
+  l.Lignes.resize(suivant);
+  for (std::uint32_t& place : l.Ordre) {
+    place = nouveau[place];
+  }
+  for (const auto& f : FFichiers) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;
+    for (const auto& [debut, fin] : f->Segments) {
+      // The rows of a run that stay are numbered in a row.
+      std::uint32_t premier = kAucuneLigne;
+      std::uint32_t dernier = 0;
+      for (std::uint32_t i = debut; i < fin; ++i) {
+        if (nouveau[i] != kAucuneLigne) {
+          premier = std::min(premier, nouveau[i]);
+          dernier = nouveau[i] + 1;
+        }
+      }
+      if (premier == kAucuneLigne) {
+        continue;
+      }
+      if (!segments.empty() && segments.back().second == premier) {
+        segments.back().second = dernier;
+      } else {
+        segments.emplace_back(premier, dernier);
+      }
+    }
+    f->Segments = std::move(segments);
+    if (f->Provisoire != kAucuneLigne) {
+      f->Provisoire = nouveau[f->Provisoire];
+    }
+  }
+  FPremiereNouvelle = FPremiereNouvelle < n ? nouveau[FPremiereNouvelle] : suivant;
+  FMortes.clear();
+  FNombreMortes = 0;
 }
 
 std::vector<TFichierIgnore> TChargeurTraces::FichiersIgnores(const std::string& repertoire) const {
@@ -233,32 +348,26 @@ std::vector<TFichierIgnore> TChargeurTraces::FichiersIgnores(const std::string& 
   return ignores;
 }
 
-std::vector<TUneAlerte*> TChargeurTraces::PrendOrdre() {
-  std::vector<TUneAlerte*> ordre = std::move(FOrdre);
-  Vide();
-  return ordre;
-}
-
-std::int32_t TChargeurTraces::Rafraichit(const std::string& repertoire, std::string& message,
-                                         std::vector<TUneAlerte*>* nouvelles) {
-  if (nouvelles != nullptr) {
-    nouvelles->clear();
-  }
+std::int32_t TChargeurTraces::Rafraichit(const std::string& repertoire, std::string& message) {
   try {
-    return Met(repertoire, message, nouvelles);
+    return Met(repertoire, message);
   } catch (const std::bad_alloc&) {
     Vide();
-    if (nouvelles != nullptr) {
-      nouvelles->clear();
-    }
     message = MessageRepertoire(repertoire, platform::kErrorNotEnoughMemory);
     return platform::kErrorNotEnoughMemory;
   }
 }
 
-std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& message,
-                                  std::vector<TUneAlerte*>* chargees) {
-  FPremierChange = FOrdre.size();
+std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& message) {
+  // Rows that someone else still reads (groups kept from an earlier refresh) stay as they are:
+  // the loader goes on with a copy.
+  if (!FLignes) {
+    FLignes = std::make_shared<TLignesTraces>();
+  } else if (FLignes.use_count() > 1) {
+    FLignes = FLignes->Copie();
+  }
+  FPremierChange = FLignes->Ordre.size();
+  FPremiereNouvelle = static_cast<std::uint32_t>(FLignes->Lignes.size());
   const auto echec = [&](std::int32_t code, std::string texte) {
     Vide();
     message = std::move(texte);
@@ -309,175 +418,134 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     }
   }
 
-  // A number only tells the entries of one file from those of others within a refresh: the
-  // files of the last one are numbered again from 0, so that the numbers stay as few as the
-  // files however often a file is read whole.
-  FNumeroSuivant = 0;
-  for (const auto& f : FFichiers) {
-    f->Numero = FNumeroSuivant++;
+  // The files of the last refresh, in their new order, and the new ones; each file is read in
+  // turn, so that the new rows come in load order.
+  if (!FLignes) {
+    FLignes = std::make_shared<TLignesTraces>();
   }
-  // Where the entries of the last refresh lie: their storages live until its end.
-  const std::vector<TPlage> plagesAvant = Plages();
-  std::vector<bool> retires(FNumeroSuivant, false);
-  bool retraits = false;
-  std::vector<TUneAlerte*> provisoiresRetirees;
-  std::vector<std::unique_ptr<TFichierSuivi>> fichiers;
-  fichiers.reserve(noms.size());
-  std::vector<TFichierSuivi*> entiers; // to read whole
-  std::vector<std::uint64_t> taillesEntiers;
-  std::uint64_t octetsEntiers = 0;
+  std::vector<std::unique_ptr<TFichierSuivi>> anciens = std::move(FFichiers);
+  FFichiers.clear();
+  FFichiers.reserve(noms.size());
+  FPremiereNouvelle = static_cast<std::uint32_t>(FLignes->Lignes.size());
+  FMortes.resize(FLignes->Lignes.size(), false);
   for (std::size_t n = 0; n < noms.size(); ++n) {
     const std::string& nom = noms[n];
     std::unique_ptr<TFichierSuivi> f;
     if (const auto trouveNom = connus.find(nom); trouveNom != connus.end()) {
-      f = std::move(FFichiers[trouveNom->second]);
+      f = std::move(anciens[trouveNom->second]);
       connus.erase(trouveNom);
     }
     platform::FileState etat;
     const std::int32_t acces = platform::GetFileState(FRepertoireCourant + nom, etat);
     // A file still listed that cannot be reached right now (on Windows, the one that the alert
     // side is writing) keeps what was last read from it.
-    if (f && f->Stock && acces != platform::kErrorSuccess) {
+    if (f && f->Lu && acces != platform::kErrorSuccess) {
       f->NomAnsi = std::move(nomsAnsi[n]);
       f->Code = acces;
-      fichiers.push_back(std::move(f));
+      FFichiers.push_back(std::move(f));
       continue;
     }
     if (f) {
       f->NomAnsi = std::move(nomsAnsi[n]);
     }
-    if (f && f->Stock && etat.SameFile(f->Etat) && etat.Size >= f->Texte) {
-      TUneAlerte* provisoire = f->Provisoire;
-      const TSuite suite = LitSuite(*f, f->Nouvelles);
+    if (f && f->Lu && etat.SameFile(f->Etat) && etat.Size >= f->Texte) {
+      const std::uint32_t provisoire = f->Provisoire;
+      const TSuite suite = LitSuite(*f);
       if (suite != TSuite::Entier) {
-        // A line without a break read again from its start replaces its entry.
-        if (suite == TSuite::Lue && provisoire != nullptr) {
-          provisoiresRetirees.push_back(provisoire);
+        // A line without a break read again from its start replaces its row.
+        if (suite == TSuite::Lue && provisoire != kAucuneLigne && !FMortes[provisoire]) {
+          FMortes[provisoire] = true;
+          ++FNombreMortes;
         }
-        fichiers.push_back(std::move(f));
+        FFichiers.push_back(std::move(f));
         continue;
       }
     }
-    // Read whole: its old entries go.
+    // Read whole: its old rows go.
     if (f) {
-      if (f->Stock) {
-        retires[f->Numero] = true;
-        retraits = true;
-      }
+      Retire(*f);
     } else {
       f = std::make_unique<TFichierSuivi>();
       f->Nom = nom;
       f->NomAnsi = std::move(nomsAnsi[n]);
     }
-    f->Numero = FNumeroSuivant++;
-    entiers.push_back(f.get());
-    taillesEntiers.push_back(etat.Size);
-    octetsEntiers += etat.Size;
-    fichiers.push_back(std::move(f));
+    LitEntier(*f);
+    FFichiers.push_back(std::move(f));
   }
   // The files that are gone.
   for (const auto& [nom, i] : connus) {
-    if (FFichiers[i] && FFichiers[i]->Stock) {
-      retires[FFichiers[i]->Numero] = true;
-      retraits = true;
+    if (anciens[i]) {
+      Retire(*anciens[i]);
     }
   }
-  FFichiers = std::move(fichiers);
-  FRangs.resize(FNumeroSuivant);
+  anciens.clear();
+  FSegments.clear();
   for (std::size_t i = 0; i < FFichiers.size(); ++i) {
-    FRangs[FFichiers[i]->Numero] = static_cast<std::uint32_t>(i);
-  }
-
-  // The files to read whole, by several threads when they are several and big.
-  const unsigned fils = FReglages.Fils != 0 ? FReglages.Fils : platform::ProcessorCount();
-  const std::size_t pas =
-      entiers.size() > 1 && octetsEntiers >= FReglages.OctetsParalleles && fils > 1
-          ? std::min<std::size_t>(fils, entiers.size())
-          : 1;
-  const auto parts = platform::DealByWeight(taillesEntiers, pas);
-  platform::RunInParallel(parts.size(), [&](std::size_t fil) {
-    for (const std::size_t i : parts[fil]) {
-      LitEntier(*entiers[i], entiers[i]->Nouvelles);
+    for (const auto& [debut, fin] : FFichiers[i]->Segments) {
+      FSegments.push_back({debut, fin, static_cast<std::uint32_t>(i)});
     }
-  });
+  }
+  std::sort(FSegments.begin(), FSegments.end(),
+            [](const TSegment& a, const TSegment& b) { return a.Debut < b.Debut; });
 
-  FPlages = Plages();
-
-  // Entries that go: those of the files gone or read again, and the last lines read again.
-  if (retraits) {
-    const auto sort = [&](const TUneAlerte* e) {
-      return retires[NumeroDe(plagesAvant, e)] ||
-             std::find(provisoiresRetirees.begin(), provisoiresRetirees.end(), e) !=
-                 provisoiresRetirees.end();
-    };
-    const auto premierSortant = std::find_if(FOrdre.begin(), FOrdre.end(), sort);
-    FPremierChange = std::min<std::size_t>(FPremierChange, premierSortant - FOrdre.begin());
-    FOrdre.erase(std::remove_if(premierSortant, FOrdre.end(), sort), FOrdre.end());
-  } else {
-    for (const TUneAlerte* provisoire : provisoiresRetirees) {
-      auto place = std::lower_bound(
-          FOrdre.begin(), FOrdre.end(), provisoire,
-          [this](const TUneAlerte* a, const TUneAlerte* b) { return Avant(a, b); });
-      while (place != FOrdre.end() && *place != provisoire) {
-        ++place;
+  // The rows that go leave the order; once they are many, the table too.
+  TTableau<std::uint32_t>& ordre = FLignes->Ordre;
+  if (FNombreMortes > 0) {
+    const auto sort = [this](std::uint32_t l) { return l < FMortes.size() && FMortes[l]; };
+    const auto premierSortant = std::find_if(ordre.begin(), ordre.end(), sort);
+    FPremierChange = std::min<std::size_t>(
+        FPremierChange, static_cast<std::size_t>(premierSortant - ordre.begin()));
+    const auto fin = std::remove_if(premierSortant, ordre.end(), sort);
+    ordre.resize(static_cast<std::size_t>(fin - ordre.begin()));
+    if (ordre.empty() || FNombreMortes * 4 > FLignes->Lignes.size()) {
+      Compacte();
+      FSegments.clear();
+      for (std::size_t i = 0; i < FFichiers.size(); ++i) {
+        for (const auto& [debut, fin2] : FFichiers[i]->Segments) {
+          FSegments.push_back({debut, fin2, static_cast<std::uint32_t>(i)});
+        }
       }
-      if (place != FOrdre.end()) {
-        FPremierChange = std::min<std::size_t>(FPremierChange, place - FOrdre.begin());
-        FOrdre.erase(place);
+      std::sort(FSegments.begin(), FSegments.end(),
+                [](const TSegment& a, const TSegment& b) { return a.Debut < b.Debut; });
+    }
+  }
+  FMortes.resize(FLignes->Lignes.size(), false);
+
+  // New rows, in load order, ordered then merged.
+  const auto total = static_cast<std::uint32_t>(FLignes->Lignes.size());
+  if (FPremiereNouvelle < total) {
+    if (ordre.empty()) {
+      // A full load: the new rows, ordered, are the whole order.
+      FLignes->TrieLignes(FPremiereNouvelle, total, ordre);
+      FPremierChange = 0;
+    } else {
+      TTableau<std::uint32_t> nouvelles;
+      FLignes->TrieLignes(FPremiereNouvelle, total, nouvelles);
+      const auto avant = [this](std::uint32_t a, std::uint32_t b) { return Avant(a, b); };
+      const std::size_t place = static_cast<std::size_t>(
+          std::upper_bound(ordre.begin(), ordre.end(), nouvelles[0], avant) - ordre.begin());
+      FPremierChange = std::min(FPremierChange, place);
+      // Merged from the end, in place: only the places after the first new row move.
+      std::size_t i = ordre.size();
+      std::size_t j = nouvelles.size();
+      ordre.resize(ordre.size() + nouvelles.size());
+      std::size_t k = ordre.size();
+      while (j > 0) {
+        if (i > place && avant(nouvelles[j - 1], ordre[i - 1])) {
+          ordre[--k] = ordre[--i];
+        } else {
+          ordre[--k] = nouvelles[--j];
+        }
       }
     }
   }
 
-  // New entries, in load order (file order, then line order), ordered then merged.
-  std::vector<TUneAlerte*> nouvelles;
-  std::size_t total = 0;
-  for (const auto& f : FFichiers) {
-    total += f->Nouvelles.size();
-  }
-  nouvelles.reserve(total);
-  for (const auto& f : FFichiers) {
-    nouvelles.insert(nouvelles.end(), f->Nouvelles.begin(), f->Nouvelles.end());
-    std::vector<TUneAlerte*>().swap(f->Nouvelles);
-  }
-  if (chargees != nullptr) {
-    *chargees = nouvelles;
-  }
-  if (!nouvelles.empty() && FOrdre.empty()) {
-    // A full load: the new entries, ordered, are the whole order.
-    TrieEntrees(nouvelles);
-    FPremierChange = 0;
-    FOrdre = std::move(nouvelles);
-  } else if (!nouvelles.empty()) {
-    TrieEntrees(nouvelles);
-    const auto avant = [this](const TUneAlerte* a, const TUneAlerte* b) { return Avant(a, b); };
-    const std::size_t place =
-        std::upper_bound(FOrdre.begin(), FOrdre.end(), nouvelles.front(), avant) - FOrdre.begin();
-    FPremierChange = std::min(FPremierChange, place);
-    std::vector<TUneAlerte*> suite(FOrdre.begin() + static_cast<std::ptrdiff_t>(place),
-                                   FOrdre.end());
-    FOrdre.resize(place);
-    // Some room beyond: the refreshes that follow a few new alerts then merge without moving
-    // the whole order each time.
-    const std::size_t taille = place + suite.size() + nouvelles.size();
-    if (taille > FOrdre.capacity()) {
-      FOrdre.reserve(std::max(taille, FOrdre.capacity() + FOrdre.capacity() / 8));
-    }
-    std::merge(suite.begin(), suite.end(), nouvelles.begin(), nouvelles.end(),
-               std::back_inserter(FOrdre),
-               [&](const TUneAlerte* a, const TUneAlerte* b) { return Avant(a, b); });
-  }
-
-  auto instantane = std::make_shared<TStockAlertes>();
   FProvisoires.clear();
   for (const auto& f : FFichiers) {
-    if (f->Stock) {
-      instantane->Tient(f->Stock);
-    }
-    if (f->Provisoire != nullptr) {
+    if (f->Provisoire != kAucuneLigne) {
       FProvisoires.push_back(f->Provisoire);
     }
   }
-  FInstantane = std::move(instantane);
   message.clear();
   return platform::kErrorSuccess;
 }

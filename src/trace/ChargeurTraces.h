@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Files.h"
-#include "trace/TUneAlerte.h"
+#include "trace/LignesTraces.h"
 #include "trace/TracesAlertes.h"
 
 #include <cstddef>
@@ -9,8 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class TStockAlertes;
 
 // The entries of a trace directory, kept from one load to the next so that a refresh reads
 // only what changed: a file whose text only grew (bytes appended, or written over the NUL bytes
@@ -34,25 +32,33 @@ public:
   /// Brings the entries up to date with the directory. Returns 0 with an empty message, or a
   /// Windows error code with the message to show (no directory name, a directory that cannot
   /// be listed or holds no trace file, memory that runs out), and then holds no entry. A file
-  /// that cannot be read, or for which memory runs out, gives no entry. `nouvelles`, when
-  /// given, receives the entries new in this refresh in load order (file order, then line
-  /// order): after the first refresh, every entry as read.
-  std::int32_t Rafraichit(const std::string& repertoire, std::string& message,
-                          std::vector<TUneAlerte*>* nouvelles = nullptr);
+  /// that cannot be read, or for which memory runs out, gives no entry. The rows new in this
+  /// refresh are those from PremiereNouvelle() on, in load order (file order, then line order):
+  /// after the first refresh, every row as read.
+  std::int32_t Rafraichit(const std::string& repertoire, std::string& message);
 
-  /// Every entry, ordered as TrieAlertes orders a full load.
-  const std::vector<TUneAlerte*>& Ordre() const { return FOrdre; }
+  /// The rows, their tables and their order. Rows that no longer count (a file gone or read
+  /// again, a last line read again) may stay in the table, out of the order, until they are
+  /// many.
+  const TLignesTraces& Lignes() const { return FLignes ? *FLignes : Aucune(); }
+
+  /// Every row, ordered as TrieAlertes orders a full load.
+  const TTableau<std::uint32_t>& Ordre() const { return Lignes().Ordre; }
+
+  /// The first row read by the last refresh.
+  std::uint32_t PremiereNouvelle() const { return FPremiereNouvelle; }
 
   /// The first place of Ordre() that the last refresh changed; Ordre().size() when none.
   std::size_t PremierChange() const { return FPremierChange; }
 
-  /// The entries that come from a last line without a break, at the end of its file or before
+  /// The rows that come from a last line without a break, at the end of its file or before
   /// the NUL that ends its text: the line may still be being written, and a later refresh reads
   /// it again.
-  const std::vector<const TUneAlerte*>& Provisoires() const { return FProvisoires; }
+  const std::vector<std::uint32_t>& Provisoires() const { return FProvisoires; }
 
-  /// Keeps every entry of this refresh, and their texts, alive for whoever holds it.
-  std::shared_ptr<const TStockAlertes> Stock() const { return FInstantane; }
+  /// The rows and tables, for a holder that keeps them after the loader is gone. A refresh
+  /// changes them: a holder reads them between two refreshes only.
+  std::shared_ptr<const TLignesTraces> Stock() const { return FLignes; }
 
   /// The files of the last refresh of `repertoire` that were not read (with the code of the
   /// failure: on Windows, the file that the alert side holds open for writing) and those whose
@@ -64,38 +70,36 @@ public:
   /// Forgets every file and entry: the next refresh reads everything again.
   void Vide();
 
-  /// Takes the order away, for a caller that reads once and refreshes no more: the loader
-  /// forgets everything, as Vide() does. Hold Stock() first to keep the entries alive.
-  std::vector<TUneAlerte*> PrendOrdre();
-
 private:
   struct TFichierSuivi;
-  // The entries of one file lie in the blocks of its own storage.
-  struct TPlage {
-    const TUneAlerte* Debut;
-    const TUneAlerte* Fin;
-    std::uint32_t Numero;
+  // A run of rows of one file, [Debut, Fin) in the table; Rang: the file's place in FFichiers.
+  struct TSegment {
+    std::uint32_t Debut;
+    std::uint32_t Fin;
+    std::uint32_t Rang;
   };
-  std::vector<TPlage> Plages() const;
-  static std::uint32_t NumeroDe(const std::vector<TPlage>& plages, const TUneAlerte* e);
   // What reading on from the end of a file's text found: nothing new, new text, a file changed
   // otherwise (to read whole), or a file that cannot be read right now.
   enum class TSuite { Inchangee, Lue, Entier, Illisible };
 
-  bool Avant(const TUneAlerte* a, const TUneAlerte* b) const;
-  void LitEntier(TFichierSuivi& fichier, std::vector<TUneAlerte*>& entrees) const;
-  TSuite LitSuite(TFichierSuivi& fichier, std::vector<TUneAlerte*>& entrees) const;
-  std::int32_t Met(const std::string& repertoire, std::string& message,
-                   std::vector<TUneAlerte*>* nouvelles);
+  static const TLignesTraces& Aucune();
+  std::uint32_t RangDe(std::uint32_t ligne) const;
+  bool Avant(std::uint32_t a, std::uint32_t b) const;
+  void LitEntier(TFichierSuivi& fichier);
+  TSuite LitSuite(TFichierSuivi& fichier);
+  void Retire(TFichierSuivi& fichier);
+  void Compacte();
+  std::int32_t Met(const std::string& repertoire, std::string& message);
 
   TReglagesChargement FReglages;
   std::string FRepertoireCourant;                        // the directory and its separator
   std::vector<std::unique_ptr<TFichierSuivi>> FFichiers; // in the enumeration's order
-  std::vector<std::uint32_t> FRangs;                     // by file number: place in FFichiers
-  std::vector<TPlage> FPlages;                           // of the files read, by address
-  std::uint32_t FNumeroSuivant = 0;
-  std::vector<TUneAlerte*> FOrdre;
+  std::vector<TSegment> FSegments;                       // of the files read, by Debut
+  std::shared_ptr<TLignesTraces> FLignes;                // made by the first refresh
+  std::vector<bool> FMortes; // by row: out of the order, to go at the next compaction
+  std::size_t FNombreMortes = 0;
+  std::uint32_t FPremiereNouvelle = 0;
   std::size_t FPremierChange = 0;
-  std::vector<const TUneAlerte*> FProvisoires;
-  std::shared_ptr<const TStockAlertes> FInstantane;
+  std::vector<std::uint32_t> FProvisoires;
+  platform::FileBuffer FTampon;
 };

@@ -1,19 +1,20 @@
 #pragma once
 
-#include "platform/Files.h"
 #include "platform/MemoryBlock.h"
 #include "trace/TUneAlerte.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
-// The memory behind the entries of one load: the bytes of every trace file that gave entries,
-// and the entries themselves, taken from blocks so that a million lines cost a few hundred
-// allocations. Nothing in it moves once handed out; it can be emptied and filled again.
+// The memory behind the entries of a list: the tables of the load that gave them, the texts
+// made for them, and the entries themselves, taken from blocks so that a million lines cost a few
+// hundred allocations. Nothing in it moves once handed out; it can be emptied and filled again.
 static_assert(std::is_trivially_destructible_v<TUneAlerte>,
               "entries are made over the old ones and never destroyed one by one");
 
@@ -27,26 +28,6 @@ public:
     return ::new (FBloc + FIndice++) TUneAlerte(alerte);
   }
 
-  /// Makes the first block now, with room for about this many entries (at most one large
-  /// block), so that the entries of a big file lie in large blocks from the start rather than
-  /// in a run of small ones; nothing once a block exists (may throw std::bad_alloc).
-  void Prevoit(std::size_t entrees) {
-    if (FBlocs.empty() && entrees > kPremierBloc) {
-      FBlocs.reserve(16);
-      FBlocs.push_back(NouveauBloc(std::min(kOctetsBloc, entrees * sizeof(TUneAlerte))));
-    }
-  }
-
-  /// A buffer for the next file; it stays free until GardeTampon() is called.
-  platform::FileBuffer& TamponCourant() {
-    if (FTamponsUtilises == FTampons.size()) {
-      FTampons.emplace_back();
-    }
-    return FTampons[FTamponsUtilises];
-  }
-  /// Keeps the buffer that TamponCourant() gave: entries point into it.
-  void GardeTampon() { ++FTamponsUtilises; }
-
   /// Calls action(first, last) for each block of entries, so that a caller can tell from an
   /// entry's address which storage holds it.
   template <typename Action> void PourChaqueBloc(Action&& action) const {
@@ -56,20 +37,37 @@ public:
     }
   }
 
-  /// Keeps another storage alive as long as this one lives.
-  void Tient(std::shared_ptr<const TStockAlertes> autre) { FTenus.push_back(std::move(autre)); }
+  /// Keeps other memory (the rows and tables of a load) alive as long as this one lives.
+  void Tient(std::shared_ptr<const void> autre) { FTenus.push_back(std::move(autre)); }
 
-  /// Forgets every entry and buffer, keeping their memory for the next load.
+  /// A copy of the text that lives as long as this storage (may throw std::bad_alloc).
+  std::string_view GardeTexte(std::string_view texte) {
+    if (texte.size() > FResteTexte) {
+      const std::size_t taille = std::max<std::size_t>(std::size_t{64} << 10, texte.size());
+      FTextes.reserve(FTextes.size() + 1);
+      FTextes.push_back(std::make_unique_for_overwrite<char[]>(taille));
+      FTexteLibre = FTextes.back().get();
+      FResteTexte = taille;
+    }
+    if (!texte.empty()) {
+      std::memcpy(FTexteLibre, texte.data(), texte.size());
+    }
+    const std::string_view garde(FTexteLibre, texte.size());
+    FTexteLibre += texte.size();
+    FResteTexte -= texte.size();
+    return garde;
+  }
+
+  /// Forgets every entry and text, keeping their memory for the next load.
   void Vide() {
     FTenus.clear();
+    FTextes.clear();
+    FTexteLibre = nullptr;
+    FResteTexte = 0;
     FNumeroBloc = 0;
     FBloc = FBlocs.empty() ? nullptr : FBlocs[0].Entrees;
     FCapaciteBloc = FBlocs.empty() ? 0 : FBlocs[0].Capacite;
     FIndice = 0;
-    for (std::size_t i = 0; i < FTamponsUtilises; ++i) {
-      FTampons[i].clear();
-    }
-    FTamponsUtilises = 0;
   }
 
 private:
@@ -115,7 +113,8 @@ private:
   TUneAlerte* FBloc = nullptr; // block being filled
   std::size_t FCapaciteBloc = 0;
   std::size_t FIndice = 0; // next free entry of that block
-  std::vector<platform::FileBuffer> FTampons;
-  std::size_t FTamponsUtilises = 0;
-  std::vector<std::shared_ptr<const TStockAlertes>> FTenus;
+  std::vector<std::shared_ptr<const void>> FTenus;
+  std::vector<std::unique_ptr<char[]>> FTextes;
+  char* FTexteLibre = nullptr;
+  std::size_t FResteTexte = 0;
 };

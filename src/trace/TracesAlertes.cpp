@@ -59,8 +59,7 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
   }
   try {
     TChargeurTraces chargeur(reglages);
-    std::vector<TUneAlerte*> entrees;
-    const std::int32_t code = chargeur.Rafraichit(repertoire, message, &entrees);
+    const std::int32_t code = chargeur.Rafraichit(repertoire, message);
     if (ignores != nullptr) {
       try {
         *ignores = chargeur.FichiersIgnores(repertoire);
@@ -68,10 +67,21 @@ std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& list
         // The report is left out; the load itself stands.
       }
     }
-    if (!entrees.empty()) {
-      // The list's storage holds the loader's, which goes with the loader otherwise.
-      liste.StockVierge().Tient(chargeur.Stock());
-      liste.FEntrees = std::move(entrees);
+    // The rows, in load order, each made an entry whose texts are those of the tables, which
+    // the list's storage keeps; a packed seen date is written out into the storage.
+    const TLignesTraces& lignes = chargeur.Lignes();
+    if (!lignes.Lignes.empty()) {
+      TStockAlertes& stock = liste.StockVierge();
+      stock.Tient(chargeur.Stock());
+      liste.FEntrees.reserve(lignes.Lignes.size());
+      for (std::uint32_t l = 0; l < lignes.Lignes.size(); ++l) {
+        char tampon[19];
+        TUneAlerte alerte = lignes.Entree(l, tampon);
+        if (alerte.DateVue.data() == tampon) {
+          alerte.DateVue = stock.GardeTexte(alerte.DateVue);
+        }
+        liste.FEntrees.push_back(stock.Ajoute(alerte));
+      }
     }
     return code;
   } catch (const std::bad_alloc&) {

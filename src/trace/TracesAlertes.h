@@ -20,10 +20,8 @@ enum class TUsageCache {
 /// How a load goes about its work; the defaults are the program's, but for the cache, which a
 /// load uses only when asked.
 struct TReglagesChargement {
-  /// Several files holding at least this many bytes in all are read by several threads at once.
-  std::uintmax_t OctetsParalleles = std::uintmax_t{8} << 20;
-  /// The most threads that read at once; 0 for one per processor.
-  unsigned Fils = 0;
+  /// How many bytes of a file are read at once: a line cut by a piece's end is carried over.
+  std::size_t OctetsMorceau = std::size_t{1} << 20;
   TUsageCache Cache = TUsageCache::Aucun;
 };
 

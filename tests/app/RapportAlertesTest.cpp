@@ -72,13 +72,13 @@ TEST_F(RapportAlertesTest, MemesChiffresQueListeEtStations) {
     std::vector<const GroupeAlerte*> groupes;
     for (const auto& g : FGroupes) {
       if (DansPeriode(*g, periode)) {
-        groupes.push_back(g.get());
+        groupes.push_back(g);
       }
     }
     ASSERT_EQ(rapport.Alertes.size(), groupes.size());
     for (std::size_t i = 0; i < groupes.size(); ++i) {
       EXPECT_EQ(rapport.Alertes[i].DateTexte, groupes[i]->DateTexte);
-      EXPECT_EQ(rapport.Alertes[i].Lignes, static_cast<std::int64_t>(groupes[i]->Entrees.size()));
+      EXPECT_EQ(rapport.Alertes[i].Lignes, static_cast<std::int64_t>(groupes[i]->Entrees().size()));
       EXPECT_EQ(rapport.Alertes[i].LignesVues, static_cast<std::int64_t>(groupes[i]->Vues));
     }
   }

@@ -29,10 +29,10 @@ struct TCas {
 
 std::string Decrit(const GroupeAlerte& groupe) {
   std::string texte(groupe.DateTexte);
-  for (const TUneAlerte* a : groupe.Entrees) {
+  for (const TUneAlerte& a : groupe.Entrees()) {
     texte += " | ";
-    texte += std::string(a->Station) + "/" + std::string(a->AdresseIP) + "/" +
-             std::string(a->Utilisateurs) + "/" + std::string(a->DateVue);
+    texte += std::string(a.Station) + "/" + std::string(a.AdresseIP) + "/" +
+             std::string(a.Utilisateurs) + "/" + std::string(a.DateVue);
   }
   return texte;
 }
@@ -113,9 +113,11 @@ TEST_P(GroupeAlertesCas, GroupeEtFusionne) {
   const TGroupesAlertes groupes = GroupeAlertes(liste);
   std::vector<std::string> obtenus;
   for (const auto& groupe : groupes) {
-    EXPECT_FALSE(groupe->Entrees.empty());
-    EXPECT_EQ(groupe->Vues, std::count_if(groupe->Entrees.begin(), groupe->Entrees.end(),
-                                          [](const TUneAlerte* a) { return !a->DateVue.empty(); }));
+    const TEntreesGroupe entrees = groupe->Entrees();
+    EXPECT_FALSE(entrees.empty());
+    EXPECT_EQ(groupe->Lignes, entrees.size());
+    EXPECT_EQ(groupe->Vues, std::count_if(entrees.begin(), entrees.end(),
+                                          [](const TUneAlerte& a) { return !a.DateVue.empty(); }));
     obtenus.push_back(Decrit(*groupe));
   }
   EXPECT_EQ(obtenus, cas.Groupes);
@@ -192,10 +194,15 @@ GroupesDeReference(const std::vector<TUneAlerte*>& ordre) {
   return groupes;
 }
 
-TEST(GroupeAlertes, UnChargementEnDeuxTranchesDonneLesGroupesDeLaRegle) {
-  // Entries enough for the grouping to split the work when told to from a thousand on, in runs
-  // laid so that the middle of the array falls inside a run. Per station: sent lines, seen lines
-  // that match, seen lines of other users, and seen lines without any sent line.
+// The texts of an entry, to compare entries made from rows with those they were made from.
+std::string Textes(const TUneAlerte& a) {
+  return std::string(a.DateTexte) + "/" + std::string(a.Station) + "/" + std::string(a.AdresseIP) +
+         "/" + std::string(a.Utilisateurs) + "/" + std::string(a.DateVue);
+}
+
+TEST(GroupeAlertes, UnGrandChargementDonneLesGroupesDeLaRegle) {
+  // Thousands of entries in runs of many stations. Per station: sent lines, seen lines that
+  // match, seen lines of other users, and seen lines without any sent line.
   std::vector<std::string> textes;
   textes.reserve(2000);
   auto texte = [&](std::string t) -> std::string_view { return textes.emplace_back(std::move(t)); };
@@ -240,12 +247,15 @@ TEST(GroupeAlertes, UnChargementEnDeuxTranchesDonneLesGroupesDeLaRegle) {
   ASSERT_GT(liste.size(), 2000u);
   const auto reference = GroupesDeReference(liste.Entrees());
 
-  const TGroupesAlertes groupes = GroupeAlertes(liste, 1000);
+  const TGroupesAlertes groupes = GroupeAlertes(liste);
   ASSERT_EQ(groupes.size(), reference.size());
   for (std::size_t g = 0; g < groupes.size(); ++g) {
-    ASSERT_TRUE(std::equal(groupes[g]->Entrees.begin(), groupes[g]->Entrees.end(),
-                           reference[g].begin(), reference[g].end()))
+    const TEntreesGroupe entrees = groupes[g]->Entrees();
+    ASSERT_TRUE(std::equal(
+        entrees.begin(), entrees.end(), reference[g].begin(), reference[g].end(),
+        [](const TUneAlerte& a, const TUneAlerte* b) { return Textes(a) == Textes(*b); }))
         << "groupe " << g;
+    EXPECT_EQ(groupes[g]->Lignes, reference[g].size());
     EXPECT_EQ(groupes[g]->DateTexte, reference[g].front()->DateTexte);
     EXPECT_EQ(groupes[g]->Vues,
               std::count_if(reference[g].begin(), reference[g].end(),

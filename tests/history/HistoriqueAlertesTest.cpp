@@ -22,9 +22,9 @@ std::string Decrit(const TGroupesAlertes& groupes) {
   std::string texte;
   for (const auto& g : groupes) {
     texte += std::string(g->DateTexte) + " (" + std::to_string(g->Vues) + ")";
-    for (const TUneAlerte* e : g->Entrees) {
-      texte += " | " + std::string(e->Station) + "/" + std::string(e->AdresseIP) + "/" +
-               std::string(e->Utilisateurs) + "/" + std::string(e->DateVue);
+    for (const TUneAlerte& e : g->Entrees()) {
+      texte += " | " + std::string(e.Station) + "/" + std::string(e.AdresseIP) + "/" +
+               std::string(e.Utilisateurs) + "/" + std::string(e.DateVue);
     }
     texte += "\n";
   }
@@ -219,10 +219,10 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
     const std::string repertoire = racine.Chemin() + "/traces";
     fs::create_directory(repertoire);
     TEcrivainAleatoire ecrivain(repertoire, graine);
-    // Threads and two-stretch grouping from the first bytes, on one history out of two.
-    THistoriqueAlertes historique(graine % 2 == 0 ? TReglagesChargement{0, 3}
-                                                  : TReglagesChargement{},
-                                  graine % 2 == 0 ? 4 : kSeuilDeuxTranches);
+    // Files read in pieces of a few bytes, so that lines are cut between pieces, on one history
+    // out of two.
+    THistoriqueAlertes historique(graine % 2 == 0 ? TReglagesChargement{5 + graine}
+                                                  : TReglagesChargement{});
     // What following the traces reports: each confirmation once, none lost.
     TSuiviAlertes suivi(true);
     std::map<std::string, std::size_t> signalees;
@@ -254,17 +254,24 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
       const auto& provisoires = historique.Provisoires();
       for (const auto& g : historique.Groupes()) {
         // An alert is known once one of its lines is complete.
-        if (std::any_of(g->Entrees.begin(), g->Entrees.end(), [&](const TUneAlerte* e) {
-              return std::find(provisoires.begin(), provisoires.end(), e) == provisoires.end();
-            })) {
+        const TEntreesGroupe entrees = g->Entrees();
+        const auto provisoire = [&](std::size_t i) {
+          return std::find(provisoires.begin(), provisoires.end(), entrees.Lignes()[i]) !=
+                 provisoires.end();
+        };
+        bool complete = false;
+        for (std::size_t i = 0; i < entrees.size(); ++i) {
+          complete = complete || !provisoire(i);
+        }
+        if (complete) {
           EXPECT_TRUE(alertesSignalees.contains(std::string(g->DateTexte)));
         }
-        for (const TUneAlerte* e : g->Entrees) {
-          if (!e->DateVue.empty() &&
-              std::find(provisoires.begin(), provisoires.end(), e) == provisoires.end()) {
-            presentes.insert(std::string(g->DateTexte) + "|" + std::string(e->Station) + "/" +
-                             std::string(e->AdresseIP) + "/" + std::string(e->Utilisateurs) + "/" +
-                             std::string(e->DateVue));
+        for (std::size_t i = 0; i < entrees.size(); ++i) {
+          const TUneAlerte& e = entrees[i];
+          if (!e.DateVue.empty() && !provisoire(i)) {
+            presentes.insert(std::string(g->DateTexte) + "|" + std::string(e.Station) + "/" +
+                             std::string(e.AdresseIP) + "/" + std::string(e.Utilisateurs) + "/" +
+                             std::string(e.DateVue));
           }
         }
       }
@@ -278,8 +285,8 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
   }
 }
 
-// A copy of a group that a holder keeps stays valid after the next refreshes, whatever they
-// read: the group holds its entries' storage and array.
+// A copy of the groups that a holder keeps stays valid after the next refreshes, whatever they
+// read: the copy holds the rows and tables that its groups read.
 TEST(THistoriqueAlertes, LesGroupesRendusSurviventAuxRafraichissementsSuivants) {
   RepertoireTemporaire repertoire;
   repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n"
@@ -287,10 +294,7 @@ TEST(THistoriqueAlertes, LesGroupesRendusSurviventAuxRafraichissementsSuivants) 
   THistoriqueAlertes historique;
   std::string message;
   historique.MetAJour(repertoire.Chemin(), message);
-  TGroupesAlertes premiers;
-  for (const auto& g : historique.Groupes()) {
-    premiers.push_back(std::make_unique<GroupeAlerte>(*g));
-  }
+  const TGroupesAlertes premiers = historique.Groupes();
   const std::string avant = Decrit(premiers);
   repertoire.Ecrit("Alertes.log", "06/03/2024 09:00:00  PC3 [10.0.0.3] ; U3\r\n");
   historique.MetAJour(repertoire.Chemin(), message);

@@ -9,8 +9,7 @@ using allocations_defaillantes::TEchecArme;
 
 namespace {
 
-// Twenty alerts to four stations, sent and seen: enough for the grouping to split its work when
-// told to from a few entries on.
+// Twenty alerts to four stations, sent and seen.
 void EcritTraces(const RepertoireTemporaire& repertoire) {
   std::string texte;
   for (int a = 0; a < 20; ++a) {
@@ -23,23 +22,28 @@ void EcritTraces(const RepertoireTemporaire& repertoire) {
   repertoire.Ecrit("Alertes.log", texte);
 }
 
-// When memory runs out on the thread that groups the second stretch, the failure comes back to
-// the caller as no group at all, never as an exception.
-TEST(GroupeAlertes, UnEchecDuFilAuxiliaireNeSortPas) {
+// When memory runs out while a list is grouped, the failure comes back to the caller as no
+// group at all, never as an exception.
+TEST(GroupeAlertes, UnEchecDeMemoireNeSortPas) {
   RepertoireTemporaire repertoire;
   EcritTraces(repertoire);
-  for (long avant = 0; avant < 3; ++avant) {
+  for (long avant = 0;; ++avant) {
     SCOPED_TRACE(avant);
     TListeAlertes liste;
     std::string message;
     ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message), 0);
     TrieAlertes(&liste);
     TGroupesAlertes groupes;
-    TEchecArme echec(avant, true);
-    EXPECT_NO_THROW(groupes = GroupeAlertes(liste, 10));
-    ASSERT_TRUE(echec.Desarme());
-    EXPECT_TRUE(groupes.empty());
+    TEchecArme echec(avant);
+    EXPECT_NO_THROW(groupes = GroupeAlertes(liste));
+    const bool echouee = echec.Desarme();
     EXPECT_TRUE(liste.empty());
+    if (!echouee) {
+      EXPECT_EQ(groupes.size(), 20u);
+      break;
+    }
+    EXPECT_TRUE(groupes.empty());
+    ASSERT_LT(avant, 10000);
   }
 }
 

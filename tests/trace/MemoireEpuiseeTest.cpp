@@ -33,7 +33,7 @@ TEST(LitTracesAlertes, UneAllocationRefuseeNeLaisseQueDesFichiersEntiers) {
     const char* Nom;
     TReglagesChargement Reglages;
   };
-  for (const Cas& c : {Cas{"one file at a time", {}}, Cas{"three readers", {0, 3}}}) {
+  for (const Cas& c : {Cas{"one file at a time", {}}, Cas{"small pieces", {7}}}) {
     SCOPED_TRACE(c.Nom);
     for (long avant = 0;; ++avant) {
       SCOPED_TRACE(avant);

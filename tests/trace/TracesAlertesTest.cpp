@@ -284,9 +284,9 @@ std::vector<std::string> EntreesFichierParFichier(const std::string& repertoire)
   return entrees;
 }
 
-// Several files read by several threads at once (told to from the first byte on) give the load
-// of one file after another, whatever file is unreadable among them.
-TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierParFichier) {
+// Files read in pieces far smaller than they are give the load of each file read whole, one after
+// another, whatever file is unreadable among them.
+TEST(LitTracesAlertes, UnChargementParMorceauxDonneLesEntreesDUnChargementFichierParFichier) {
   struct Cas {
     const char* nom;
     bool illisibles;
@@ -324,7 +324,7 @@ TEST(LitTracesAlertes, UnChargementParalleleDonneLesEntreesDUnChargementFichierP
     std::string message = "non vide";
     for (int chargement = 0; chargement < 2; ++chargement) {
       SCOPED_TRACE(chargement);
-      ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message, {0, 3}), 0);
+      ASSERT_EQ(LitTracesAlertes(repertoire.Chemin(), liste, message, {4096}), 0);
       EXPECT_EQ(message, "");
       EXPECT_TRUE(Entrees(liste) == attendu);
     }

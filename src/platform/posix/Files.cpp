@@ -110,6 +110,46 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   return code == kErrorSuccess ? code : Echec(code, buffer);
 }
 
+std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std::size_t piece,
+                              FileBuffer& buffer, FileState& state,
+                              const std::function<std::size_t(std::string_view, bool)>& take) {
+  buffer.clear();
+  // A name cut by a NUL would open another file.
+  if (path.find('\0') != std::string::npos) {
+    return Echec(kErrorInvalidName, buffer);
+  }
+  // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
+  Descripteur fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) {
+    return Echec(ErrorFromErrno(errno), buffer);
+  }
+  struct stat etat {};
+  if (::fstat(fd.get(), &etat) != 0) {
+    return Echec(ErrorFromErrno(errno), buffer);
+  }
+  if (!S_ISREG(etat.st_mode)) {
+    return Echec(kErrorAccessDenied, buffer);
+  }
+  state = EtatDe(etat);
+  if (offset > 0 && ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return Echec(ErrorFromErrno(errno), buffer);
+  }
+  const std::int32_t code = ReadInPieces(buffer, offset, piece, state, take,
+                                         [&](char* ou, std::size_t nombre, std::size_t& lus) {
+                                           for (;;) {
+                                             const ssize_t n = ::read(fd.get(), ou, nombre);
+                                             if (n >= 0) {
+                                               lus = static_cast<std::size_t>(n);
+                                               return kErrorSuccess;
+                                             }
+                                             if (errno != EINTR) {
+                                               return ErrorFromErrno(errno);
+                                             }
+                                           }
+                                         });
+  return code == kErrorSuccess ? code : Echec(code, buffer);
+}
+
 std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,
                                 std::string_view bytes, std::string& path) {
   const char* dossier = std::getenv("TMPDIR");

@@ -140,6 +140,41 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   return code == kErrorSuccess ? code : Echec(code, buffer);
 }
 
+std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std::size_t piece,
+                              FileBuffer& buffer, FileState& state,
+                              const std::function<std::size_t(std::string_view, bool)>& take) {
+  buffer.clear();
+  // A name cut by a NUL would open another file.
+  if (path.find('\0') != std::string::npos) {
+    return Echec(kErrorInvalidName, buffer);
+  }
+  Fichier fichier(::CreateFileW(Large(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (fichier.get() == INVALID_HANDLE_VALUE) {
+    return Echec(LastError(), buffer);
+  }
+  if (!EtatOuvert(fichier.get(), state)) {
+    return Echec(LastError(), buffer);
+  }
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (offset > 0 && !::SetFilePointerEx(fichier.get(), position, nullptr, FILE_BEGIN)) {
+    return Echec(LastError(), buffer);
+  }
+  const std::int32_t code = ReadInPieces(
+      buffer, offset, piece, state, take, [&](char* ou, std::size_t nombre, std::size_t& lus) {
+        constexpr std::size_t kMorceau = std::size_t{1} << 30;
+        DWORD n = 0;
+        if (!::ReadFile(fichier.get(), ou, static_cast<DWORD>(std::min(nombre, kMorceau)), &n,
+                        nullptr)) {
+          return LastError();
+        }
+        lus = n;
+        return kErrorSuccess;
+      });
+  return code == kErrorSuccess ? code : Echec(code, buffer);
+}
+
 std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,
                                 std::string_view bytes, std::string& path) {
   wchar_t dossier[MAX_PATH + 1];
