@@ -102,6 +102,11 @@ public:
   bool Lit(std::int64_t& valeur) { return Brut(&valeur, sizeof valeur); }
   /// The next `taille` bytes, as a view into the section.
   bool Octets(std::uint64_t taille, std::string_view& octets);
+  /// A text written by TEcrivainCache::Texte: its length on 32 bits, then its bytes.
+  bool Texte(std::string_view& texte) {
+    std::uint32_t longueur = 0;
+    return Lit(longueur) && Octets(longueur, texte);
+  }
   /// `nombre` records of `taille` bytes each (their count checked before it is multiplied).
   bool Tableau(std::uint64_t nombre, std::size_t taille, std::string_view& octets);
   bool Bon() const { return FBon; }
@@ -121,8 +126,12 @@ public:
   void Ecrit(std::uint64_t valeur) { Brut(&valeur, sizeof valeur); }
   void Ecrit(std::int64_t valeur) { Brut(&valeur, sizeof valeur); }
   void Octets(std::string_view octets) { FOctets.append(octets); }
-  const std::string& Texte() const { return FOctets; }
-  std::string& Texte() { return FOctets; }
+  /// A text shorter than 4 GB: its length, then its bytes.
+  void Texte(std::string_view texte) {
+    Ecrit(static_cast<std::uint32_t>(texte.size()));
+    Octets(texte);
+  }
+  const std::string& Tout() const { return FOctets; }
 
 private:
   void Brut(const void* valeur, std::size_t taille) {

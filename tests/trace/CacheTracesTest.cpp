@@ -173,7 +173,7 @@ TEST(LecteurCache, VerifieChaqueLongueurAvantDeLaPrendre) {
   ecrivain.Ecrit(std::uint32_t{5});
   ecrivain.Ecrit(std::uint64_t{6});
   ecrivain.Octets("abcde");
-  TLecteurCache lecteur(ecrivain.Texte());
+  TLecteurCache lecteur(ecrivain.Tout());
   std::uint32_t a = 0;
   std::uint64_t b = 0;
   std::string_view texte;
@@ -186,10 +186,10 @@ TEST(LecteurCache, VerifieChaqueLongueurAvantDeLaPrendre) {
   EXPECT_FALSE(lecteur.Octets(0, texte));
   EXPECT_FALSE(lecteur.Fini());
 
-  TLecteurCache tableau(ecrivain.Texte());
+  TLecteurCache tableau(ecrivain.Tout());
   // A count whose product with the size wraps around is refused before it is multiplied.
   EXPECT_FALSE(tableau.Tableau(std::uint64_t{1} << 61, 8, texte));
-  TLecteurCache juste(ecrivain.Texte());
+  TLecteurCache juste(ecrivain.Tout());
   EXPECT_TRUE(juste.Tableau(4, 4, texte));
   EXPECT_FALSE(juste.Tableau(1, 2, texte));
 }
