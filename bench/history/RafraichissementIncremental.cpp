@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   std::printf("répertoire             %lld lignes, %.1f Mo, 10 fichiers\n", lignes,
               static_cast<double>(octets) / 1e6);
   std::printf("rafraîchissement complet  %.4f s médiane sur %d\n", complet, repetitions);
-  std::printf("après une alerte          %.4f s (%.1f %% du complet, seuil 10 %%)\n",
+  std::printf("après une alerte          %.4f s (%.1f %% du complet, seuil 5 %%)\n",
               Mediane(nouvelles), 100 * Mediane(nouvelles) / complet);
   std::printf("sans changement           %.5f s (%.2f %% du complet, seuil 1 %%)\n",
               Mediane(inchangees), 100 * Mediane(inchangees) / complet);

@@ -6,6 +6,7 @@
 #include "history/SuiviAlertes.h"
 #include "trace/CacheTraces.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,8 +49,17 @@ void EcritEn(const std::string& chemin, std::size_t place, const std::string& oc
 // size in advance and written over in place.
 class TEcrivainAleatoire {
 public:
-  TEcrivainAleatoire(std::string repertoire, unsigned graine)
-      : FRepertoire(std::move(repertoire)), FHasard(graine) {}
+  /// grandReseau: the shape of a large site instead of a few stations: a dozen files that start
+  /// full, hundreds of stations, each with its address and users, most alerts seen by many of
+  /// them, and seen dates written in every way (odd spacing, invalid, out of range).
+  TEcrivainAleatoire(std::string repertoire, unsigned graine, bool grandReseau = false)
+      : FRepertoire(std::move(repertoire)), FHasard(graine), FGrandReseau(grandReseau) {
+    if (FGrandReseau) {
+      for (int f = 0; f < 12; ++f) {
+        Ajoute("Alertes-" + std::to_string(FNumero++) + ".log", Lignes(Nombre(50, 200)));
+      }
+    }
+  }
 
   // One change; its name, for the failure's trace.
   std::string Change() {
@@ -162,6 +172,9 @@ private:
 
   // Few dates, stations and users, so that groups, merges and ties across files are frequent.
   std::string Ligne() {
+    if (FGrandReseau) {
+      return LigneGrandReseau();
+    }
     const int minute = FMinute + Nombre(-2, 0);
     FMinute += Nombre(0, 1);
     const std::string date =
@@ -172,6 +185,35 @@ private:
       ligne += " ; 05/03/2024 15:" + std::to_string(10 + Nombre(0, 40)) + ":00";
     }
     if (Nombre(0, 30) == 0) {
+      ligne = "ligne illisible";
+    }
+    return ligne;
+  }
+
+  // An alert goes to hundreds of stations and is seen by most; a station keeps its address and
+  // users, which repeat together.
+  std::string LigneGrandReseau() {
+    const int alerte = FMinute + Nombre(-3, 0);
+    FMinute += Nombre(0, 3) == 0 ? 1 : 0;
+    const int a = std::max(alerte, 0);
+    char date[32];
+    std::snprintf(date, sizeof date, "%02d/03/2024 %02d:%02d:00", 1 + a / 600 % 28, a / 60 % 24,
+                  a % 60);
+    const int station = Nombre(1, 400);
+    std::string ligne = std::string(date) + "  STATION-" + std::to_string(station) + " [10.1." +
+                        std::to_string(station / 250) + "." + std::to_string(station % 250) +
+                        "] ; DOMAINE\\u" + std::to_string(station % 97);
+    if (Nombre(0, 4) != 0) {
+      static const char* const kVues[] = {"05/03/2024 15:%02d:%02d",  "5/03/2024 15:%d:%02d",
+                                          "05/03/2024  15:%02d:%02d", "31/02/2024 15:%02d:%02d",
+                                          "05/03/2150 15:%02d:%02d",  "05/03/1969 15:%02d:%02d",
+                                          "29/02/2024 23:%02d:%02d",  "05/03/2024 24:%02d:%02d"};
+      const int forme = Nombre(0, 9);
+      char vue[40];
+      std::snprintf(vue, sizeof vue, kVues[forme < 8 ? forme : 0], Nombre(0, 59), Nombre(0, 59));
+      ligne += std::string(" ; ") + vue;
+    }
+    if (Nombre(0, 200) == 0) {
       ligne = "ligne illisible";
     }
     return ligne;
@@ -207,6 +249,7 @@ private:
 
   std::string FRepertoire;
   std::mt19937 FHasard;
+  bool FGrandReseau = false;
   int FNumero = 0;
   int FMinute = 0;
   std::vector<std::pair<std::string, std::string>> FSuites;
@@ -217,12 +260,13 @@ private:
 // and every confirmation present (a line still being written excepted) once, never twice, even
 // when the same texts come back or stand in two places.
 TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
-  for (unsigned graine = 1; graine <= 12; ++graine) {
+  // The last seeds take the shape of a large site.
+  for (unsigned graine = 1; graine <= 16; ++graine) {
     SCOPED_TRACE(graine);
     RepertoireTemporaire racine;
     const std::string repertoire = racine.Chemin() + "/traces";
     fs::create_directory(repertoire);
-    TEcrivainAleatoire ecrivain(repertoire, graine);
+    TEcrivainAleatoire ecrivain(repertoire, graine, graine > 12);
     // Files read in pieces of a few bytes, so that lines are cut between pieces, on one history
     // out of two.
     THistoriqueAlertes historique(graine % 2 == 0 ? TReglagesChargement{5 + graine}

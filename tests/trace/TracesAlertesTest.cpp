@@ -135,6 +135,26 @@ TEST_F(LitTracesAlertesTest, GardeLesSeulesLignesQuiSAnalysent) {
   EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"PC1/", "PC3/05/03/2024 15:00:00"}));
 }
 
+// A seen date comes back as written, whether the load packs it (the usual form, a valid date
+// from 1970 on) or keeps its text (any other form, an invalid date, one out of range).
+TEST_F(LitTracesAlertesTest, RendLaDateVueTelleQuEcrite) {
+  const char* const kVues[] = {
+      "05/03/2024 15:00:00", "01/01/1970 00:00:00",  "29/02/2024 23:59:59", "31/12/2096 23:59:59",
+      "31/12/1969 23:59:59", "01/01/2099 00:00:00",  "29/02/2023 10:00:00", "05/03/2024 24:00:00",
+      "5/03/2024 15:00:00",  "05/03/2024  15:00:00", "05/03/2024 15:00",    "05-03-2024 15:00:00",
+      "05/03/2024 15:00:60", "00/03/2024 15:00:00",  "05/13/2024 15:00:00", "hier",
+      "05/03/2024 15:00:00x"};
+  std::string texte;
+  std::vector<std::string> attendu;
+  for (const char* vue : kVues) {
+    texte += Ligne("05/03/2024 14:30:12", "PC", vue) + "\r\n";
+    attendu.push_back(std::string("PC/") + vue);
+  }
+  FRepertoire.Ecrit("Alertes.log", texte);
+  EXPECT_EQ(LitTracesAlertes(FRepertoire.Chemin(), FListe, FMessage), 0);
+  EXPECT_EQ(Resume(FListe), attendu);
+}
+
 // The files passed over, and those that a NUL byte cut short, are told to whoever asks, in file
 // order; a subdirectory is no trace file, and a tail of NUL bytes alone hides nothing.
 TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
