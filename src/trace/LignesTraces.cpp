@@ -117,7 +117,6 @@ std::string_view TTextes::Garde(std::string_view texte) {
   }
   if (texte.size() > FReste) {
     const std::size_t taille = std::max(kOctetsBloc, texte.size());
-    FBlocs.reserve(FBlocs.size() + 1);
     FBlocs.push_back(std::make_shared_for_overwrite<char[]>(taille));
     FLibre = FBlocs.back().get();
     FReste = taille;
@@ -137,7 +136,6 @@ std::uint32_t TTextes::Numero(std::string_view texte) {
     if (FTextes.size() >= kLibre - 1) {
       throw std::bad_alloc();
     }
-    FTextes.reserve(FTextes.size() + 1);
     FTextes.push_back(Garde(texte));
     place = static_cast<std::uint32_t>(FTextes.size() - 1);
   }
@@ -220,7 +218,6 @@ std::uint32_t TLignesTraces::NumeroPoste(std::string_view station, std::string_v
            });
   if (place == kLibre) {
     const TPoste poste{Textes.Numero(station), Textes.Numero(adresse), Textes.Numero(utilisateurs)};
-    Postes.reserve(Postes.size() + 1);
     Postes.push_back(poste);
     place = static_cast<std::uint32_t>(Postes.size() - 1);
   }
@@ -239,7 +236,6 @@ std::uint32_t TLignesTraces::NumeroEnvoi(std::string_view texte, double date) {
   });
   if (place == kLibre) {
     const TEnvoi envoi{Textes.Numero(texte), date};
-    Envois.reserve(Envois.size() + 1);
     Envois.push_back(envoi);
     place = static_cast<std::uint32_t>(Envois.size() - 1);
   }

@@ -44,7 +44,6 @@ public:
   std::string_view GardeTexte(std::string_view texte) {
     if (texte.size() > FResteTexte) {
       const std::size_t taille = std::max<std::size_t>(std::size_t{64} << 10, texte.size());
-      FTextes.reserve(FTextes.size() + 1);
       FTextes.push_back(std::make_unique_for_overwrite<char[]>(taille));
       FTexteLibre = FTextes.back().get();
       FResteTexte = taille;
