@@ -88,8 +88,15 @@ public:
       FDebutDerniere = FPosition + static_cast<std::uint64_t>(ligne.data() - partie.data());
       FDerniere = kAucuneLigne;
       alerte.DateVue = {};
-      if (AnalyseLigneAlerte(alerte, ligne)) {
+      // The lines of one sent alert share their date, read once: the last one is kept apart,
+      // since the bytes of a piece go once it is read.
+      if (AnalyseLigneAlerte(alerte, ligne, FPrecedente)) {
         FDerniere = FLignes.Ajoute(alerte);
+        if (alerte.DateTexte.data() != FDate) {
+          std::memcpy(FDate, alerte.DateTexte.data(), alerte.DateTexte.size());
+          FPrecedente.DateTexte = std::string_view(FDate, alerte.DateTexte.size());
+          FPrecedente.DateEnvoi = alerte.DateEnvoi;
+        }
       }
     });
     const std::string_view texte = partie.substr(0, longueur);
@@ -133,6 +140,8 @@ private:
   std::uint64_t FDebutDerniere = 0;
   std::uint32_t FDerniere = kAucuneLigne;
   std::string FEmpreinte;
+  char FDate[19] = {};
+  TUneAlerte FPrecedente; // its date text in FDate
 };
 
 } // namespace
