@@ -375,11 +375,35 @@ void TLignesTraces::TrieLignes(std::uint32_t premiere, std::uint32_t derniere,
   for (std::size_t p = 0; p < Postes.size(); ++p) {
     rangPoste[p] = rangTexte[Postes[p].Station];
   }
+  // A bucket as big as the stations are many is dealt by station and flag, in row order; a
+  // smaller one is sorted on keys.
+  const std::size_t nombreCles = 2 * stations.size();
+  std::vector<std::uint32_t> comptes;
+  std::vector<std::uint32_t> tampon;
   std::vector<std::uint64_t> cles;
   for (std::size_t s = 0; s + 1 < debut.size(); ++s) {
     const std::size_t a = debut[s];
     const std::size_t b = debut[s + 1];
     if (b - a < 2) {
+      continue;
+    }
+    if (2 * (b - a) >= nombreCles) {
+      const auto cle = [&](std::uint32_t ligne) {
+        const TLigneTrace& l = Lignes[ligne];
+        return 2 * std::size_t{rangPoste[l.Poste]} + (l.Vue != kVueVide ? 1 : 0);
+      };
+      comptes.assign(nombreCles + 1, 0);
+      for (std::size_t i = a; i < b; ++i) {
+        ++comptes[cle(ordre[i]) + 1];
+      }
+      for (std::size_t c = 1; c <= nombreCles; ++c) {
+        comptes[c] += comptes[c - 1];
+      }
+      tampon.resize(b - a);
+      for (std::size_t i = a; i < b; ++i) {
+        tampon[comptes[cle(ordre[i])]++] = ordre[i];
+      }
+      std::copy(tampon.begin(), tampon.end(), ordre.begin() + a);
       continue;
     }
     cles.clear();
