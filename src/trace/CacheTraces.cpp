@@ -92,9 +92,18 @@ void TSommeControle::Ajoute(std::string_view texte) {
     Bloc(FReste);
     FTailleReste = 0;
   }
+  // The lanes in locals: bytes may alias the members, which would be read again at each step.
+  std::uint64_t v0 = FVoies[0], v1 = FVoies[1], v2 = FVoies[2], v3 = FVoies[3];
   for (; reste >= 32; reste -= 32, octets += 32) {
-    Bloc(octets);
+    v0 = Tour(v0, Mot(octets));
+    v1 = Tour(v1, Mot(octets + 8));
+    v2 = Tour(v2, Mot(octets + 16));
+    v3 = Tour(v3, Mot(octets + 24));
   }
+  FVoies[0] = v0;
+  FVoies[1] = v1;
+  FVoies[2] = v2;
+  FVoies[3] = v3;
   std::memcpy(FReste, octets, reste);
   FTailleReste = reste;
 }
