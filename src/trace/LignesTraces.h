@@ -74,9 +74,12 @@ public:
     }
     FDonnees[FTaille++] = valeur;
   }
-  /// The values added are not initialised.
+  /// The values added are not initialised. An array that grows keeps some room beyond, so
+  /// that growing by a few values each time does not move it whole each time.
   void resize(std::size_t n) {
-    reserve(n);
+    if (n > FCapacite) {
+      Realloue(FCapacite == 0 ? n : std::max(n, FCapacite + FCapacite / 8));
+    }
     FTaille = n;
   }
   void clear() { FTaille = 0; }
