@@ -54,8 +54,20 @@ function(alertes_library name)
   target_link_libraries(${name} PUBLIC alertes_options ${ARG_DEPS})
 endfunction()
 
+# The cache folder of the tests and of the programs that they run, in the build tree, so that
+# no test reads or writes the user's own: XDG_CACHE_HOME on POSIX. Under Wine the folder is
+# already the build tree's: Wine sets LOCALAPPDATA itself, from the profile of its prefix
+# (build/windows/wine/drive_c/users/USER/AppData/Local), whatever the environment says; the
+# tests that use the cache point it at a folder of their own from inside.
+if(WIN32)
+  set(ALERTES_CACHE_TESTS "")
+else()
+  set(ALERTES_CACHE_TESTS "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache-tests")
+endif()
+
 # alertes_test(NAME SOURCES ... DEPS ... [QT]): one test executable registered with CTest.
-# GoogleTest executables are discovered case by case; Qt Test ones run whole, offscreen.
+# GoogleTest executables are discovered case by case; Qt Test ones run whole, offscreen. Both
+# run with the tests' own cache folder.
 function(alertes_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -63,11 +75,17 @@ function(alertes_test name)
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE Qt6::Test)
     add_test(NAME ${name} COMMAND ${name} -platform offscreen)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+                         "QT_QPA_PLATFORM=offscreen;${ALERTES_CACHE_TESTS}")
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    if(ALERTES_CACHE_TESTS)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+                           "${ALERTES_CACHE_TESTS}")
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
   endif()
 endfunction()
 

@@ -43,6 +43,9 @@ struct TArguments {
   std::optional<TPlage> Avertissement, Critique; // -w, -c
   std::string TexteAvertissement, TexteCritique;
   std::optional<std::int32_t> Limite; // -t, in seconds
+  // A command that reads once starts from the cache when there is a valid one, and writes it
+  // only when asked.
+  TUsageCache Cache = TUsageCache::Lecture;
   bool Aide = false;
   bool Version = false;
 };
@@ -135,6 +138,12 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
       lus.Sortie = valeur;
     } else if (nom == "--ouvrir") {
       lus.Ouvrir = true;
+    } else if (nom == "--cache" || nom == "--sans-cache") {
+      if (lus.Cache != TUsageCache::Lecture) {
+        erreur = "--cache et --sans-cache s'excluent";
+        return false;
+      }
+      lus.Cache = nom == "--cache" ? TUsageCache::LectureEcriture : TUsageCache::Aucun;
     } else if (nom == "--supervision") {
       lus.Supervision = true;
     } else if (nom == "--dernieres") {
@@ -487,7 +496,9 @@ int SuperviseStations(const TArguments& lus, std::ostream& out) {
   ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
                                  : std::vector<std::string>{});
   std::string message;
-  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message);
+  TReglagesChargement reglages;
+  reglages.Cache = lus.Cache;
+  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message, nullptr, reglages);
   if (!message.empty()) {
     out << LigneSupervision("ALERTES", EtatInconnu, TexteSupervision(message)) << '\n';
     return EtatInconnu;
@@ -551,16 +562,17 @@ std::string AvertissementFichier(const TFichierIgnore& fichier) {
 
 std::string UsageAlertes() {
   return R"(Usage :
-  alertes liste    [--csv | --excel | --json] [RÉPERTOIRE]
+  alertes liste    [--csv | --excel | --json] [--cache | --sans-cache] [RÉPERTOIRE]
   alertes details  [--date "JJ/MM/AAAA HH:MM:SS"] [--tri COLONNE [--decroissant]]
-                   [--csv | --excel | --json] [RÉPERTOIRE]
+                   [--csv | --excel | --json] [--cache | --sans-cache] [RÉPERTOIRE]
   alertes stations [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA]
-                   [--csv | --excel | --json] [RÉPERTOIRE]
+                   [--csv | --excel | --json] [--cache | --sans-cache] [RÉPERTOIRE]
   alertes stations --supervision [--dernieres N] [-w SEUIL] [-c SEUIL] [-t SECONDES]
-                   [RÉPERTOIRE]
+                   [--cache | --sans-cache] [RÉPERTOIRE]
   alertes rapport  [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA] [--sortie FICHIER.html]
-                   [--ouvrir] [RÉPERTOIRE]
-  alertes suivre   [--intervalle SECONDES] [--depuis-debut] [--json] [RÉPERTOIRE]
+                   [--ouvrir] [--cache | --sans-cache] [RÉPERTOIRE]
+  alertes suivre   [--intervalle SECONDES] [--depuis-debut] [--json] [--sans-cache]
+                   [RÉPERTOIRE]
   alertes teste    [--port P] [--delai MS] [-t SECONDES] [--minimum N]
                    [--prometheus FICHIER] [SERVEUR]
   alertes teste    --supervision [-w SEUIL] [-c SEUIL] [--port P] [--delai MS]
@@ -607,6 +619,9 @@ Options de liste, details et stations :
   --decroissant          details : avec --tri, dans l'ordre décroissant
   --depuis JJ/MM/AAAA    stations : alertes envoyées ce jour-là ou après
   --jusqu-a JJ/MM/AAAA   stations : alertes envoyées ce jour-là ou avant
+  --cache                écrit aussi le cache des traces après la lecture (voir plus bas),
+                         pour que la lecture suivante ne lise que ce qui a changé
+  --sans-cache           lit toutes les traces, sans se servir du cache
 Options de stations --supervision (greffon de supervision, comme teste --supervision) :
   --supervision          une ligne « ALERTES OK - 87,5 % des lignes vues sur les 10
                          dernières alertes... | part_vues=87.5%;W;C;0;100
@@ -631,10 +646,20 @@ tableur l'affiche comme un texte au lieu de l'exécuter comme une formule. Un fi
 traces illisible, ou coupé par un octet nul, est signalé par une ligne sur la sortie
 d'erreur ; le code de sortie n'en change pas.
 
+Le cache des traces garde ce qu'une lecture a trouvé, pour que la suivante ne lise que
+ce qui a changé dans les fichiers : un fichier par répertoire de traces, dans
+$XDG_CACHE_HOME/alertes/ (~/.cache/alertes/ sans XDG_CACHE_HOME), sous Windows dans
+%LOCALAPPDATA%\alertes\, lisible par l'utilisateur seul. liste, details, stations et
+rapport s'en servent quand il existe et qu'il est valide, et ne l'écrivent qu'avec
+--cache ; suivre et la fenêtre l'écrivent d'eux-mêmes. Un cache coupé, abîmé, d'une autre
+version ou qui n'appartient pas à l'utilisateur est ignoré : tout est relu. --sans-cache
+s'en passe ; effacer le dossier ne fait rien perdre.
+
 Options de suivre :
   --intervalle SECONDES  période de lecture des traces (1 par défaut, décimales permises)
   --depuis-debut         montre d'abord tout l'historique
   --json                 un objet JSON par ligne (UTF-8)
+  --sans-cache           lit toutes les traces au départ, sans lire ni écrire le cache
 Si le répertoire disparaît ou devient illisible, le message est écrit une fois sur la
 sortie d'erreur et le suivi reprend quand il revient.
 
@@ -716,7 +741,9 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
                                  : std::vector<std::string>{});
   std::string message;
   std::vector<TFichierIgnore> ignores;
-  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message, &ignores);
+  TReglagesChargement reglages;
+  reglages.Cache = lus.Cache;
+  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message, &ignores, reglages);
   if (!message.empty()) {
     err << Utf8(message) << '\n';
     return 1;

@@ -20,6 +20,7 @@ struct TArgumentsSuivi {
   double Intervalle = 1;
   bool DepuisDebut = false;
   bool Json = false;
+  bool SansCache = false;
   bool Aide = false;
   std::optional<std::string> Repertoire; // as the system names it
 };
@@ -36,7 +37,8 @@ TGenreOption GenreOption(const std::string& nom) {
   if (nom == "--intervalle") {
     return TGenreOption::AvecValeur;
   }
-  return nom == "--help" || nom == "-h" || nom == "--json" || nom == "--depuis-debut"
+  return nom == "--help" || nom == "-h" || nom == "--json" || nom == "--depuis-debut" ||
+                 nom == "--sans-cache"
              ? TGenreOption::SansValeur
              : TGenreOption::Inconnue;
 }
@@ -51,6 +53,8 @@ bool LitArguments(const std::vector<std::string>& args, TArgumentsSuivi& lus, st
       lus.Json = true;
     } else if (nom == "--depuis-debut") {
       lus.DepuisDebut = true;
+    } else if (nom == "--sans-cache") {
+      lus.SansCache = true;
     } else if (!LitSecondes(valeur, lus.Intervalle)) {
       erreur = "--intervalle attend un nombre de secondes de 0.001 à 86400 : " + valeur;
       return false;
@@ -102,7 +106,8 @@ void EcritEvenement(const TEvenementAlerte& e, bool json, std::ostream& out) {
 
 std::string UsageSuivre() {
   return R"(Usage :
-  alertes suivre [--intervalle SECONDES] [--depuis-debut] [--json] [RÉPERTOIRE]
+  alertes suivre [--intervalle SECONDES] [--depuis-debut] [--json] [--sans-cache]
+                 [RÉPERTOIRE]
 
 Suit les traces à mesure qu'elles s'écrivent : chaque alerte envoyée, puis chaque
 confirmation de lecture avec le compte de l'alerte (« vue 13/25 »), jusqu'à Ctrl-C.
@@ -111,10 +116,12 @@ Options :
   --intervalle SECONDES  période de lecture des traces (1 par défaut)
   --depuis-debut         montre d'abord tout l'historique
   --json                 un objet JSON par ligne (UTF-8)
+  --sans-cache           lit toutes les traces au départ, sans lire ni écrire le cache
   -h, --help             affiche cette aide
 
 Si le répertoire disparaît ou devient illisible, le message est affiché une fois et le
-suivi reprend quand il revient. Codes de sortie : 0 arrêt par Ctrl-C ; 1 sortie impossible
+suivi reprend quand il revient. Le suivi part du cache des traces quand il est valide et
+l'écrit après la première lecture et à l'arrêt (voir « alertes --help »). Codes de sortie : 0 arrêt par Ctrl-C ; 1 sortie impossible
 à écrire ; 2 arguments incorrects.
 )";
 }
@@ -143,7 +150,9 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
                                  : std::vector<std::string>{});
   const std::string repertoire = RepertoireAlertes();
   const auto periode = static_cast<std::int32_t>(std::lround(lus.Intervalle * 1000));
-  THistoriqueAlertes historique;
+  TReglagesChargement reglages;
+  reglages.Cache = lus.SansCache ? TUsageCache::Aucun : TUsageCache::LectureEcriture;
+  THistoriqueAlertes historique(reglages);
   TSuiviAlertes suivi(lus.DepuisDebut);
   std::string dernierMessage;
   do {

@@ -25,8 +25,14 @@ Options :
   --capture FICHIER  enregistre une image PNG de la fenêtre dès qu'elle est affichée, puis
                      quitte sans rien enregistrer d'autre ; un message (répertoire des traces
                      absent...) va sur la sortie d'erreur au lieu d'une boîte
+  --sans-cache       lit toutes les traces au départ, sans lire ni écrire le cache des traces
   --help             affiche cette aide
   --version          affiche la version
+
+Le cache des traces garde ce que la fenêtre a lu, pour qu'au démarrage suivant elle ne lise
+que ce qui a changé : un fichier par répertoire de traces dans $XDG_CACHE_HOME/alertes/
+(~/.cache/alertes/ sans XDG_CACHE_HOME), lisible par l'utilisateur seul, écrit après la
+première lecture et à la fermeture. Un cache coupé, abîmé ou d'une autre version est ignoré.
 
 Les options de Qt s'écrivent avec un seul tiret (-platform offscreen, -style fusion...).
 Codes de sortie : 0 fenêtre fermée ; 1 avec --capture, message au démarrage ou image impossible
@@ -47,6 +53,8 @@ int main(int argc, char** argv) {
   // The program's own options are read before the toolkit starts, so that they work without a
   // screen; the toolkit's options, with one dash, are left to it.
   std::string capture;
+  TReglagesChargement reglages;
+  reglages.Cache = TUsageCache::LectureEcriture;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--") {
@@ -65,6 +73,8 @@ int main(int argc, char** argv) {
         return ErreurUsage("valeur manquante après --capture");
       }
       capture = argv[++i];
+    } else if (option == "--sans-cache") {
+      reglages.Cache = TUsageCache::Aucun;
     } else if (option.starts_with("--")) {
       return ErreurUsage("option inconnue : " + std::string(option));
     }
@@ -85,6 +95,8 @@ int main(int argc, char** argv) {
       options = false;
     } else if (options && argument == "--capture") {
       ++i;
+    } else if (options && argument == "--sans-cache") {
+      // Read above, before the toolkit started.
     } else if (options && argument.size() > 1 && argument.front() == '-') {
       return ErreurUsage("option inconnue : " + std::string(argument));
     } else {
@@ -103,7 +115,8 @@ int main(int argc, char** argv) {
         });
   }
   TFormListeClientsAlerte fenetre(platform::CommandLineArguments(),
-                                  TReglagesTest{PortServeur, DelaiLectureTest});
+                                  TReglagesTest{PortServeur, DelaiLectureTest},
+                                  RafraichissementIncremental(reglages));
   fenetre.show();
   if (!capture.empty()) {
     // Once the window is up: its picture, then the end without a close, so nothing is saved.

@@ -111,12 +111,13 @@ void VideGroupes(TGroupesAlertes& groupes) {
 }
 
 TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message,
-                              std::vector<TFichierIgnore>* ignores) {
+                              std::vector<TFichierIgnore>* ignores,
+                              const TReglagesChargement& reglages) {
   if (ignores != nullptr) {
     ignores->clear();
   }
   // One refresh of a loader of its own, whose rows the groups then keep.
-  TChargeurTraces chargeur;
+  TChargeurTraces chargeur(reglages);
   chargeur.Rafraichit(repertoire, message);
   if (ignores != nullptr) {
     try {

@@ -45,11 +45,11 @@ private:
 /// A refresh as a function, over a history of its own that lives as long as the function: each
 /// call gives what ChargeGroupes gives, reading only what changed since the last call. The
 /// groups given are the history's own, valid until the next call; whoever holds them keeps the
-/// history alive.
+/// history alive. The loads go as `reglages` say, the use of the cache included.
 inline std::function<std::shared_ptr<const TGroupesAlertes>(const std::string&, std::string&)>
-RafraichissementIncremental() {
-  return [historique = std::make_shared<THistoriqueAlertes>()](const std::string& repertoire,
-                                                               std::string& message) {
+RafraichissementIncremental(TReglagesChargement reglages = {}) {
+  return [historique = std::make_shared<THistoriqueAlertes>(reglages)](
+             const std::string& repertoire, std::string& message) {
     historique->MetAJour(repertoire, message);
     return std::shared_ptr<const TGroupesAlertes>(historique, &historique->Groupes());
   };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,11 +93,22 @@ std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std
 /// it is read as it stands.
 std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer);
 
+/// Who may read a file that the program writes.
+enum class FileReaders {
+  Everyone,  ///< as a file created in the usual way (a collector reads it)
+  OwnerOnly, ///< on POSIX the user alone (mode 0600); on Windows as the folder says
+};
+
 /// Replaces the file (path as the system names it) with the bytes so that a reader sees the old
 /// content or the new one, never a part: a temporary file in the same directory, flushed to the
 /// disk, then renamed over it. Returns 0 or the Windows code of the failure, with the old file
 /// left as it was and no temporary file left behind.
-std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes);
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                 FileReaders readers = FileReaders::Everyone);
+
+/// The same for bytes given in pieces, written one after the other.
+std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
+                                 FileReaders readers);
 
 /// Writes the bytes to a new file in the system's folder for temporary files, named prefix, a
 /// part that no other file there has, then suffix, and gives its path as the system

@@ -6,12 +6,14 @@
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"
+#include "trace/CacheTraces.h"
 #include "trace/DecoupeLignes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -145,7 +147,12 @@ private:
 } // namespace
 
 TChargeurTraces::TChargeurTraces(TReglagesChargement reglages) : FReglages(reglages) {}
-TChargeurTraces::~TChargeurTraces() = default;
+TChargeurTraces::~TChargeurTraces() {
+  if (FAEcrire) {
+    SauveCache();
+  }
+  AttendSauvegarde();
+}
 
 void TChargeurTraces::Vide() {
   FFichiers.clear();
@@ -359,7 +366,16 @@ std::vector<TFichierIgnore> TChargeurTraces::FichiersIgnores(const std::string& 
 
 std::int32_t TChargeurTraces::Rafraichit(const std::string& repertoire, std::string& message) {
   try {
-    return Met(repertoire, message);
+    FDepuisCache = false;
+    if (FReglages.Cache != TUsageCache::Aucun && !FCacheEssaye && !repertoire.empty()) {
+      FCacheEssaye = true;
+      FDepuisCache = RestaureCache(repertoire);
+    }
+    const std::size_t ordreAvant = FLignes ? FLignes->Ordre.size() : 0;
+    const std::size_t fichiersAvant = FFichiers.size();
+    const std::int32_t code = Met(repertoire, message);
+    NoteCache(code, ordreAvant, fichiersAvant);
+    return code;
   } catch (const std::bad_alloc&) {
     Vide();
     message = MessageRepertoire(repertoire, platform::kErrorNotEnoughMemory);
@@ -447,8 +463,9 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     platform::FileState etat;
     const std::int32_t acces = platform::GetFileState(FRepertoireCourant + nom, etat);
     // A file still listed that cannot be reached right now (on Windows, the one that the alert
-    // side is writing) keeps what was last read from it.
-    if (f && f->Lu && acces != platform::kErrorSuccess) {
+    // side is writing) keeps what was last read from it; at a start from the cache it is passed
+    // over, as a full load does.
+    if (f && f->Lu && acces != platform::kErrorSuccess && !FDepuisCache) {
       f->NomAnsi = std::move(nomsAnsi[n]);
       f->Code = acces;
       FFichiers.push_back(std::move(f));
@@ -460,7 +477,7 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     if (f && f->Lu && etat.SameFile(f->Etat) && etat.Size >= f->Texte) {
       const std::uint32_t provisoire = f->Provisoire;
       const TSuite suite = LitSuite(*f);
-      if (suite != TSuite::Entier) {
+      if (suite != TSuite::Entier && !(suite == TSuite::Illisible && FDepuisCache)) {
         // A line without a break read again from its start replaces its row.
         if (suite == TSuite::Lue && provisoire != kAucuneLigne && !FMortes[provisoire]) {
           FMortes[provisoire] = true;
@@ -557,4 +574,238 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
   }
   message.clear();
   return platform::kErrorSuccess;
+}
+
+// The loader's state in the cache file, and back: the tables of texts, the files as the last
+// refresh left them, the rows out of the order, the rows and the order. Everything read back is
+// checked against the bounds of what it refers to before the loader takes it.
+
+namespace {
+
+// The format of the sections below; a change of their layout takes a new number.
+constexpr std::uint32_t kVersionCache = 1;
+
+enum TSectionCache : std::size_t { kTables, kFichiers, kMortes, kLignes, kOrdre, kNombreSections };
+
+TFormatCache FormatCache() {
+  return {kVersionCache, std::uint64_t{sizeof(TLigneTrace)} | std::uint64_t{sizeof(TPoste)} << 8 |
+                             std::uint64_t{sizeof(TEnvoi)} << 16 |
+                             std::uint64_t{alignof(TLigneTrace)} << 24};
+}
+
+template <class T> std::string_view OctetsDe(const TTableau<T>& tableau) {
+  return {reinterpret_cast<const char*>(tableau.data()), tableau.size() * sizeof(T)};
+}
+
+} // namespace
+
+void TChargeurTraces::SauveCache() {
+  AttendSauvegarde();
+  if (FRepertoireCourant.empty() || !FLignes) {
+    return;
+  }
+  try {
+    const std::string repertoire = FRepertoireCourant.substr(0, FRepertoireCourant.size() - 1);
+    // The rows and the order are written from where they lie: a refresh meanwhile works on a
+    // copy, as it does while groups hold them.
+    std::shared_ptr<const TLignesTraces> lignes = FLignes;
+    auto tables = std::make_shared<TEcrivainCache>();
+    lignes->EcritTables(*tables);
+    auto fichiers = std::make_shared<TEcrivainCache>();
+    TEcrivainCache& e = *fichiers;
+    e.Ecrit(static_cast<std::uint64_t>(FFichiers.size()));
+    for (const auto& f : FFichiers) {
+      e.Texte(f->Nom);
+      e.Texte(f->NomAnsi);
+      e.Ecrit(static_cast<std::uint32_t>(f->Code));
+      e.Ecrit(std::uint32_t{f->Coupe} | std::uint32_t{f->Lu} << 1);
+      e.Ecrit(f->Etat.Volume);
+      e.Ecrit(f->Etat.Index);
+      e.Ecrit(f->Etat.Size);
+      e.Ecrit(f->Etat.WriteTime);
+      e.Ecrit(f->Texte);
+      e.Ecrit(f->Reprise);
+      e.Texte(f->Empreinte);
+      e.Ecrit(f->Provisoire);
+      e.Ecrit(static_cast<std::uint64_t>(f->Segments.size()));
+      for (const auto& [debut, fin] : f->Segments) {
+        e.Ecrit(debut);
+        e.Ecrit(fin);
+      }
+    }
+    auto mortes = std::make_shared<std::string>((lignes->Lignes.size() + 7) / 8, '\0');
+    for (std::size_t i = 0; i < lignes->Lignes.size() && i < FMortes.size(); ++i) {
+      if (FMortes[i]) {
+        (*mortes)[i / 8] = static_cast<char>((*mortes)[i / 8] | (1 << (i % 8)));
+      }
+    }
+    auto ecrit = [repertoire, lignes, tables, fichiers, mortes] {
+      try {
+        const std::string_view sections[kNombreSections] = {tables->Tout(), fichiers->Tout(),
+                                                            *mortes, OctetsDe(lignes->Lignes),
+                                                            OctetsDe(lignes->Ordre)};
+        // The cache is only a copy: a failure leaves the old one, or none.
+        EcritCacheTraces(repertoire, FormatCache(), sections);
+      } catch (const std::bad_alloc&) {
+      }
+    };
+    try {
+      FSauvegarde = std::thread(ecrit);
+    } catch (const std::system_error&) {
+      ecrit();
+    }
+    FAEcrire = false;
+  } catch (const std::bad_alloc&) {
+    // No cache this time.
+  }
+}
+
+void TChargeurTraces::NoteCache(std::int32_t code, std::size_t ordreAvant,
+                                std::size_t fichiersAvant) {
+  if (FReglages.Cache != TUsageCache::LectureEcriture) {
+    return;
+  }
+  if (code != platform::kErrorSuccess || !FLignes) {
+    // Nothing stands to be written.
+    FAEcrire = false;
+    return;
+  }
+  const std::size_t ordre = FLignes->Ordre.size();
+  const bool change = FPremierChange < ordre || ordre != ordreAvant ||
+                      FPremiereNouvelle < FLignes->Lignes.size() ||
+                      FFichiers.size() != fichiersAvant;
+  if (!FCacheEcrit && !FDepuisCache) {
+    // After the first full load, at once and aside.
+    SauveCache();
+  } else {
+    FAEcrire = FAEcrire || change;
+  }
+  FCacheEcrit = true;
+}
+
+void TChargeurTraces::AttendSauvegarde() {
+  if (FSauvegarde.joinable()) {
+    FSauvegarde.join();
+  }
+}
+
+bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
+  try {
+    auto lignes = std::make_shared<TLignesTraces>();
+    std::string tables, fichiers, mortes;
+    const auto place = [&](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
+                           char*& ou) {
+      if (nombre != kNombreSections) {
+        return false;
+      }
+      switch (numero) {
+      case kTables:
+      case kFichiers:
+      case kMortes: {
+        std::string& s = numero == kTables ? tables : numero == kFichiers ? fichiers : mortes;
+        s.resize(static_cast<std::size_t>(longueur));
+        ou = s.data();
+        return true;
+      }
+      case kLignes:
+        if (longueur % sizeof(TLigneTrace) != 0 || longueur / sizeof(TLigneTrace) >= kAucuneLigne) {
+          return false;
+        }
+        lignes->Lignes.resize(static_cast<std::size_t>(longueur / sizeof(TLigneTrace)));
+        ou = reinterpret_cast<char*>(lignes->Lignes.data());
+        return true;
+      case kOrdre:
+        if (longueur % sizeof(std::uint32_t) != 0) {
+          return false;
+        }
+        lignes->Ordre.resize(static_cast<std::size_t>(longueur / sizeof(std::uint32_t)));
+        ou = reinterpret_cast<char*>(lignes->Ordre.data());
+        return true;
+      default:
+        return false;
+      }
+    };
+    if (!LitCacheTraces(repertoire, FormatCache(), place) || !lignes->LitTables(tables) ||
+        !lignes->LignesValides()) {
+      return false;
+    }
+    const std::size_t n = lignes->Lignes.size();
+    // The rows out of the order.
+    if (mortes.size() != (n + 7) / 8) {
+      return false;
+    }
+    std::vector<bool> estMorte(n, false);
+    std::size_t nombreMortes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((static_cast<unsigned char>(mortes[i / 8]) >> (i % 8)) & 1) {
+        estMorte[i] = true;
+        ++nombreMortes;
+      }
+    }
+    // The order holds each row that counts once.
+    if (lignes->Ordre.size() != n - nombreMortes) {
+      return false;
+    }
+    std::vector<bool> vue(n, false);
+    for (std::uint32_t ligne : lignes->Ordre) {
+      if (ligne >= n || estMorte[ligne] || vue[ligne]) {
+        return false;
+      }
+      vue[ligne] = true;
+    }
+    // The files, their runs of rows within the table and apart from each other.
+    TLecteurCache l(fichiers);
+    std::uint64_t nombre = 0;
+    if (!l.Lit(nombre) || nombre > fichiers.size() / 8) {
+      return false;
+    }
+    std::vector<std::unique_ptr<TFichierSuivi>> suivis;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;
+    for (std::uint64_t i = 0; i < nombre; ++i) {
+      auto f = std::make_unique<TFichierSuivi>();
+      std::string_view nom, nomAnsi, empreinte;
+      std::uint32_t code = 0, drapeaux = 0;
+      std::uint64_t nombreSegments = 0;
+      if (!l.Texte(nom) || !l.Texte(nomAnsi) || !l.Lit(code) || !l.Lit(drapeaux) ||
+          !l.Lit(f->Etat.Volume) || !l.Lit(f->Etat.Index) || !l.Lit(f->Etat.Size) ||
+          !l.Lit(f->Etat.WriteTime) || !l.Lit(f->Texte) || !l.Lit(f->Reprise) ||
+          !l.Texte(empreinte) || !l.Lit(f->Provisoire) || !l.Lit(nombreSegments) ||
+          nombreSegments > fichiers.size() / 8 || drapeaux > 3 || f->Reprise > f->Texte ||
+          empreinte.size() > f->Texte || nom.empty() ||
+          (f->Provisoire != kAucuneLigne && f->Provisoire >= n)) {
+        return false;
+      }
+      f->Nom = nom;
+      f->NomAnsi = nomAnsi;
+      f->Code = static_cast<std::int32_t>(code);
+      f->Coupe = (drapeaux & 1) != 0;
+      f->Lu = (drapeaux & 2) != 0;
+      f->Empreinte = empreinte;
+      for (std::uint64_t s = 0; s < nombreSegments; ++s) {
+        std::uint32_t debut = 0, fin = 0;
+        if (!l.Lit(debut) || !l.Lit(fin) || debut >= fin || fin > n) {
+          return false;
+        }
+        f->Segments.emplace_back(debut, fin);
+        segments.emplace_back(debut, fin);
+      }
+      suivis.push_back(std::move(f));
+    }
+    std::sort(segments.begin(), segments.end());
+    for (std::size_t s = 1; s < segments.size(); ++s) {
+      if (segments[s].first < segments[s - 1].second) {
+        return false;
+      }
+    }
+    if (!l.Fini()) {
+      return false;
+    }
+    FLignes = std::move(lignes);
+    FFichiers = std::move(suivis);
+    FMortes = std::move(estMorte);
+    FNombreMortes = nombreMortes;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }

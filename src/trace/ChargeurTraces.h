@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The entries of a trace directory, kept from one load to the next so that a refresh reads
@@ -70,6 +71,11 @@ public:
   /// Forgets every file and entry: the next refresh reads everything again.
   void Vide();
 
+  /// Whether the last refresh started from the cache of its directory: the first refresh of a
+  /// loader that uses the cache (see TReglagesChargement), when a valid cache was there. It then
+  /// read only what changed since the cache was written, with the result of a full load.
+  bool DepuisCache() const { return FDepuisCache; }
+
 private:
   struct TFichierSuivi;
   // A run of rows of one file, [Debut, Fin) in the table; Rang: the file's place in FFichiers.
@@ -90,6 +96,12 @@ private:
   void Retire(TFichierSuivi& fichier);
   void Compacte();
   std::int32_t Met(const std::string& repertoire, std::string& message);
+  // The cache of the directory (CacheChargeur.cpp): the state taken back at the first refresh,
+  // written after the first full load and, when a refresh changed it, when the loader goes.
+  bool RestaureCache(const std::string& repertoire);
+  void SauveCache();
+  void AttendSauvegarde();
+  void NoteCache(std::int32_t code, std::size_t ordreAvant, std::size_t fichiersAvant);
 
   TReglagesChargement FReglages;
   std::string FRepertoireCourant;                        // the directory and its separator
@@ -102,4 +114,9 @@ private:
   std::size_t FPremierChange = 0;
   std::vector<std::uint32_t> FProvisoires;
   platform::FileBuffer FTampon;
+  bool FCacheEssaye = false; // the first refresh tried the cache
+  bool FDepuisCache = false; // this refresh started from it
+  bool FCacheEcrit = false;  // the cache holds a state of this loader
+  bool FAEcrire = false;     // a refresh changed the state since
+  std::thread FSauvegarde;   // writes the cache while the program goes on
 };

@@ -184,6 +184,8 @@ std::uint32_t PackeDateVue(std::string_view texte);
 std::string_view TexteDateVue(std::uint32_t valeur, char (&tampon)[19]);
 
 /// The tables and rows of a load, and the order of its rows.
+class TEcrivainCache;
+
 class TLignesTraces {
 public:
   TTextes Textes;
@@ -231,6 +233,15 @@ public:
 
   /// Forgets everything.
   void Vide();
+
+  // For the cache (CacheChargeur.cpp).
+  /// Writes the texts, postes and send dates (their texts; a date is read again from its text).
+  void EcritTables(TEcrivainCache& ecrivain) const;
+  /// Takes back, into empty tables, what EcritTables wrote; false when the bytes do not make
+  /// tables (a text given twice, a number beyond its table, a send date that is not a date).
+  bool LitTables(std::string_view octets);
+  /// Whether every row refers to a poste, a send date and a seen date that the tables hold.
+  bool LignesValides() const;
 
 private:
   std::uint32_t NumeroPoste(std::string_view station, std::string_view adresse,

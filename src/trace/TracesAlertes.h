@@ -10,10 +10,19 @@
 
 class TStockAlertes;
 
-/// How a load goes about its work; the defaults are the program's.
+/// How a load uses the cache of its directory (see CacheTraces.h).
+enum class TUsageCache {
+  Aucun,           ///< neither reads nor writes it
+  Lecture,         ///< starts from it when it exists and is valid, never writes it
+  LectureEcriture, ///< starts from it, and writes it after the load
+};
+
+/// How a load goes about its work; the defaults are the program's, but for the cache, which a
+/// load uses only when asked.
 struct TReglagesChargement {
   /// How many bytes of a file are read at once: a line cut by a piece's end is carried over.
   std::size_t OctetsMorceau = std::size_t{1} << 20;
+  TUsageCache Cache = TUsageCache::Aucun;
 };
 
 /// A trace file that a load passed over, or read only in part. The load itself still succeeds:

@@ -1,5 +1,6 @@
 #include "app/CommandeHistorique.h"
 
+#include "../platform/CacheTemporaire.h"
 #include "../platform/RegistreTemporaire.h"
 
 #include <cstdlib>
@@ -39,6 +40,7 @@ protected:
   }
 
   RegistreTemporaire FRegistre;
+  CacheTemporaire FCache;
   std::filesystem::path FRepertoire;
   std::ostringstream FSortie;
   std::ostringstream FErreurs;
@@ -225,6 +227,13 @@ TEST_F(CommandeHistoriqueTest, EchecsEtArgumentsIncorrects) {
        2,
        "alertes : option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
        "e : --depuis"},
+      {{"liste", "--cache", "--sans-cache", dir},
+       2,
+       "alertes : --cache et --sans-cache s'excluent"},
+      {{"rapport", "--sans-cache", "--cache", dir},
+       2,
+       "alertes : --cache et --sans-cache s'excluent"},
+      {{"liste", "--cache=oui", dir}, 2, "alertes : l'option --cache ne prend pas de valeur"},
   };
   for (const TEchec& c : cas) {
     EXPECT_EQ(Lance(c.Args), c.Statut) << c.Erreur;
@@ -236,6 +245,42 @@ TEST_F(CommandeHistoriqueTest, EchecsEtArgumentsIncorrects) {
     }
     EXPECT_EQ(FSortie.str(), "");
   }
+}
+
+// A command that reads once starts from the cache when it is valid, writes it only when asked,
+// and prints the same with or without it.
+TEST_F(CommandeHistoriqueTest, NEcritLeCacheQueSurDemande) {
+  const std::string dir = FRepertoire.string();
+  const auto fichiersCache = [this] {
+    std::error_code erreur;
+    return std::distance(fs::directory_iterator(FCache.Dossier(), erreur),
+                         fs::directory_iterator());
+  };
+  ASSERT_EQ(Lance({"liste", dir}), 0);
+  const std::string sansCache = FSortie.str();
+  EXPECT_EQ(fichiersCache(), 0);
+  ASSERT_EQ(Lance({"liste", "--sans-cache", "--cache", dir}), 2);
+  EXPECT_EQ(fichiersCache(), 0);
+  ASSERT_EQ(Lance({"liste", "--cache", dir}), 0);
+  EXPECT_EQ(FSortie.str(), sansCache);
+  EXPECT_EQ(fichiersCache(), 1);
+  const fs::path cache = fs::directory_iterator(FCache.Dossier())->path();
+  const auto ecrit = fs::last_write_time(cache);
+  std::ofstream(FRepertoire / "Alertes.log", std::ios::binary | std::ios::app)
+      << "07/03/2024 10:00:00  PC-C [10.0.0.4] ; UTIL04\r\n";
+  for (const char* commande : {"liste", "details", "stations"}) {
+    ASSERT_EQ(Lance({commande, dir}), 0);
+    const std::string depuisCache = FSortie.str();
+    ASSERT_EQ(Lance({commande, "--sans-cache", dir}), 0);
+    EXPECT_EQ(depuisCache, FSortie.str()) << commande;
+    if (commande == std::string("liste")) {
+      // The line appended since the cache was written is there.
+      EXPECT_NE(depuisCache, sansCache);
+    }
+  }
+  // Read, never written again without --cache.
+  EXPECT_EQ(fs::last_write_time(cache), ecrit);
+  EXPECT_EQ(fichiersCache(), 1);
 }
 
 // A cron job must not show a stale history without a word: each file that could not be read,

@@ -1,5 +1,6 @@
 #include "app/CommandeSuivre.h"
 
+#include "../platform/CacheTemporaire.h"
 #include "../platform/RepertoireTemporaire.h"
 
 #include <filesystem>
@@ -27,6 +28,8 @@ void Ajoute(const std::string& chemin, const std::string& octets) {
 // once the changes are done.
 int Suit(const std::vector<std::string>& args, const std::vector<std::function<void()>>& changes,
          std::string& sortie, std::string& erreurs) {
+  // The cache that the command writes goes to a folder of this run.
+  const CacheTemporaire cache;
   std::ostringstream out, err;
   std::size_t suivant = 0;
   const int statut = CommandeSuivre(args, out, err, [&](std::int32_t) {
@@ -176,6 +179,7 @@ TEST(CommandeSuivre, DitPourquoiLesArgumentsSontRefuses) {
       {{"--intervalle", "x"}, "--intervalle attend un nombre de secondes de 0.001 à 86400 : x"},
       {{"--inconnue"}, "option inconnue : --inconnue"},
       {{"a", "b"}, "argument en trop : « b »"},
+      {{"--sans-cache=oui"}, "l'option --sans-cache ne prend pas de valeur"},
   };
   for (const auto& c : cas) {
     std::string sortie, erreurs;

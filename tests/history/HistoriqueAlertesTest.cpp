@@ -1,13 +1,17 @@
 #include "history/HistoriqueAlertes.h"
 
+#include "../platform/CacheTemporaire.h"
 #include "../platform/Portable.h"
 #include "../platform/RepertoireTemporaire.h"
 #include "history/SuiviAlertes.h"
+#include "trace/CacheTraces.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -440,6 +444,204 @@ TEST(THistoriqueAlertes, UnFichierMomentanementIllisibleGardeSesLignes) {
   historique.MetAJour(repertoire.Chemin(), message);
   EXPECT_EQ(Decrit(historique.Groupes()), Decrit(ChargeGroupes(repertoire.Chemin(), attendu)));
   EXPECT_EQ(historique.Groupes().back()->Vues, 1u);
+}
+
+TReglagesChargement AvecCache(TUsageCache usage) {
+  TReglagesChargement reglages;
+  reglages.Cache = usage;
+  return reglages;
+}
+
+// The one file of the cache folder, its bytes; empty when there is none.
+std::filesystem::path FichierCache(const CacheTemporaire& cache) {
+  std::error_code erreur;
+  for (const auto& entree : fs::directory_iterator(cache.Dossier(), erreur)) {
+    return entree.path();
+  }
+  return {};
+}
+
+std::string Lit(const std::filesystem::path& chemin) {
+  std::ifstream flux(chemin, std::ios::binary);
+  return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+}
+
+// Writes over the file's bytes, the file itself (and its mode) kept.
+void Remplace(const std::filesystem::path& chemin, const std::string& octets) {
+  std::ofstream(chemin, std::ios::binary | std::ios::trunc)
+      .write(octets.data(), static_cast<std::streamsize>(octets.size()));
+}
+
+// A program that ends and starts again from its cache, whatever happened to the files
+// meanwhile, sees what a full load of the directory sees.
+TEST(THistoriqueAlertes, UnDemarrageDepuisLeCacheEgaleUnChargementComplet) {
+  std::size_t depuisCache = 0;
+  for (unsigned graine = 1; graine <= 10; ++graine) {
+    SCOPED_TRACE(graine);
+    const CacheTemporaire cache;
+    RepertoireTemporaire racine;
+    const std::string repertoire = racine.Chemin() + "/traces";
+    fs::create_directory(repertoire);
+    TEcrivainAleatoire ecrivain(repertoire, graine);
+    TReglagesChargement reglages = AvecCache(TUsageCache::LectureEcriture);
+    // Files read in pieces of a few bytes on one history out of two.
+    if (graine % 2 == 0) {
+      reglages.OctetsMorceau = 5 + graine;
+    }
+    auto historique = std::make_unique<THistoriqueAlertes>(reglages);
+    std::string changements;
+    for (int pas = 0; pas < 90; ++pas) {
+      changements += ecrivain.Change() + "\n";
+      if (pas % (2 + graine % 3) == 1) {
+        // The program ends, writing its cache when something changed, and starts again.
+        historique.reset();
+        historique = std::make_unique<THistoriqueAlertes>(reglages);
+        changements += "start again\n";
+      }
+      std::string message = "ancien";
+      historique->MetAJour(repertoire, message);
+      std::string attendu = "ancien";
+      const TGroupesAlertes complets = ChargeGroupes(repertoire, attendu);
+      ASSERT_EQ(message, attendu) << changements;
+      ASSERT_EQ(Decrit(historique->Groupes()), Decrit(complets)) << changements;
+      if (historique->Chargeur().DepuisCache() && message.empty()) {
+        ++depuisCache;
+      }
+    }
+  }
+  // The cache was used, not only refused.
+  EXPECT_GT(depuisCache, 50u);
+}
+
+// A cache cut short at any length, with any byte changed, longer, or of another version, is
+// refused and the start reads everything; the result is the same.
+TEST(THistoriqueAlertes, UnCacheAbimeEstIgnoreSansRienChanger) {
+  const CacheTemporaire cache;
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("Alertes-2024-02.log", "04/03/2024 08:00:00  PC9 [10.0.0.9] ; U9\r\n"
+                                          "04/03/2024 08:00:00  PC8 [10.0.0.8] ; U8 ; x\r\n");
+  repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n"
+                                  "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1 ; "
+                                  "05/03/2024 14:31:00\r\n05/03/2024 14:30:12  PC2 [10");
+  {
+    THistoriqueAlertes premier(AvecCache(TUsageCache::LectureEcriture));
+    std::string message;
+    premier.MetAJour(repertoire.Chemin(), message);
+    ASSERT_EQ(message, "");
+  }
+  const std::filesystem::path chemin = FichierCache(cache);
+  ASSERT_FALSE(chemin.empty());
+  const std::string octets = Lit(chemin);
+  // What changed since: the last line completed, a line more.
+  std::ofstream(repertoire.Chemin() + "/Alertes.log", std::ios::binary | std::ios::app)
+      << ".0.0.2] ; U2\r\n06/03/2024 09:00:00  PC3 [10.0.0.3] ; U3\r\n";
+  std::string attendu;
+  const std::string complet = Decrit(ChargeGroupes(repertoire.Chemin(), attendu));
+  const auto demarre = [&](const std::string& contenu) {
+    Remplace(chemin, contenu);
+    THistoriqueAlertes historique(AvecCache(TUsageCache::Lecture));
+    std::string message;
+    historique.MetAJour(repertoire.Chemin(), message);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(Decrit(historique.Groupes()), complet);
+    return historique.Chargeur().DepuisCache();
+  };
+  EXPECT_TRUE(demarre(octets));
+  for (std::size_t n = 0; n < octets.size(); ++n) {
+    EXPECT_FALSE(demarre(octets.substr(0, n))) << n;
+  }
+  EXPECT_FALSE(demarre(octets + std::string(8, '\0')));
+  for (std::size_t i = 0; i < octets.size(); ++i) {
+    std::string change = octets;
+    change[i] = static_cast<char>(change[i] ^ 0x01);
+    EXPECT_FALSE(demarre(change)) << i;
+  }
+  // Another version of the format, its checksum right.
+  std::string autre = octets;
+  autre[8] = static_cast<char>(autre[8] + 1);
+  TSommeControle somme;
+  somme.Ajoute(std::string_view(autre).substr(0, autre.size() - 8));
+  const std::uint64_t valeur = somme.Valeur();
+  std::memcpy(autre.data() + autre.size() - 8, &valeur, 8);
+  EXPECT_FALSE(demarre(autre));
+  // Any byte changed behind a checksum made right again: whatever the loader then takes, it
+  // reads no memory that is not its own (the sanitizers watch), and ends with the directory.
+  for (std::size_t i = 48; i < octets.size() - 8; ++i) {
+    std::string forge = octets;
+    forge[i] = static_cast<char>(forge[i] ^ 0x81);
+    TSommeControle s;
+    s.Ajoute(std::string_view(forge).substr(0, forge.size() - 8));
+    const std::uint64_t v = s.Valeur();
+    std::memcpy(forge.data() + forge.size() - 8, &v, 8);
+    Remplace(chemin, forge);
+    THistoriqueAlertes historique(AvecCache(TUsageCache::Lecture));
+    std::string message;
+    historique.MetAJour(repertoire.Chemin(), message);
+    EXPECT_EQ(message, "") << i;
+  }
+}
+
+// A cache that another may have written, or no cache folder at all: the start reads everything,
+// as without a cache, and a cache that can be written is written anew for the user alone.
+TEST(THistoriqueAlertes, UnCacheQuOnNePeutCroireOuEcrireNEmpecheRien) {
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n");
+  std::string attendu;
+  const std::string complet = Decrit(ChargeGroupes(repertoire.Chemin(), attendu));
+  const auto demarre = [&](TUsageCache usage) {
+    THistoriqueAlertes historique(AvecCache(usage));
+    std::string message;
+    historique.MetAJour(repertoire.Chemin(), message);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(Decrit(historique.Groupes()), complet);
+    return historique.Chargeur().DepuisCache();
+  };
+  {
+    const CacheTemporaire cache;
+    // No cache folder can be made under a plain file.
+    std::ofstream(cache.Racine() / "fichier") << "x";
+    cache.Redirige((cache.Racine() / "fichier" / "dessous").string());
+    EXPECT_FALSE(demarre(TUsageCache::LectureEcriture));
+    EXPECT_FALSE(demarre(TUsageCache::LectureEcriture));
+  }
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the rights of others on the cache are those of the user's profile";
+  }
+  const CacheTemporaire cache;
+  EXPECT_FALSE(demarre(TUsageCache::LectureEcriture));
+  const std::filesystem::path chemin = FichierCache(cache);
+  ASSERT_FALSE(chemin.empty());
+  EXPECT_TRUE(demarre(TUsageCache::Lecture));
+  fs::permissions(chemin, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
+  EXPECT_FALSE(demarre(TUsageCache::Lecture));
+  // Read everything, and written again for the user alone.
+  EXPECT_FALSE(demarre(TUsageCache::LectureEcriture));
+  EXPECT_EQ(fs::status(chemin).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(demarre(TUsageCache::Lecture));
+}
+
+// A file that cannot be read at a start from the cache is passed over, as a full load does,
+// instead of keeping the rows that the cache had of it.
+TEST(THistoriqueAlertes, UnFichierIllisibleAuDemarrageDepuisLeCacheEstPasse) {
+  const CacheTemporaire cache;
+  RepertoireTemporaire repertoire;
+  repertoire.Ecrit("Alertes.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n");
+  repertoire.Ecrit("Alertes-ancien.log", "04/03/2024 08:00:00  PC9 [10.0.0.9] ; U9\r\n");
+  {
+    THistoriqueAlertes premier(AvecCache(TUsageCache::LectureEcriture));
+    std::string message;
+    premier.MetAJour(repertoire.Chemin(), message);
+  }
+  const portable::FichierIllisible enCours(repertoire.Chemin() + "/Alertes.log");
+  THistoriqueAlertes historique(AvecCache(TUsageCache::Lecture));
+  std::string message, attendu;
+  historique.MetAJour(repertoire.Chemin(), message);
+  EXPECT_TRUE(historique.Chargeur().DepuisCache());
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(Decrit(historique.Groupes()), "04/03/2024 08:00:00 (0) | PC9/10.0.0.9/U9/\n");
+  EXPECT_EQ(Decrit(historique.Groupes()), Decrit(ChargeGroupes(repertoire.Chemin(), attendu)));
 }
 
 } // namespace

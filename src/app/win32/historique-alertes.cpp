@@ -10,12 +10,20 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int commandeAffichage) {
   INITCOMMONCONTROLSEX controles = {sizeof controles, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
   ::InitCommonControlsEx(&controles);
-  // The arguments in the program's code page, Windows-1252, whatever the system's.
+  // The arguments in the program's code page, Windows-1252, whatever the system's. The one
+  // option, --sans-cache, goes before the directory.
   int nombre = 0;
   LPWSTR* larges = ::CommandLineToArgvW(::GetCommandLineW(), &nombre);
   std::vector<std::string> arguments;
+  TReglagesChargement reglages;
+  reglages.Cache = TUsageCache::LectureEcriture;
   for (int i = 0; i < nombre; ++i) {
-    arguments.push_back(platform::AnsiFromWide(larges[i]));
+    const std::string argument = platform::AnsiFromWide(larges[i]);
+    if (i > 0 && arguments.size() == 1 && argument == "--sans-cache") {
+      reglages.Cache = TUsageCache::Aucun;
+    } else {
+      arguments.push_back(argument);
+    }
   }
   ::LocalFree(larges);
   std::vector<char*> argv;
@@ -26,7 +34,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int commandeAffichage) {
   platform::SetCommandLine(static_cast<int>(arguments.size()), argv.data());
 
   TFormListeClientsAlerte fenetre(platform::CommandLineArguments(),
-                                  TReglagesTest{PortServeur, DelaiLectureTest});
+                                  TReglagesTest{PortServeur, DelaiLectureTest},
+                                  RafraichissementIncremental(reglages));
   fenetre.TermineLeProgrammeALaFermeture();
   fenetre.Montre(commandeAffichage);
   return platform::RunMessageLoop();

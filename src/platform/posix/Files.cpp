@@ -175,19 +175,29 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
   return kErrorSuccess;
 }
 
-std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                 FileReaders readers) {
+  return WriteFileAtomically(path, std::span<const std::string_view>(&bytes, 1), readers);
+}
+
+std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
+                                 FileReaders readers) {
   const std::string& chemin = path;
   const std::size_t barre = chemin.rfind('/');
   const std::string repertoire = barre == std::string::npos ? "." : chemin.substr(0, barre + 1);
   const std::string nom = barre == std::string::npos ? chemin : chemin.substr(barre + 1);
   std::string modele = repertoire + (barre == std::string::npos ? "/." : ".") + nom + ".XXXXXX";
+  // mkostemp creates the file for its owner alone.
   Descripteur fd(::mkostemp(modele.data(), O_CLOEXEC));
   if (fd.get() < 0) {
     return ErrorFromErrno(errno);
   }
-  int erreur = EcritTout(fd.get(), bytes);
+  int erreur = 0;
+  for (std::size_t i = 0; i < pieces.size() && erreur == 0; ++i) {
+    erreur = EcritTout(fd.get(), pieces[i]);
+  }
   // Readable by the collector that reads the directory, as a file created in the usual way.
-  if (erreur == 0 && ::fchmod(fd.get(), 0644) != 0) {
+  if (erreur == 0 && readers == FileReaders::Everyone && ::fchmod(fd.get(), 0644) != 0) {
     erreur = errno;
   }
   if (erreur == 0 && ::fsync(fd.get()) != 0) {

@@ -210,7 +210,14 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
   }
 }
 
-std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes) {
+std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                 FileReaders readers) {
+  return WriteFileAtomically(path, std::span<const std::string_view>(&bytes, 1), readers);
+}
+
+// The file takes the permissions of its folder: a user's own folder keeps it to the user.
+std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
+                                 FileReaders) {
   // A temporary file beside the target, then a rename over it that the system makes whole.
   const std::string temporaire = path + "." + std::to_string(::GetCurrentProcessId()) + "-" +
                                  std::to_string(::GetTickCount64()) + ".tmp";
@@ -221,7 +228,9 @@ std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes
     if (fichier.get() == INVALID_HANDLE_VALUE) {
       return LastError();
     }
-    code = EcritTout(fichier.get(), bytes);
+    for (std::size_t i = 0; i < pieces.size() && code == kErrorSuccess; ++i) {
+      code = EcritTout(fichier.get(), pieces[i]);
+    }
     if (code == kErrorSuccess && !::FlushFileBuffers(fichier.get())) {
       code = LastError();
     }

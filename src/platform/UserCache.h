@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/Files.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The user's own folder for what the program keeps to start faster, and the files in it. What
+// the folder holds is only ever a copy of what can be read again: a file that cannot be trusted
+// is refused, and the caller reads the originals instead.
+
+/// The program's cache folder for the user, as the system names it and ending with its
+/// separator: on POSIX $XDG_CACHE_HOME/alertes/ (when XDG_CACHE_HOME is an absolute path,
+/// otherwise $HOME/.cache/alertes/), on Windows %LOCALAPPDATA%\alertes\. With `create` the
+/// folder, and on POSIX the cache root above it, are made when missing, the program's folder
+/// for the user alone (0700); without it nothing is made or changed, and a missing folder is a
+/// failure. A folder that is not the user's own (another owner, a symbolic link, not a
+/// directory) is refused. Returns 0 or the Windows code of the failure.
+std::int32_t UserCacheFolder(std::string& path, bool create);
+
+/// The path (as the system names it) made absolute, so that it names the same directory from
+/// any working directory; on POSIX links are resolved when the path exists. Returns 0 or the
+/// Windows code of the failure.
+std::int32_t AbsolutePath(const std::string& path, std::string& absolute);
+
+/// Reads a file of the user's cache folder whole (as ReadWholeFile), but refuses
+/// (kErrorAccessDenied) one that the user does not own or that others may read or write, or a
+/// symbolic link (POSIX).
+std::int32_t ReadPrivateFile(const std::string& path, FileBuffer& buffer);
+
+// A file of the user's cache folder read in order, straight into the memory that the caller
+// gives, so that a large file never lies whole in a buffer of its own. Opening refuses what
+// ReadPrivateFile refuses.
+class PrivateFileReader {
+public:
+  PrivateFileReader() = default;
+  ~PrivateFileReader();
+  PrivateFileReader(const PrivateFileReader&) = delete;
+  PrivateFileReader& operator=(const PrivateFileReader&) = delete;
+
+  /// Returns 0 or the Windows code of the failure.
+  std::int32_t Open(const std::string& path);
+  /// The file's size when it was opened.
+  std::uint64_t Size() const { return FSize; }
+  /// Reads exactly `count` bytes; the end of the file before them is a failure
+  /// (kErrorHandleEof). Returns 0 or the Windows code of the failure.
+  std::int32_t Read(char* where, std::size_t count);
+
+private:
+  std::intptr_t FHandle = -1;
+  std::uint64_t FSize = 0;
+};
+
+inline constexpr std::int32_t kErrorHandleEof = 38; // ERROR_HANDLE_EOF
+
+} // namespace platform

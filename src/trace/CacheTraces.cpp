@@ -1,0 +1,326 @@
+#include "trace/CacheTraces.h"
+
+#include "platform/SystemError.h"
+#include "platform/UserCache.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t kP2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr std::uint64_t kP3 = 0x165667B19E3779F9ULL;
+constexpr std::uint64_t kP4 = 0x85EBCA77C2B2AE63ULL;
+
+std::uint64_t Mot(const unsigned char* octets) {
+  std::uint64_t mot;
+  std::memcpy(&mot, octets, sizeof mot);
+  return mot;
+}
+
+std::uint64_t Tour(std::uint64_t accumulateur, std::uint64_t mot) {
+  return std::rotl(accumulateur + mot * kP2, 31) * kP1;
+}
+
+constexpr char kMagique[8] = {'A', 'L', 'E', 'R', 'T', 'E', 'S', '\x1a'};
+constexpr std::uint32_t kMarqueOrdre = 0x01020304;
+// The sizes that the saved records may depend on, so that a cache of another kind of build is
+// refused rather than misread.
+constexpr std::uint32_t kTailles =
+    sizeof(void*) | sizeof(std::size_t) << 8 | sizeof(long) << 16 | alignof(std::uint64_t) << 24;
+constexpr std::size_t kTeteFixe = 40;
+constexpr std::size_t kSectionsMax = 256;
+
+constexpr std::uint64_t Arrondi8(std::uint64_t n) {
+  return (n + 7) & ~std::uint64_t{7};
+}
+
+template <class T> void Ajoute(std::string& octets, T valeur) {
+  octets.append(reinterpret_cast<const char*>(&valeur), sizeof valeur);
+}
+
+template <class T> T Valeur(std::string_view octets, std::size_t ou) {
+  T valeur;
+  std::memcpy(&valeur, octets.data() + ou, sizeof valeur);
+  return valeur;
+}
+
+bool Zeros(std::string_view octets) {
+  for (char c : octets) {
+    if (c != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Hexadecimal(std::uint64_t valeur) {
+  static constexpr char kChiffres[] = "0123456789abcdef";
+  std::string texte(16, '0');
+  for (int i = 15; i >= 0; --i, valeur >>= 4) {
+    texte[static_cast<std::size_t>(i)] = kChiffres[valeur & 15];
+  }
+  return texte;
+}
+
+} // namespace
+
+TSommeControle::TSommeControle(std::uint64_t graine)
+    : FVoies{graine + kP1 + kP2, graine + kP2, graine, graine - kP1} {}
+
+void TSommeControle::Bloc(const unsigned char* octets) {
+  for (int i = 0; i < 4; ++i) {
+    FVoies[i] = Tour(FVoies[i], Mot(octets + 8 * i));
+  }
+}
+
+void TSommeControle::Ajoute(std::string_view texte) {
+  auto octets = reinterpret_cast<const unsigned char*>(texte.data());
+  std::size_t reste = texte.size();
+  FTotal += reste;
+  if (FTailleReste > 0) {
+    const std::size_t manque = std::min(reste, sizeof FReste - FTailleReste);
+    std::memcpy(FReste + FTailleReste, octets, manque);
+    FTailleReste += manque;
+    octets += manque;
+    reste -= manque;
+    if (FTailleReste < sizeof FReste) {
+      return;
+    }
+    Bloc(FReste);
+    FTailleReste = 0;
+  }
+  // The lanes in locals: bytes may alias the members, which would be read again at each step.
+  std::uint64_t v0 = FVoies[0], v1 = FVoies[1], v2 = FVoies[2], v3 = FVoies[3];
+  for (; reste >= 32; reste -= 32, octets += 32) {
+    v0 = Tour(v0, Mot(octets));
+    v1 = Tour(v1, Mot(octets + 8));
+    v2 = Tour(v2, Mot(octets + 16));
+    v3 = Tour(v3, Mot(octets + 24));
+  }
+  FVoies[0] = v0;
+  FVoies[1] = v1;
+  FVoies[2] = v2;
+  FVoies[3] = v3;
+  std::memcpy(FReste, octets, reste);
+  FTailleReste = reste;
+}
+
+std::uint64_t TSommeControle::Valeur() const {
+  std::uint64_t h = std::rotl(FVoies[0], 1) + std::rotl(FVoies[1], 7) + std::rotl(FVoies[2], 12) +
+                    std::rotl(FVoies[3], 18);
+  for (std::uint64_t voie : FVoies) {
+    h = (h ^ Tour(0, voie)) * kP1 + kP4;
+  }
+  h += FTotal;
+  std::size_t i = 0;
+  for (; i + 8 <= FTailleReste; i += 8) {
+    h = std::rotl(h ^ Tour(0, Mot(FReste + i)), 27) * kP1 + kP4;
+  }
+  for (; i < FTailleReste; ++i) {
+    h = std::rotl(h ^ (FReste[i] * kP3), 11) * kP1;
+  }
+  h ^= h >> 33;
+  h *= kP2;
+  h ^= h >> 29;
+  h *= kP3;
+  h ^= h >> 32;
+  return h;
+}
+
+std::vector<std::string_view>
+TEnveloppeCache::Morceaux(std::span<const std::string_view> sections) const {
+  static constexpr char kZeros[8] = {};
+  std::vector<std::string_view> morceaux;
+  morceaux.reserve(2 * sections.size() + 2);
+  morceaux.push_back(Tete);
+  for (std::string_view section : sections) {
+    morceaux.push_back(section);
+    morceaux.emplace_back(kZeros, Arrondi8(section.size()) - section.size());
+  }
+  morceaux.push_back(Queue);
+  return morceaux;
+}
+
+TEnveloppeCache EnveloppeCache(const TFormatCache& format, std::string_view repertoire,
+                               std::span<const std::string_view> sections) {
+  TEnveloppeCache enveloppe;
+  std::string& tete = enveloppe.Tete;
+  tete.append(kMagique, sizeof kMagique);
+  Ajoute(tete, format.Version);
+  Ajoute(tete, kMarqueOrdre);
+  Ajoute(tete, kTailles);
+  Ajoute(tete, static_cast<std::uint32_t>(sections.size()));
+  Ajoute(tete, format.Disposition);
+  Ajoute(tete, static_cast<std::uint64_t>(repertoire.size()));
+  for (std::string_view section : sections) {
+    Ajoute(tete, static_cast<std::uint64_t>(section.size()));
+  }
+  tete.append(repertoire);
+  tete.append(Arrondi8(repertoire.size()) - repertoire.size(), '\0');
+  TSommeControle somme;
+  for (std::string_view morceau : enveloppe.Morceaux(sections)) {
+    somme.Ajoute(morceau); // the tail is still empty
+  }
+  Ajoute(enveloppe.Queue, somme.Valeur());
+  return enveloppe;
+}
+
+bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TFormatCache& format,
+                       std::string_view repertoire, const TPlaceSection& place) {
+  std::string tete(kTeteFixe, '\0');
+  if (taille < kTeteFixe + 8 || !lire(tete.data(), kTeteFixe) ||
+      std::memcmp(tete.data(), kMagique, sizeof kMagique) != 0 ||
+      Valeur<std::uint32_t>(tete, 8) != format.Version ||
+      Valeur<std::uint32_t>(tete, 12) != kMarqueOrdre ||
+      Valeur<std::uint32_t>(tete, 16) != kTailles ||
+      Valeur<std::uint64_t>(tete, 24) != format.Disposition) {
+    return false;
+  }
+  const std::uint32_t nombre = Valeur<std::uint32_t>(tete, 20);
+  const std::uint64_t longueurRepertoire = Valeur<std::uint64_t>(tete, 32);
+  if (nombre > kSectionsMax || longueurRepertoire != repertoire.size()) {
+    return false;
+  }
+  // Each length is checked against the size before it is added, so no sum can overflow.
+  std::uint64_t attendu = kTeteFixe + 8 * std::uint64_t{nombre} + Arrondi8(longueurRepertoire) + 8;
+  if (attendu > taille) {
+    return false;
+  }
+  tete.resize(static_cast<std::size_t>(attendu - 8));
+  if (!lire(tete.data() + kTeteFixe, tete.size() - kTeteFixe)) {
+    return false;
+  }
+  std::vector<std::uint64_t> longueurs(nombre);
+  for (std::uint32_t i = 0; i < nombre; ++i) {
+    longueurs[i] = Valeur<std::uint64_t>(tete, kTeteFixe + 8 * i);
+    if (longueurs[i] > taille || Arrondi8(longueurs[i]) > taille - attendu) {
+      return false;
+    }
+    attendu += Arrondi8(longueurs[i]);
+  }
+  const std::string_view apres = std::string_view(tete).substr(kTeteFixe + 8 * nombre);
+  if (attendu != taille || apres.substr(0, repertoire.size()) != repertoire ||
+      !Zeros(apres.substr(repertoire.size()))) {
+    return false;
+  }
+  TSommeControle somme;
+  somme.Ajoute(tete);
+  for (std::uint32_t i = 0; i < nombre; ++i) {
+    char* ou = nullptr;
+    const auto longueur = static_cast<std::size_t>(longueurs[i]);
+    if (!place(i, nombre, longueurs[i], ou) ||
+        (longueur > 0 && (ou == nullptr || !lire(ou, longueur)))) {
+      return false;
+    }
+    somme.Ajoute(std::string_view(ou, longueur));
+    char bourrage[8] = {};
+    const auto reste = static_cast<std::size_t>(Arrondi8(longueurs[i]) - longueurs[i]);
+    if (!lire(bourrage, reste) || !Zeros(std::string_view(bourrage, reste))) {
+      return false;
+    }
+    somme.Ajoute(std::string_view(bourrage, reste));
+  }
+  std::uint64_t lue = 0;
+  return lire(reinterpret_cast<char*>(&lue), sizeof lue) && lue == somme.Valeur();
+}
+
+bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
+                       std::string_view repertoire, std::vector<std::string>& sections) {
+  sections.clear();
+  std::string_view reste = octets;
+  const auto lire = [&reste](char* ou, std::size_t nombre) {
+    if (nombre > reste.size()) {
+      return false;
+    }
+    std::memcpy(ou, reste.data(), nombre);
+    reste.remove_prefix(nombre);
+    return true;
+  };
+  std::vector<std::string> lues;
+  const auto place = [&lues](std::size_t, std::size_t nombre, std::uint64_t longueur, char*& ou) {
+    lues.reserve(nombre);
+    lues.emplace_back(static_cast<std::size_t>(longueur), '\0');
+    ou = lues.back().data();
+    return true;
+  };
+  if (!LitEnveloppeCache(lire, octets.size(), format, repertoire, place) || !reste.empty()) {
+    return false;
+  }
+  sections = std::move(lues);
+  return true;
+}
+
+std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::string& chemin,
+                               std::string& absolu) {
+  std::string dossier;
+  if (const std::int32_t code = platform::UserCacheFolder(dossier, cree); code != 0) {
+    return code;
+  }
+  if (const std::int32_t code = platform::AbsolutePath(repertoire, absolu); code != 0) {
+    return code;
+  }
+  TSommeControle somme;
+  somme.Ajoute(absolu);
+  chemin = dossier + "traces-" + Hexadecimal(somme.Valeur()) + ".cache";
+  return platform::kErrorSuccess;
+}
+
+bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
+                    const TPlaceSection& place) {
+  std::string chemin, absolu;
+  platform::PrivateFileReader fichier;
+  if (CheminCacheTraces(repertoire, false, chemin, absolu) != 0 || fichier.Open(chemin) != 0) {
+    return false;
+  }
+  const auto lire = [&fichier](char* ou, std::size_t nombre) {
+    return nombre == 0 || fichier.Read(ou, nombre) == platform::kErrorSuccess;
+  };
+  try {
+    return LitEnveloppeCache(lire, fichier.Size(), format, absolu, place);
+  } catch (const std::bad_alloc&) {
+    // A cache too large for the memory left is one that cannot be read.
+    return false;
+  }
+}
+
+std::int32_t EcritCacheTraces(const std::string& repertoire, const TFormatCache& format,
+                              std::span<const std::string_view> sections) {
+  std::string chemin, absolu;
+  if (const std::int32_t code = CheminCacheTraces(repertoire, true, chemin, absolu); code != 0) {
+    return code;
+  }
+  const TEnveloppeCache enveloppe = EnveloppeCache(format, absolu, sections);
+  return platform::WriteFileAtomically(chemin, enveloppe.Morceaux(sections),
+                                       platform::FileReaders::OwnerOnly);
+}
+
+bool TLecteurCache::Brut(void* valeur, std::size_t taille) {
+  if (!FBon || FReste.size() < taille) {
+    FBon = false;
+    return false;
+  }
+  std::memcpy(valeur, FReste.data(), taille);
+  FReste.remove_prefix(taille);
+  return true;
+}
+
+bool TLecteurCache::Octets(std::uint64_t taille, std::string_view& octets) {
+  if (!FBon || FReste.size() < taille) {
+    FBon = false;
+    return false;
+  }
+  octets = FReste.substr(0, static_cast<std::size_t>(taille));
+  FReste.remove_prefix(static_cast<std::size_t>(taille));
+  return true;
+}
+
+bool TLecteurCache::Tableau(std::uint64_t nombre, std::size_t taille, std::string_view& octets) {
+  if (!FBon || taille == 0 || nombre > FReste.size() / taille) {
+    FBon = false;
+    return false;
+  }
+  return Octets(nombre * taille, octets);
+}

@@ -1,0 +1,245 @@
+#include "trace/CacheTraces.h"
+
+#include "../platform/CacheTemporaire.h"
+#include "../platform/RepertoireTemporaire.h"
+#include "platform/Files.h"
+#include "platform/SystemError.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+const TFormatCache kFormat{7, 0x1234};
+
+std::string Fichier(const TFormatCache& format, std::string_view repertoire,
+                    const std::vector<std::string_view>& sections) {
+  const TEnveloppeCache enveloppe = EnveloppeCache(format, repertoire, sections);
+  std::string octets;
+  for (std::string_view morceau : enveloppe.Morceaux(sections)) {
+    octets += morceau;
+  }
+  return octets;
+}
+
+// The bytes with their checksum made right again, as a forger would.
+std::string Resigne(std::string octets) {
+  TSommeControle somme;
+  somme.Ajoute(std::string_view(octets).substr(0, octets.size() - 8));
+  const std::uint64_t valeur = somme.Valeur();
+  std::memcpy(octets.data() + octets.size() - 8, &valeur, 8);
+  return octets;
+}
+
+// The sections of the directory's cache, as LitCacheTraces reads them from the disk.
+bool LitSections(const std::string& repertoire, const TFormatCache& format,
+                 std::vector<std::string>& sections) {
+  sections.clear();
+  return LitCacheTraces(repertoire, format,
+                        [&](std::size_t, std::size_t, std::uint64_t longueur, char*& ou) {
+                          sections.emplace_back(static_cast<std::size_t>(longueur), '\0');
+                          ou = sections.back().data();
+                          return true;
+                        });
+}
+
+void Pose64(std::string& octets, std::size_t ou, std::uint64_t valeur) {
+  std::memcpy(octets.data() + ou, &valeur, 8);
+}
+
+} // namespace
+
+TEST(SommeControle, NeDependPasDuDecoupage) {
+  std::string octets(200, '\0');
+  for (std::size_t i = 0; i < octets.size(); ++i) {
+    octets[i] = static_cast<char>(i * 37 + 11);
+  }
+  TSommeControle entiere;
+  entiere.Ajoute(octets);
+  const std::size_t coupes[][3] = {
+      {0, 0, 0}, {1, 2, 3}, {31, 32, 33}, {7, 64, 150}, {100, 100, 199}};
+  for (const auto& c : coupes) {
+    TSommeControle morceaux;
+    morceaux.Ajoute(std::string_view(octets).substr(0, c[0]));
+    morceaux.Ajoute(std::string_view(octets).substr(c[0], c[1] - c[0]));
+    morceaux.Ajoute(std::string_view(octets).substr(c[1], c[2] - c[1]));
+    morceaux.Ajoute(std::string_view(octets).substr(c[2]));
+    EXPECT_EQ(morceaux.Valeur(), entiere.Valeur()) << c[0] << ' ' << c[1] << ' ' << c[2];
+  }
+  // Every length and every single changed bit gives another sum.
+  for (std::size_t n = 0; n < 70; ++n) {
+    TSommeControle court, long_;
+    court.Ajoute(std::string_view(octets).substr(0, n));
+    long_.Ajoute(std::string_view(octets).substr(0, n + 1));
+    EXPECT_NE(court.Valeur(), long_.Valeur()) << n;
+  }
+  for (std::size_t bit = 0; bit < 8 * 70; ++bit) {
+    std::string change = octets.substr(0, 70);
+    change[bit / 8] = static_cast<char>(change[bit / 8] ^ (1 << (bit % 8)));
+    TSommeControle a, b;
+    a.Ajoute(octets.substr(0, 70));
+    b.Ajoute(change);
+    EXPECT_NE(a.Valeur(), b.Valeur()) << bit;
+  }
+}
+
+TEST(EnveloppeCache, RendLesSectionsTellesQuelles) {
+  const std::vector<std::vector<std::string_view>> jeux = {
+      {}, {""}, {"a"}, {"1234567", "12345678", "123456789", ""}, {std::string_view("\0\xff", 2)}};
+  for (const auto& sections : jeux) {
+    const std::string octets = Fichier(kFormat, "/traces", sections);
+    EXPECT_EQ(octets.size() % 8, 0u);
+    std::vector<std::string> lues;
+    ASSERT_TRUE(LitEnveloppeCache(octets, kFormat, "/traces", lues));
+    ASSERT_EQ(lues.size(), sections.size());
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      EXPECT_EQ(lues[i], sections[i]);
+    }
+  }
+}
+
+TEST(EnveloppeCache, RefuseToutCeQuiNEstPasEntierEtFaitPourElle) {
+  const std::vector<std::string_view> sections = {"premiere", "", "troisieme section"};
+  const std::string octets = Fichier(kFormat, "/traces", sections);
+  std::vector<std::string> lues;
+  // Cut short at every length, or with bytes after its end.
+  for (std::size_t n = 0; n < octets.size(); ++n) {
+    EXPECT_FALSE(LitEnveloppeCache(std::string_view(octets).substr(0, n), kFormat, "/traces", lues))
+        << n;
+    EXPECT_TRUE(lues.empty());
+  }
+  EXPECT_FALSE(LitEnveloppeCache(octets + '\0', kFormat, "/traces", lues));
+  EXPECT_FALSE(LitEnveloppeCache(octets + std::string(8, '\0'), kFormat, "/traces", lues));
+  // Any byte changed.
+  for (std::size_t i = 0; i < octets.size(); ++i) {
+    std::string change = octets;
+    change[i] = static_cast<char>(change[i] ^ 0x20);
+    EXPECT_FALSE(LitEnveloppeCache(change, kFormat, "/traces", lues)) << i;
+  }
+  // Another version, another layout of the records, another directory.
+  EXPECT_FALSE(LitEnveloppeCache(octets, {8, 0x1234}, "/traces", lues));
+  EXPECT_FALSE(LitEnveloppeCache(octets, {7, 0x1235}, "/traces", lues));
+  EXPECT_FALSE(LitEnveloppeCache(octets, kFormat, "/traces2", lues));
+  EXPECT_FALSE(LitEnveloppeCache(octets, kFormat, "/trace", lues));
+  EXPECT_TRUE(LitEnveloppeCache(octets, kFormat, "/traces", lues));
+}
+
+TEST(EnveloppeCache, NeCroitAucuneLongueurDuFichier) {
+  // Forged files whose checksum is right: the lengths alone must be refused.
+  const std::vector<std::string_view> sections = {"abc", "defghijk"};
+  const std::string octets = Fichier(kFormat, "/t", sections);
+  const std::size_t kNombre = 20, kRepertoire = 32, kLongueurs = 40;
+  struct Cas {
+    const char* quoi;
+    std::size_t ou;
+    std::uint64_t valeur;
+    bool sur32;
+  };
+  const Cas cas[] = {
+      {"nombre de sections immense", kNombre, 0xffffffff, true},
+      {"une section de plus", kNombre, 3, true},
+      {"une section de moins", kNombre, 1, true},
+      {"répertoire immense", kRepertoire, std::numeric_limits<std::uint64_t>::max(), false},
+      {"section immense", kLongueurs, std::numeric_limits<std::uint64_t>::max(), false},
+      {"section qui déborde d'un octet", kLongueurs + 8, 9 + 8, false},
+      {"première section plus longue", kLongueurs, 3 + 8, false},
+      {"longueur moins 8 en boucle", kLongueurs, std::uint64_t(0) - 8, false},
+  };
+  for (const Cas& c : cas) {
+    std::string forge = octets;
+    if (c.sur32) {
+      const auto valeur = static_cast<std::uint32_t>(c.valeur);
+      std::memcpy(forge.data() + c.ou, &valeur, 4);
+    } else {
+      Pose64(forge, c.ou, c.valeur);
+    }
+    std::vector<std::string> lues;
+    EXPECT_FALSE(LitEnveloppeCache(Resigne(forge), kFormat, "/t", lues)) << c.quoi;
+  }
+  // Padding that is not zero.
+  std::string forge = octets;
+  forge[kLongueurs + 16 + 8 + 3] = 'x';
+  std::vector<std::string> lues;
+  EXPECT_FALSE(LitEnveloppeCache(Resigne(forge), kFormat, "/t", lues));
+}
+
+TEST(LecteurCache, VerifieChaqueLongueurAvantDeLaPrendre) {
+  TEcrivainCache ecrivain;
+  ecrivain.Ecrit(std::uint32_t{5});
+  ecrivain.Ecrit(std::uint64_t{6});
+  ecrivain.Octets("abcde");
+  TLecteurCache lecteur(ecrivain.Tout());
+  std::uint32_t a = 0;
+  std::uint64_t b = 0;
+  std::string_view texte;
+  ASSERT_TRUE(lecteur.Lit(a) && lecteur.Lit(b) && lecteur.Octets(a, texte));
+  EXPECT_EQ(b, 6u);
+  EXPECT_EQ(texte, "abcde");
+  EXPECT_TRUE(lecteur.Fini());
+  // Past the end, and every read after the first failure.
+  EXPECT_FALSE(lecteur.Lit(a));
+  EXPECT_FALSE(lecteur.Octets(0, texte));
+  EXPECT_FALSE(lecteur.Fini());
+
+  TLecteurCache tableau(ecrivain.Tout());
+  // A count whose product with the size wraps around is refused before it is multiplied.
+  EXPECT_FALSE(tableau.Tableau(std::uint64_t{1} << 61, 8, texte));
+  TLecteurCache juste(ecrivain.Tout());
+  EXPECT_TRUE(juste.Tableau(4, 4, texte));
+  EXPECT_FALSE(juste.Tableau(1, 2, texte));
+}
+
+TEST(CacheTraces, UnFichierPrivePourChaqueRepertoire) {
+  const CacheTemporaire cache;
+  const RepertoireTemporaire traces;
+  const std::string un = traces.Chemin() + "/un", deux = traces.Chemin() + "/deux";
+  std::filesystem::create_directory(un);
+  std::filesystem::create_directory(deux);
+  const std::vector<std::string_view> sections = {"etat de un"};
+  ASSERT_EQ(EcritCacheTraces(un, kFormat, sections), platform::kErrorSuccess);
+  std::vector<std::string> lues;
+  ASSERT_TRUE(LitSections(un, kFormat, lues));
+  ASSERT_EQ(lues.size(), 1u);
+  EXPECT_EQ(lues[0], "etat de un");
+  EXPECT_FALSE(LitSections(deux, kFormat, lues));
+  EXPECT_FALSE(LitSections(un, {kFormat.Version + 1, kFormat.Disposition}, lues));
+  // The same directory named otherwise finds the same cache.
+  std::string cheminUn, cheminPareil, absolu;
+  ASSERT_EQ(CheminCacheTraces(un, true, cheminUn, absolu), 0);
+  ASSERT_EQ(CheminCacheTraces(traces.Chemin() + "/deux/../un", true, cheminPareil, absolu), 0);
+  EXPECT_EQ(cheminPareil, cheminUn);
+  // The cache of one directory put in the place of another's is refused: the directory's text
+  // is inside.
+  std::string cheminDeux;
+  ASSERT_EQ(CheminCacheTraces(deux, true, cheminDeux, absolu), 0);
+  EXPECT_NE(cheminDeux, cheminUn);
+  std::filesystem::copy_file(cheminUn, cheminDeux);
+  EXPECT_FALSE(LitSections(deux, kFormat, lues));
+  // Read from the disk, a file cut short or grown is refused too, and so is a file whose
+  // reader refuses a section.
+  const auto taille = std::filesystem::file_size(cheminUn);
+  std::filesystem::resize_file(cheminUn, taille + 8);
+  EXPECT_FALSE(LitSections(un, kFormat, lues));
+  std::filesystem::resize_file(cheminUn, taille - 8);
+  EXPECT_FALSE(LitSections(un, kFormat, lues));
+  ASSERT_EQ(EcritCacheTraces(un, kFormat, sections), platform::kErrorSuccess);
+  EXPECT_FALSE(LitCacheTraces(
+      un, kFormat, [](std::size_t, std::size_t, std::uint64_t, char*&) { return false; }));
+  EXPECT_TRUE(LitSections(un, kFormat, lues));
+}
+
+TEST(CacheTraces, SansDossierDeCacheRienNEstLuNiEcrit) {
+  const CacheTemporaire cache;
+  const RepertoireTemporaire traces;
+  std::ofstream(cache.Racine() / "fichier") << "x";
+  cache.Redirige((cache.Racine() / "fichier" / "dessous").string());
+  const std::vector<std::string_view> sections = {"etat"};
+  EXPECT_NE(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorSuccess);
+  std::vector<std::string> lues;
+  EXPECT_FALSE(LitSections(traces.Chemin(), kFormat, lues));
+}
