@@ -56,7 +56,7 @@ endfunction()
 function(alertes_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE alertes_options ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE alertes_options test_support ${ARG_DEPS})
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE Qt6::Test)
     add_test(NAME ${name} COMMAND ${name} -platform offscreen)
@@ -121,7 +121,7 @@ function(alertes_win32_view_tests name)
                  @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_BINARY_DIR}/src/app/historique-alertes.rc)
-  target_link_libraries(${name} PRIVATE alertes_options ${ARG_DEPS} GTest::gtest
+  target_link_libraries(${name} PRIVATE alertes_options test_support ${ARG_DEPS} GTest::gtest
                         GTest::gtest_main)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
                                            ${CMAKE_BINARY_DIR}/wine-ecran.sh)

@@ -1,6 +1,6 @@
 #include "app/CommandeHistorique.h"
 
-#include "../platform/RegistreTemporaire.h"
+#include "support/RegistreTemporaire.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "app/CommandeSuivre.h"
 
-#include "../platform/RepertoireTemporaire.h"
+#include "support/RepertoireTemporaire.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 #include "history/HistoriqueAlertes.h"
 
-#include "../platform/Portable.h"
-#include "../platform/RepertoireTemporaire.h"
 #include "history/SuiviAlertes.h"
+#include "support/Portable.h"
+#include "support/RepertoireTemporaire.h"
 
 #include <filesystem>
 #include <fstream>

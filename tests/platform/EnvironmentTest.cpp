@@ -1,8 +1,8 @@
 #include "platform/Environment.h"
 
-#include "Portable.h"
 #include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
+#include "support/Portable.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,7 +1,5 @@
 #include "messaging/qt/FTester.h"
 
-#include "../../platform/PoliceTahoma.h"
-#include "../ServeurSimule.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemError.h"
 #include "platform/qt/ApplicationAlertes.h"
@@ -9,6 +7,8 @@
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/WindowLayout.h"
 #include "settings/Variables.h"
+#include "support/PoliceTahoma.h"
+#include "support/ServeurSimule.h"
 
 #include <QDir>
 #include <QFrame>
