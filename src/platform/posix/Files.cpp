@@ -1,8 +1,8 @@
 #include "platform/Files.h"
 
 #include "platform/Ansi.h"
-#include "platform/FileReading.h"
 #include "platform/SystemError.h"
+#include "platform/internal/FileReading.h"
 #include "platform/posix/Descripteur.h"
 #include "platform/posix/ErrnoCodes.h"
 

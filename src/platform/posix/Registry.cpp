@@ -1,10 +1,10 @@
 #include "platform/Registry.h"
 
 #include "platform/Ansi.h"
-#include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
 #include "platform/posix/Descripteur.h"
 #include "platform/posix/ErrnoCodes.h"
+#include "platform/posix/RegistryHive.h"
 
 #include <cerrno>
 #include <cstdlib>

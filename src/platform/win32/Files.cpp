@@ -1,7 +1,7 @@
 #include "platform/Files.h"
 
-#include "platform/FileReading.h"
 #include "platform/SystemError.h"
+#include "platform/internal/FileReading.h"
 #include "platform/win32/Large.h"
 
 #include <algorithm>

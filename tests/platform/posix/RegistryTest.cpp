@@ -1,8 +1,8 @@
 #include "platform/Registry.h"
 
 #include "platform/Ansi.h"
-#include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
+#include "platform/posix/RegistryHive.h"
 #include "support/RegistreTemporaire.h"
 
 #include <csignal>
