@@ -15,6 +15,10 @@ void SetCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
     arguments.emplace_back(argv[i]);
   }
+  SetCommandLine(std::move(arguments));
+}
+
+void SetCommandLine(std::vector<std::string> arguments) {
   std::lock_guard verrou(gVerrou);
   gArguments = std::move(arguments);
 }

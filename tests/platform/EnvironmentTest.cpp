@@ -164,4 +164,12 @@ TEST(CommandLineArguments, GardeLesArgumentsSansLeProgrammeTelsQueLeSystemeLesDo
   EXPECT_TRUE(CommandLineArguments().empty());
 }
 
+TEST(CommandLineArguments, LusDuSystemeCommeMainLesRecoit) {
+  // The test's own command line (a filter at least, under CTest), which main received too.
+  const std::vector<std::string> argv = ::testing::internal::GetArgvs();
+  ASSERT_TRUE(SetCommandLineFromSystem());
+  EXPECT_EQ(CommandLineArguments(), std::vector<std::string>(argv.begin() + 1, argv.end()));
+  SetCommandLine(0, nullptr);
+}
+
 } // namespace

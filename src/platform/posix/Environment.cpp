@@ -5,12 +5,17 @@
 #include "platform/SystemError.h"
 #include "platform/posix/ErrnoCodes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -41,6 +46,29 @@ std::optional<std::string> ValeurVariable(std::string_view nomAnsi) {
 
 std::string SystemTextToAnsi(std::string_view text) {
   return Utf8ToAnsi(text);
+}
+
+// Linux keeps the arguments of the process, each ended by a NUL, in /proc/self/cmdline.
+bool SetCommandLineFromSystem() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string all{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (!file || all.empty()) {
+    SetCommandLine(0, nullptr);
+    return false;
+  }
+  std::vector<std::string> arguments;
+  for (std::size_t start = 0; start < all.size();) {
+    const std::size_t end = std::min(all.find('\0', start), all.size());
+    arguments.emplace_back(all, start, end - start);
+    start = end + 1;
+  }
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  SetCommandLine(static_cast<int>(arguments.size()), argv.data());
+  return true;
 }
 
 std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint32_t bufferSize) {

@@ -4,7 +4,12 @@
 #include "platform/win32/Large.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace platform {
 
@@ -12,6 +17,27 @@ namespace platform {
 // wide command line): they are kept as they come.
 std::string SystemTextToAnsi(std::string_view text) {
   return std::string(text);
+}
+
+bool SetCommandLineFromSystem() {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    SetCommandLine(0, nullptr);
+    return false;
+  }
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) {
+    arguments.push_back(Etroit(wide[i]));
+  }
+  ::LocalFree(wide);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  SetCommandLine(count, argv.data());
+  return true;
 }
 
 std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint32_t bufferSize) {

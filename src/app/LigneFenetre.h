@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The window program's command line. Its own options (two dashes) are read before the toolkit
+// starts, so that they work without a screen; the toolkit's options (one dash) are left to it,
+// and the window's arguments are what the toolkit leaves.
+
+struct TLigneFenetre {
+  enum class TAction { Fenetre, Aide, Version, Usage };
+  TAction Action = TAction::Fenetre;
+  /// The file given to --capture, empty without it.
+  std::string Capture;
+  /// Why the command line is wrong (Usage).
+  std::string Erreur;
+  /// The arguments for the toolkit, the program's path first and the program's own options taken
+  /// out; they point into the argv that was read, and end with a null pointer.
+  std::vector<char*> PourBoiteAOutils;
+};
+
+TLigneFenetre LitLigneFenetre(int argc, char** argv);
+
+/// The window's arguments among those that the toolkit left (argv[0], the program's path, is
+/// not one): all after "--", and before it every one that is not an option. An option left
+/// there is unknown: false, with the reason in erreur.
+bool ArgumentsFenetre(int argc, char** argv, std::vector<std::string>& arguments,
+                      std::string& erreur);
