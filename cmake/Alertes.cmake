@@ -68,19 +68,25 @@ function(alertes_test name)
   endif()
 endfunction()
 
-# alertes_test_folder(NAME DEPS ... [QT_DEPS ...] [WIN32_VIEW_DEPS ...] [PPP_144 filter]
-# [SIMULATED_SERVER]): the tests of one subsystem. The *Test.cpp files of the calling folder, and
-# those of its folder for the platform built (posix/ or win32/), make one GoogleTest executable
-# NAME_tests; each qt/*Test.cpp makes its own Qt Test executable. With WIN32_VIEW_DEPS, the win32/
-# folder holds the tests of the native views instead: on Windows they make NAME_win32_tests, run
-# on a screen of their own (alertes_win32_view_tests). With SIMULATED_SERVER the tests learn the
-# path of the simulated alert server (SERVEUR_ALERTES_SIMULE) and it is built before them.
+# alertes_test_folder(NAME TESTS ... [POSIX_TESTS ...] [WIN32_TESTS ...] DEPS ...
+#                     [QT_TESTS ... QT_DEPS ...] [WIN32_VIEW_DEPS ...] [PPP_144 filter]
+#                     [SIMULATED_SERVER]): the tests of one subsystem. TESTS, with those of the
+# platform built (POSIX_TESTS or WIN32_TESTS), make one GoogleTest executable NAME_tests; each of
+# QT_TESTS makes its own Qt Test executable, named after its file. With WIN32_VIEW_DEPS,
+# WIN32_TESTS are the tests of the native views instead: on Windows they make NAME_win32_tests,
+# run on a screen of their own (alertes_win32_view_tests). With SIMULATED_SERVER the tests learn
+# the path of the simulated alert server (SERVEUR_ALERTES_SIMULE) and it is built before them.
 function(alertes_test_folder name)
-  cmake_parse_arguments(ARG "SIMULATED_SERVER" "PPP_144" "DEPS;QT_DEPS;WIN32_VIEW_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SIMULATED_SERVER" "PPP_144"
+                        "TESTS;POSIX_TESTS;WIN32_TESTS;DEPS;QT_TESTS;QT_DEPS;WIN32_VIEW_DEPS"
+                        ${ARGN})
   set(cibles)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
-  file(GLOB tests_plateforme CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/${ALERTES_PLATFORM}/*Test.cpp)
+  set(tests ${ARG_TESTS})
+  if(WIN32)
+    set(tests_plateforme ${ARG_WIN32_TESTS})
+  else()
+    set(tests_plateforme ${ARG_POSIX_TESTS})
+  endif()
   if(WIN32 AND ARG_WIN32_VIEW_DEPS)
     alertes_win32_view_tests(${name}_win32_tests SOURCES ${tests_plateforme}
                              DEPS ${ARG_WIN32_VIEW_DEPS} PPP_144 "${ARG_PPP_144}")
@@ -92,8 +98,7 @@ function(alertes_test_folder name)
     list(APPEND cibles ${name}_tests)
   endif()
   if(ALERTES_GUI AND ARG_QT_DEPS)
-    file(GLOB qt_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt/*Test.cpp)
-    foreach(fichier ${qt_tests})
+    foreach(fichier ${ARG_QT_TESTS})
       get_filename_component(nom ${fichier} NAME_WE)
       alertes_test(${nom} SOURCES ${fichier} DEPS ${ARG_QT_DEPS} QT)
       list(APPEND cibles ${nom})
