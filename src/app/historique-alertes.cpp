@@ -2,7 +2,7 @@
 #include "app/LigneFenetre.h"
 #include "history/qt/FListeClientsAlerte.h"
 #include "platform/Environment.h"
-#include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtMessagePump.h"
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   }
 
   int nombre = static_cast<int>(ligne.PourBoiteAOutils.size()) - 1;
-  platform::ApplicationAlertes application(nombre, ligne.PourBoiteAOutils.data());
+  platform::Application application(nombre, ligne.PourBoiteAOutils.data());
   // The installed menu entry and icon stand for the program's windows on the desktop.
   QGuiApplication::setDesktopFileName(QStringLiteral("historique-alertes"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("historique-alertes")));

@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-std::mutex gVerrou;
+std::mutex gLock;
 std::vector<std::string> gArguments;
 
 } // namespace
@@ -19,12 +19,12 @@ void SetCommandLine(int argc, char** argv) {
 }
 
 void SetCommandLine(std::vector<std::string> arguments) {
-  std::lock_guard verrou(gVerrou);
+  std::lock_guard lock(gLock);
   gArguments = std::move(arguments);
 }
 
 std::vector<std::string> CommandLineArguments() {
-  std::lock_guard verrou(gVerrou);
+  std::lock_guard lock(gLock);
   return gArguments;
 }
 

@@ -22,26 +22,26 @@ std::int32_t ReadToEnd(FileBuffer& buffer, std::uint64_t offset, FileState& stat
   try {
     // One byte more than the size announced, so that the end of the file is seen in the same
     // read when it did not grow meanwhile.
-    const std::uint64_t reste = state.Size > offset ? state.Size - offset : 0;
-    std::size_t lu = 0;
-    buffer.resize(static_cast<std::size_t>(reste) + 1);
+    const std::uint64_t remaining = state.Size > offset ? state.Size - offset : 0;
+    std::size_t readCount = 0;
+    buffer.resize(static_cast<std::size_t>(remaining) + 1);
     for (;;) {
-      if (lu == buffer.size()) {
+      if (readCount == buffer.size()) {
         buffer.resize(buffer.size() + buffer.size() / 2 + 4096);
       }
       std::size_t n = 0;
-      if (const std::int32_t code = read(buffer.data() + lu, buffer.size() - lu, n);
+      if (const std::int32_t code = read(buffer.data() + readCount, buffer.size() - readCount, n);
           code != kErrorSuccess) {
         return code;
       }
       if (n == 0) {
         break;
       }
-      lu += n;
+      readCount += n;
     }
-    buffer.resize(lu);
+    buffer.resize(readCount);
     // The bytes that came after the size announced belong to the file that was read.
-    state.Size = std::max<std::uint64_t>(state.Size, offset + lu);
+    state.Size = std::max<std::uint64_t>(state.Size, offset + readCount);
   } catch (const std::bad_alloc&) {
     return kErrorNotEnoughMemory;
   }
