@@ -71,7 +71,7 @@ endif()
 function(alertes_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE alertes_options ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE alertes_options test_support ${ARG_DEPS})
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE Qt6::Test)
     add_test(NAME ${name} COMMAND ${name} -platform offscreen)
@@ -84,24 +84,30 @@ function(alertes_test name)
       gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
                            "${ALERTES_CACHE_TESTS}")
     else()
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 180)
     endif()
   endif()
 endfunction()
 
-# alertes_test_folder(NAME DEPS ... [QT_DEPS ...] [WIN32_VIEW_DEPS ...] [PPP_144 filter]
-# [SIMULATED_SERVER]): the tests of one subsystem. The *Test.cpp files of the calling folder, and
-# those of its folder for the platform built (posix/ or win32/), make one GoogleTest executable
-# NAME_tests; each qt/*Test.cpp makes its own Qt Test executable. With WIN32_VIEW_DEPS, the win32/
-# folder holds the tests of the native views instead: on Windows they make NAME_win32_tests, run
-# on a screen of their own (alertes_win32_view_tests). With SIMULATED_SERVER the tests learn the
-# path of the simulated alert server (SERVEUR_ALERTES_SIMULE) and it is built before them.
+# alertes_test_folder(NAME TESTS ... [POSIX_TESTS ...] [WIN32_TESTS ...] DEPS ...
+#                     [QT_TESTS ... QT_DEPS ...] [WIN32_VIEW_DEPS ...] [PPP_144 filter]
+#                     [SIMULATED_SERVER]): the tests of one subsystem. TESTS, with those of the
+# platform built (POSIX_TESTS or WIN32_TESTS), make one GoogleTest executable NAME_tests; each of
+# QT_TESTS makes its own Qt Test executable, named after its file. With WIN32_VIEW_DEPS,
+# WIN32_TESTS are the tests of the native views instead: on Windows they make NAME_win32_tests,
+# run on a screen of their own (alertes_win32_view_tests). With SIMULATED_SERVER the tests learn
+# the path of the simulated alert server (SERVEUR_ALERTES_SIMULE) and it is built before them.
 function(alertes_test_folder name)
-  cmake_parse_arguments(ARG "SIMULATED_SERVER" "PPP_144" "DEPS;QT_DEPS;WIN32_VIEW_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SIMULATED_SERVER" "PPP_144"
+                        "TESTS;POSIX_TESTS;WIN32_TESTS;DEPS;QT_TESTS;QT_DEPS;WIN32_VIEW_DEPS"
+                        ${ARGN})
   set(cibles)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
-  file(GLOB tests_plateforme CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/${ALERTES_PLATFORM}/*Test.cpp)
+  set(tests ${ARG_TESTS})
+  if(WIN32)
+    set(tests_plateforme ${ARG_WIN32_TESTS})
+  else()
+    set(tests_plateforme ${ARG_POSIX_TESTS})
+  endif()
   if(WIN32 AND ARG_WIN32_VIEW_DEPS)
     alertes_win32_view_tests(${name}_win32_tests SOURCES ${tests_plateforme}
                              DEPS ${ARG_WIN32_VIEW_DEPS} PPP_144 "${ARG_PPP_144}")
@@ -113,8 +119,7 @@ function(alertes_test_folder name)
     list(APPEND cibles ${name}_tests)
   endif()
   if(ALERTES_GUI AND ARG_QT_DEPS)
-    file(GLOB qt_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt/*Test.cpp)
-    foreach(fichier ${qt_tests})
+    foreach(fichier ${ARG_QT_TESTS})
       get_filename_component(nom ${fichier} NAME_WE)
       alertes_test(${nom} SOURCES ${fichier} DEPS ${ARG_QT_DEPS} QT)
       list(APPEND cibles ${nom})
@@ -142,7 +147,7 @@ function(alertes_win32_view_tests name)
                  @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_BINARY_DIR}/src/app/historique-alertes.rc)
-  target_link_libraries(${name} PRIVATE alertes_options ${ARG_DEPS} GTest::gtest
+  target_link_libraries(${name} PRIVATE alertes_options test_support ${ARG_DEPS} GTest::gtest
                         GTest::gtest_main)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
                                            ${CMAKE_BINARY_DIR}/wine-ecran.sh)

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the hive reader: it must answer without a fault, and a hive it
 // accepts must come back unchanged through a write and a second read, in the encoding it was
 // read in and in each Unicode encoding.
-#include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
+#include "platform/posix/RegistryHive.h"
 
 #include <cstdint>
 #include <cstdlib>

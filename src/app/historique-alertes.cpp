@@ -1,7 +1,8 @@
 #include "Version.h"
+#include "app/LigneFenetre.h"
 #include "history/qt/FListeClientsAlerte.h"
 #include "platform/Environment.h"
-#include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtMessagePump.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,60 +52,35 @@ int ErreurUsage(const std::string& erreur) {
 
 // The history window; the program ends when it closes.
 int main(int argc, char** argv) {
-  // The program's own options are read before the toolkit starts, so that they work without a
-  // screen; the toolkit's options, with one dash, are left to it.
-  std::string capture;
-  TReglagesChargement reglages;
-  reglages.Cache = TUsageCache::LectureEcriture;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--") {
-      break;
-    }
-    if (option == "--help" || option == "-h") {
-      std::fputs(kAide.data(), stdout);
-      return 0;
-    }
-    if (option == "--version") {
-      std::printf("%s\n", LigneVersion("historique-alertes").c_str());
-      return 0;
-    }
-    if (option == "--capture") {
-      if (i + 1 >= argc || *argv[i + 1] == '\0') {
-        return ErreurUsage("valeur manquante après --capture");
-      }
-      capture = argv[++i];
-    } else if (option == "--sans-cache") {
-      reglages.Cache = TUsageCache::Aucun;
-    } else if (option.starts_with("--")) {
-      return ErreurUsage("option inconnue : " + std::string(option));
-    }
+  TLigneFenetre ligne = LitLigneFenetre(argc, argv);
+  switch (ligne.Action) {
+  case TLigneFenetre::TAction::Aide:
+    std::fputs(kAide.data(), stdout);
+    return 0;
+  case TLigneFenetre::TAction::Version:
+    std::printf("%s\n", LigneVersion("historique-alertes").c_str());
+    return 0;
+  case TLigneFenetre::TAction::Usage:
+    return ErreurUsage(ligne.Erreur);
+  case TLigneFenetre::TAction::Fenetre:
+    break;
   }
 
-  platform::ApplicationAlertes application(argc, argv);
+  int nombre = static_cast<int>(ligne.PourBoiteAOutils.size()) - 1;
+  platform::Application application(nombre, ligne.PourBoiteAOutils.data());
   // The installed menu entry and icon stand for the program's windows on the desktop.
   QGuiApplication::setDesktopFileName(QStringLiteral("historique-alertes"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("historique-alertes")));
   // Windows stay alive while a frame of the connection test is being written.
   platform::InstallQtMessagePump();
   // Taken after the toolkit has removed its own options, so that none becomes the directory.
-  std::vector<char*> arguments{argv[0]};
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (options && argument == "--") {
-      options = false;
-    } else if (options && argument == "--capture") {
-      ++i;
-    } else if (options && argument == "--sans-cache") {
-      // Read above, before the toolkit started.
-    } else if (options && argument.size() > 1 && argument.front() == '-') {
-      return ErreurUsage("option inconnue : " + std::string(argument));
-    } else {
-      arguments.push_back(argv[i]);
-    }
+  std::vector<std::string> arguments;
+  std::string erreur;
+  if (!ArgumentsFenetre(nombre, ligne.PourBoiteAOutils.data(), arguments, erreur)) {
+    return ErreurUsage(erreur);
   }
-  platform::SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
+  platform::SetCommandLine(std::move(arguments));
+  const std::string& capture = ligne.Capture;
 
   bool message = false;
   if (!capture.empty()) {
@@ -114,6 +91,8 @@ int main(int argc, char** argv) {
           message = true;
         });
   }
+  TReglagesChargement reglages;
+  reglages.Cache = ligne.SansCache ? TUsageCache::Aucun : TUsageCache::LectureEcriture;
   TFormListeClientsAlerte fenetre(platform::CommandLineArguments(),
                                   TReglagesTest{PortServeur, DelaiLectureTest},
                                   RafraichissementIncremental(reglages));

@@ -3,7 +3,7 @@
 #include "history/GroupesAlertes.h"
 #include "history/HistoriqueAlertes.h"
 #include "history/TriDetails.h"
-#include "messaging/TestConnexion.h"
+#include "settings/ReglagesTest.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messaging/UClientIndySimple.h"
+#include "settings/ReglagesTest.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +13,6 @@
 
 /// Data part of the test request.
 inline constexpr std::string_view TexteTest = "Test";
-/// Read time-out while waiting for the reply to the test, in milliseconds.
-inline constexpr std::int32_t DelaiLectureTest = 15000;
 
 /// How a test ended.
 enum class TIssueTest {
@@ -31,16 +30,6 @@ struct TResultatTest {
   std::string Reponse;
   /// What the user is told, in the ANSI code page.
   std::string Message;
-};
-
-/// Where the test goes: the product always uses the alert server's port and 15000 ms; tests
-/// point it at a local stand-in with a shorter wait.
-struct TReglagesTest {
-  std::uint16_t Port = PortServeur;
-  std::int32_t DelaiLecture = DelaiLectureTest;
-  /// The moment by which the whole test must end, name resolution included (the command
-  /// line's overall limit); the dialog has none.
-  platform::Deadline Echeance = std::nullopt;
 };
 
 /// The text with the characters of code 32 and below removed at both ends.

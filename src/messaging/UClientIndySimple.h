@@ -2,13 +2,11 @@
 
 #include "messaging/Trame.h"
 #include "platform/TcpClient.h"
+#include "settings/ReglagesTest.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-/// The alert server's port.
-inline constexpr std::uint16_t PortServeur = 5010;
 
 /// Resolves a server name to IPv4 address text; a name that does not resolve (by the deadline,
 /// when there is one) comes back unchanged, so the connection attempt fails on it later.

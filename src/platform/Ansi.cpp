@@ -6,17 +6,17 @@ namespace platform {
 namespace {
 
 // Code points of the bytes 80 to 9F; the rest of the code page equals Latin-1.
-constexpr std::array<char16_t, 32> kHaut = {
+constexpr std::array<char16_t, 32> kHighHalf = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char VersAnsi(char32_t c) {
+char ToAnsi(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
     return static_cast<char>(c);
   }
-  for (std::size_t i = 0; i < kHaut.size(); ++i) {
-    if (kHaut[i] == c) {
+  for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
+    if (kHighHalf[i] == c) {
       return static_cast<char>(0x80 + i);
     }
   }
@@ -26,7 +26,7 @@ char VersAnsi(char32_t c) {
 } // namespace
 
 char32_t AnsiCodePoint(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kHaut[byte - 0x80] : byte;
+  return byte >= 0x80 && byte < 0xA0 ? kHighHalf[byte - 0x80] : byte;
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
@@ -58,7 +58,7 @@ std::string AnsiFromUtf16(std::u16string_view utf16) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       out += '?';
     } else {
-      out += VersAnsi(c);
+      out += ToAnsi(c);
     }
   }
   return out;
@@ -94,40 +94,40 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t position, char32_t& co
   // The lead byte gives the length and the range allowed to the second byte, which is what
   // rules out overlong forms (C0, C1, E0 80-9F, F0 80-8F), surrogates (ED A0-BF) and code
   // points above U+10FFFF (F4 90-BF, F5-FF).
-  std::size_t longueur = 0;
-  unsigned char bas = 0x80;
-  unsigned char haut = 0xBF;
+  std::size_t textLength = 0;
+  unsigned char bottomEdge = 0x80;
+  unsigned char topEdge = 0xBF;
   char32_t c = 0;
   if (b >= 0xC2 && b <= 0xDF) {
-    longueur = 2;
+    textLength = 2;
     c = b & 0x1F;
   } else if (b >= 0xE0 && b <= 0xEF) {
-    longueur = 3;
+    textLength = 3;
     c = b & 0x0F;
-    bas = b == 0xE0 ? 0xA0 : 0x80;
-    haut = b == 0xED ? 0x9F : 0xBF;
+    bottomEdge = b == 0xE0 ? 0xA0 : 0x80;
+    topEdge = b == 0xED ? 0x9F : 0xBF;
   } else if (b >= 0xF0 && b <= 0xF4) {
-    longueur = 4;
+    textLength = 4;
     c = b & 0x07;
-    bas = b == 0xF0 ? 0x90 : 0x80;
-    haut = b == 0xF4 ? 0x8F : 0xBF;
+    bottomEdge = b == 0xF0 ? 0x90 : 0x80;
+    topEdge = b == 0xF4 ? 0x8F : 0xBF;
   } else {
     return 0;
   }
-  if (text.size() - position < longueur) {
+  if (text.size() - position < textLength) {
     return 0;
   }
-  for (std::size_t k = 1; k < longueur; ++k) {
-    const auto suite = static_cast<unsigned char>(text[position + k]);
-    if (suite < bas || suite > haut) {
+  for (std::size_t k = 1; k < textLength; ++k) {
+    const auto rest = static_cast<unsigned char>(text[position + k]);
+    if (rest < bottomEdge || rest > topEdge) {
       return 0;
     }
-    bas = 0x80;
-    haut = 0xBF;
-    c = (c << 6) | (suite & 0x3F);
+    bottomEdge = 0x80;
+    topEdge = 0xBF;
+    c = (c << 6) | (rest & 0x3F);
   }
   codePoint = c;
-  return longueur;
+  return textLength;
 }
 
 bool IsWellFormedUtf8(std::string_view text) {
@@ -155,7 +155,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
       ++i;
       continue;
     }
-    out += VersAnsi(c);
+    out += ToAnsi(c);
     i += n;
   }
   return out;

@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-std::mutex gVerrou;
+std::mutex gLock;
 std::vector<std::string> gArguments;
 
 } // namespace
@@ -15,12 +15,16 @@ void SetCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
     arguments.emplace_back(argv[i]);
   }
-  std::lock_guard verrou(gVerrou);
+  SetCommandLine(std::move(arguments));
+}
+
+void SetCommandLine(std::vector<std::string> arguments) {
+  std::lock_guard lock(gLock);
   gArguments = std::move(arguments);
 }
 
 std::vector<std::string> CommandLineArguments() {
-  std::lock_guard verrou(gVerrou);
+  std::lock_guard lock(gLock);
   return gArguments;
 }
 

@@ -4,12 +4,12 @@
 namespace platform {
 
 std::string ComputerNameFromHostName(std::string_view hostName) {
-  std::string nom =
+  std::string name =
       Utf8ToAnsi(hostName.substr(0, hostName.find_first_of(std::string_view(".\0", 2))));
-  if (nom.size() > kMaxComputerNameLength) {
-    nom.resize(kMaxComputerNameLength);
+  if (name.size() > kMaxComputerNameLength) {
+    name.resize(kMaxComputerNameLength);
   }
-  return nom;
+  return name;
 }
 
 } // namespace platform

@@ -13,11 +13,19 @@ namespace platform {
 
 /// Keeps the program's arguments; every executable calls it first thing in main().
 void SetCommandLine(int argc, char** argv);
+/// Keeps the arguments, the program's path not among them.
+void SetCommandLine(std::vector<std::string> arguments);
 
 /// The arguments, without the program's own path, as the system gave them: the first one names
 /// the trace directory, and goes to the system as it came (on Windows the ANSI code page, on
 /// POSIX the bytes given).
 std::vector<std::string> CommandLineArguments();
+
+/// Keeps the arguments that the system holds for the process, for an entry point that receives
+/// none (the Windows window program's): on Windows read from its wide command line and converted
+/// to the program's code page (see Ansi.h), elsewhere the bytes given. False, with no argument
+/// kept, when the system gives none.
+bool SetCommandLineFromSystem();
 
 /// A text as the system gives it (an argument, a path), in the ANSI code page: decoded from UTF-8
 /// on POSIX, as it stands on Windows. For display: a path is opened by its own bytes.

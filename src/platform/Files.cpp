@@ -9,11 +9,11 @@ namespace platform {
 void FileBuffer::resize(std::size_t size) {
   if (size > FMemory.size()) {
     // Grow by half again at least, so that a file that grows while read costs few copies.
-    MemoryBlock plus(std::max(size, FMemory.size() + FMemory.size() / 2));
+    MemoryBlock extra(std::max(size, FMemory.size() + FMemory.size() / 2));
     if (FSize > 0) {
-      std::copy(FMemory.data(), FMemory.data() + FSize, plus.data());
+      std::copy(FMemory.data(), FMemory.data() + FSize, extra.data());
     }
-    FMemory = std::move(plus);
+    FMemory = std::move(extra);
   }
   FSize = size;
 }

@@ -18,10 +18,10 @@ namespace platform {
 class FileBuffer {
 public:
   FileBuffer() = default;
-  FileBuffer(FileBuffer&& autre) noexcept { *this = std::move(autre); }
-  FileBuffer& operator=(FileBuffer&& autre) noexcept {
-    FMemory = std::move(autre.FMemory);
-    FSize = std::exchange(autre.FSize, 0);
+  FileBuffer(FileBuffer&& another) noexcept { *this = std::move(another); }
+  FileBuffer& operator=(FileBuffer&& another) noexcept {
+    FMemory = std::move(another.FMemory);
+    FSize = std::exchange(another.FSize, 0);
     return *this;
   }
 

@@ -18,9 +18,9 @@ public:
   /// At least `size` bytes (size() tells how many); throws std::bad_alloc when refused.
   explicit MemoryBlock(std::size_t size) {
     if (size >= kLargeMemoryThreshold) {
-      FLarge = AllocateLarge(size);
-      FBytes = FLarge.get();
-      FSize = FLarge.get_deleter().Size;
+      FWide = AllocateLarge(size);
+      FBytes = FWide.get();
+      FSize = FWide.get_deleter().Size;
     } else if (size > 0) {
       FHeap = std::make_unique_for_overwrite<char[]>(size);
       FBytes = FHeap.get();
@@ -30,7 +30,7 @@ public:
   MemoryBlock(MemoryBlock&& other) noexcept { *this = std::move(other); }
   MemoryBlock& operator=(MemoryBlock&& other) noexcept {
     FHeap = std::move(other.FHeap);
-    FLarge = std::move(other.FLarge);
+    FWide = std::move(other.FWide);
     FBytes = std::exchange(other.FBytes, nullptr);
     FSize = std::exchange(other.FSize, 0);
     return *this;
@@ -43,7 +43,7 @@ public:
 
 private:
   std::unique_ptr<char[]> FHeap;
-  LargeMemory FLarge;
+  LargeMemory FWide;
   char* FBytes = nullptr;
   std::size_t FSize = 0;
 };

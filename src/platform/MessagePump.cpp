@@ -5,19 +5,19 @@
 namespace platform {
 namespace {
 
-MessagePumpFunction& Pompe() {
-  static MessagePumpFunction pompe;
-  return pompe;
+MessagePumpFunction& Pump() {
+  static MessagePumpFunction pump;
+  return pump;
 }
 
 } // namespace
 
 std::int32_t PumpMessages(std::uint8_t filters) {
-  return Pompe() ? Pompe()(filters) : PumpSystemMessages(filters);
+  return Pump() ? Pump()(filters) : PumpSystemMessages(filters);
 }
 
 MessagePumpFunction InstallMessagePump(MessagePumpFunction pump) {
-  return std::exchange(Pompe(), std::move(pump));
+  return std::exchange(Pump(), std::move(pump));
 }
 
 } // namespace platform

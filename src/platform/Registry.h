@@ -15,7 +15,7 @@ namespace platform {
 // converted from and to Windows-1252 (one byte a UTF-16 unit, so sizes count the same).
 //
 // On POSIX each root is one text file in a registry export format ("REGEDIT4" or version 5,
-// see RegistryHive.h), which an administrator can read and edit (see RegistryHivePath). Names
+// see posix/RegistryHive.h), which an administrator can read and edit (see RegistryHivePath). Names
 // and text data pass through the ANSI code page, as the "A" entry points do. Every change rewrites
 // that file whole through a temporary file and a rename, so a crash or a full disk leaves the
 // previous file; a file that does not parse is reported as kErrorRegistryCorrupt and never

@@ -1,8 +1,8 @@
-#include "../messaging/ServeurSimule.h"
-#include "../platform/RegistreTemporaire.h"
 #include "app/CommandeHistorique.h"
 #include "app/CommandeSuivre.h"
 #include "app/CommandeTeste.h"
+#include "support/RegistreTemporaire.h"
+#include "support/ServeurSimule.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include "app/CommandeHistorique.h"
 
-#include "../platform/CacheTemporaire.h"
-#include "../platform/RegistreTemporaire.h"
+#include "support/CacheTemporaire.h"
+#include "support/RegistreTemporaire.h"
 
 #include <cstdlib>
 #include <filesystem>

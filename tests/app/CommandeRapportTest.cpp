@@ -1,5 +1,5 @@
-#include "../platform/RegistreTemporaire.h"
 #include "app/CommandeHistorique.h"
+#include "support/RegistreTemporaire.h"
 
 #include <filesystem>
 #include <fstream>

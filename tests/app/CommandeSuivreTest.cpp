@@ -1,7 +1,7 @@
 #include "app/CommandeSuivre.h"
 
-#include "../platform/CacheTemporaire.h"
-#include "../platform/RepertoireTemporaire.h"
+#include "support/CacheTemporaire.h"
+#include "support/RepertoireTemporaire.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,12 +1,12 @@
 #include "app/CommandeTeste.h"
 
-#include "../messaging/ServeurSimule.h"
-#include "../platform/RegistreTemporaire.h"
-#include "../platform/RepertoireTemporaire.h"
 #include "app/CommandeHistorique.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 #include "settings/Registre.h"
+#include "support/RegistreTemporaire.h"
+#include "support/RepertoireTemporaire.h"
+#include "support/ServeurSimule.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // Runs the built "alertes" program as a child process, with its standard output captured,
 // going to a pipe whose reader is already gone, or going to the full device.
 
-#include "../platform/Portable.h"
+#include "support/Portable.h"
 
 #include <cstdio>
 #include <filesystem>

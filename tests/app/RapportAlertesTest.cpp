@@ -1,7 +1,7 @@
 #include "app/RapportAlertes.h"
 
-#include "../platform/RepertoireTemporaire.h"
 #include "app/PageRapport.h"
+#include "support/RepertoireTemporaire.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "app/Sortie.h"
 
-#include "../messaging/ServeurSimule.h"
-#include "../platform/RepertoireTemporaire.h"
 #include "ProgrammeAlertes.h"
 #include "app/RapportStations.h"
 #include "platform/Ansi.h"
+#include "support/RepertoireTemporaire.h"
+#include "support/ServeurSimule.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

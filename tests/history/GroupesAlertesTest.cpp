@@ -1,7 +1,7 @@
 #include "history/GroupesAlertes.h"
 
-#include "../platform/RepertoireTemporaire.h"
 #include "platform/Ansi.h"
+#include "support/RepertoireTemporaire.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

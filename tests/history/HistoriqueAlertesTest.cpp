@@ -1,9 +1,9 @@
 #include "history/HistoriqueAlertes.h"
 
-#include "../platform/CacheTemporaire.h"
-#include "../platform/Portable.h"
-#include "../platform/RepertoireTemporaire.h"
 #include "history/SuiviAlertes.h"
+#include "support/CacheTemporaire.h"
+#include "support/Portable.h"
+#include "support/RepertoireTemporaire.h"
 #include "trace/CacheTraces.h"
 
 #include <cstdio>

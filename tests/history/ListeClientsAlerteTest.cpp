@@ -1,12 +1,12 @@
 #include "history/ListeClientsAlerte.h"
 
-#include "../platform/RegistreTemporaire.h"
-#include "TracesDeuxAlertes.h"
 #include "platform/Ansi.h"
 #include "platform/Environment.h"
 #include "platform/SystemError.h"
 #include "settings/Registre.h"
 #include "settings/Variables.h"
+#include "support/RegistreTemporaire.h"
+#include "support/TracesDeuxAlertes.h"
 
 #include <fstream>
 #include <functional>

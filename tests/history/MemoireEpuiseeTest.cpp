@@ -1,6 +1,6 @@
-#include "../platform/AllocationsDefaillantes.h"
-#include "../platform/RepertoireTemporaire.h"
 #include "history/GroupesAlertes.h"
+#include "support/AllocationsDefaillantes.h"
+#include "support/RepertoireTemporaire.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -3,9 +3,9 @@
 // Loopback fixtures of the messaging tests: a listening socket on a free port, blocking helpers
 // for the peer end, frames built byte by byte, and the simulated server run as a process.
 
-#include "../platform/PriseLocale.h"
-#include "../platform/ProcessusEnfant.h"
 #include "messaging/Trame.h"
+#include "support/PriseLocale.h"
+#include "support/ProcessusEnfant.h"
 
 #include <cstdint>
 #include <cstdio>

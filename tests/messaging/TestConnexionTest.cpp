@@ -1,10 +1,10 @@
 #include "messaging/TestConnexion.h"
 
-#include "ServeurSimule.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 #include "platform/TcpClient.h"
 #include "settings/Variables.h"
+#include "support/ServeurSimule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "messaging/Tester.h"
 
-#include "ServeurSimule.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemError.h"
 #include "settings/Variables.h"
+#include "support/ServeurSimule.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "CacheTemporaire.h"
-#include "RepertoireTemporaire.h"
+#include "support/CacheTemporaire.h"
+#include "support/RepertoireTemporaire.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"

@@ -1,8 +1,8 @@
 #include "platform/Environment.h"
 
-#include "Portable.h"
 #include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
+#include "support/Portable.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -162,6 +162,14 @@ TEST(CommandLineArguments, GardeLesArgumentsSansLeProgrammeTelsQueLeSystemeLesDo
             (std::vector<std::string>{"", "/data/traces/", accent, cyrillique, "a b"}));
   SetCommandLine(1, argv);
   EXPECT_TRUE(CommandLineArguments().empty());
+}
+
+TEST(CommandLineArguments, LusDuSystemeCommeMainLesRecoit) {
+  // The test's own command line (a filter at least, under CTest), which main received too.
+  const std::vector<std::string> argv = ::testing::internal::GetArgvs();
+  ASSERT_TRUE(SetCommandLineFromSystem());
+  EXPECT_EQ(CommandLineArguments(), std::vector<std::string>(argv.begin() + 1, argv.end()));
+  SetCommandLine(0, nullptr);
 }
 
 } // namespace

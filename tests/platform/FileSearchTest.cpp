@@ -1,10 +1,10 @@
 #include "platform/FileSearch.h"
 
-#include "Portable.h"
-#include "RepertoireTemporaire.h"
 #include "platform/Ansi.h"
 #include "platform/Files.h"
 #include "platform/SystemError.h"
+#include "support/Portable.h"
+#include "support/RepertoireTemporaire.h"
 
 #include <algorithm>
 #include <cstdlib>

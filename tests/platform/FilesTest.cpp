@@ -1,9 +1,9 @@
 #include "platform/Files.h"
 
-#include "Portable.h"
 #include "platform/Ansi.h"
 #include "platform/LargeMemory.h"
 #include "platform/SystemError.h"
+#include "support/Portable.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "platform/TcpClient.h"
 
-#include "PriseLocale.h"
 #include "platform/SystemError.h"
+#include "support/PriseLocale.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

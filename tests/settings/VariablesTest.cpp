@@ -1,12 +1,12 @@
 #include "settings/Variables.h"
 
-#include "../platform/RegistreTemporaire.h"
 #include "platform/Environment.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/SystemError.h"
 #include "settings/Environnement.h"
 #include "settings/Registre.h"
+#include "support/RegistreTemporaire.h"
 
 #include <algorithm>
 #include <cstdlib>

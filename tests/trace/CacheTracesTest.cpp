@@ -1,7 +1,7 @@
 #include "trace/CacheTraces.h"
 
-#include "../platform/CacheTemporaire.h"
-#include "../platform/RepertoireTemporaire.h"
+#include "support/CacheTemporaire.h"
+#include "support/RepertoireTemporaire.h"
 #include "platform/Files.h"
 #include "platform/SystemError.h"
 

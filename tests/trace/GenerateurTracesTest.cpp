@@ -1,8 +1,8 @@
 #include "GenerateurTraces.h"
 
-#include "../platform/RepertoireTemporaire.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
+#include "support/RepertoireTemporaire.h"
 #include "trace/AnalyseLigneAlerte.h"
 #include "trace/DecoupeLignes.h"
 

@@ -1,6 +1,6 @@
-#include "../platform/AllocationsDefaillantes.h"
-#include "../platform/Portable.h"
-#include "../platform/RepertoireTemporaire.h"
+#include "support/AllocationsDefaillantes.h"
+#include "support/Portable.h"
+#include "support/RepertoireTemporaire.h"
 #include "trace/ChargeurTraces.h"
 #include "trace/TracesAlertes.h"
 

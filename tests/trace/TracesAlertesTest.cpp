@@ -1,12 +1,12 @@
 #include "trace/TracesAlertes.h"
 
-#include "../platform/RepertoireTemporaire.h"
 #include "GenerateurTraces.h"
 #include "platform/Ansi.h"
 #include "platform/FileSearch.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "support/RepertoireTemporaire.h"
 #include "trace/AnalyseLigneAlerte.h"
 #include "trace/DecoupeLignes.h"
 

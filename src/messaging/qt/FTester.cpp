@@ -1,6 +1,6 @@
 #include "messaging/qt/FTester.h"
 
-#include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/WindowLayout.h"

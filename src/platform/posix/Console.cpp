@@ -8,8 +8,8 @@ namespace platform {
 
 bool WriteStandardStream(StandardStream stream, std::string_view utf8) {
   // A write to a pipe whose reader has gone must fail with EPIPE, not kill the process.
-  static const bool sigpipeIgnore = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-  (void)sigpipeIgnore;
+  static const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)sigpipeIgnored;
   const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
   while (!utf8.empty()) {
     const ssize_t n = ::write(fd, utf8.data(), utf8.size());

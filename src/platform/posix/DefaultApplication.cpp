@@ -15,36 +15,36 @@ extern char** environ;
 namespace platform {
 
 std::int32_t OpenWithDefaultApplication(const std::string& path) {
-  std::string chemin = path;
-  if (chemin.empty() || chemin.find('\0') != std::string::npos) {
+  std::string filePath = path;
+  if (filePath.empty() || filePath.find('\0') != std::string::npos) {
     return kErrorInvalidName;
   }
   // An absolute path: xdg-open never takes it for an option or a URL.
-  if (chemin.front() != '/') {
-    std::vector<char> courant(4096);
-    while (::getcwd(courant.data(), courant.size()) == nullptr) {
+  if (filePath.front() != '/') {
+    std::vector<char> currentDirectory(4096);
+    while (::getcwd(currentDirectory.data(), currentDirectory.size()) == nullptr) {
       if (errno != ERANGE) {
         return ErrorFromErrno(errno);
       }
-      courant.resize(courant.size() * 2);
+      currentDirectory.resize(currentDirectory.size() * 2);
     }
-    chemin = std::string(courant.data()) + "/" + chemin;
+    filePath = std::string(currentDirectory.data()) + "/" + filePath;
   }
-  std::string programme = "xdg-open";
-  char* argv[] = {programme.data(), chemin.data(), nullptr};
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), filePath.data(), nullptr};
   pid_t pid = -1;
-  const int erreur = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ);
-  if (erreur != 0) {
-    return ErrorFromErrno(erreur);
+  const int errorCode = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ);
+  if (errorCode != 0) {
+    return ErrorFromErrno(errorCode);
   }
-  int statut = 0;
-  while (::waitpid(pid, &statut, 0) < 0) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
       return ErrorFromErrno(errno);
     }
   }
   // xdg-open says 3 when no program opens the file, 4 when the one it chose failed.
-  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0 ? kErrorSuccess : kErrorNoAssociation;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kErrorSuccess : kErrorNoAssociation;
 }
 
 } // namespace platform

@@ -34,23 +34,23 @@ void SearchHandle::reset() {
 namespace {
 
 // Closes the directory stream when the scan ends.
-class Repertoire {
+class Directory {
 public:
-  explicit Repertoire(DIR* dir) : FDir(dir) {}
-  ~Repertoire() {
+  explicit Directory(DIR* dir) : FDir(dir) {}
+  ~Directory() {
     if (FDir != nullptr) {
       ::closedir(FDir);
     }
   }
-  Repertoire(const Repertoire&) = delete;
-  Repertoire& operator=(const Repertoire&) = delete;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
   DIR* get() const { return FDir; }
 
 private:
   DIR* FDir;
 };
 
-std::int32_t CodeOuverture(int e) {
+std::int32_t OpenErrorCode(int e) {
   switch (e) {
   case ENOENT:
   case ENOTDIR:
@@ -63,78 +63,79 @@ std::int32_t CodeOuverture(int e) {
   }
 }
 
-bool EstRepertoire(DIR* dir, const dirent& entree) {
+bool IsDirectory(DIR* dir, const dirent& entry) {
 #ifdef _DIRENT_HAVE_D_TYPE
-  if (entree.d_type != DT_UNKNOWN && entree.d_type != DT_LNK) {
-    return entree.d_type == DT_DIR;
+  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) {
+    return entry.d_type == DT_DIR;
   }
 #endif
   // Links are followed, as the file they lead to is what would be read.
-  struct stat etat {};
-  return ::fstatat(::dirfd(dir), entree.d_name, &etat, 0) == 0 && S_ISDIR(etat.st_mode);
+  struct stat status {};
+  return ::fstatat(::dirfd(dir), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace
 
 SearchHandle FindFirst(const std::string& pattern, FindData& data) {
   // "name" alone searches the current directory, "/name" the root.
-  const std::size_t coupure = pattern.rfind(kPathSeparator);
-  const std::string_view motif(pattern);
-  const std::string_view repertoire = coupure == std::string::npos ? std::string_view(".")
-                                      : coupure == 0               ? motif.substr(0, 1)
-                                                                   : motif.substr(0, coupure);
-  const std::string_view nom = coupure == std::string::npos ? motif : motif.substr(coupure + 1);
+  const std::size_t cut = pattern.rfind(kPathSeparator);
+  const std::string_view namePattern(pattern);
+  const std::string_view directory = cut == std::string::npos ? std::string_view(".")
+                                     : cut == 0               ? namePattern.substr(0, 1)
+                                                              : namePattern.substr(0, cut);
+  const std::string_view name =
+      cut == std::string::npos ? namePattern : namePattern.substr(cut + 1);
 
-  Repertoire dir(::opendir(std::string(repertoire).c_str()));
+  Directory dir(::opendir(std::string(directory).c_str()));
   if (dir.get() == nullptr) {
-    SetLastError(CodeOuverture(errno));
+    SetLastError(OpenErrorCode(errno));
     return {};
   }
-  auto etat = std::make_unique<FileSearchState>();
+  auto status = std::make_unique<FileSearchState>();
   for (;;) {
     errno = 0;
-    const dirent* entree = ::readdir(dir.get());
-    if (entree == nullptr) {
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
       if (errno != 0) {
-        SetLastError(CodeOuverture(errno));
+        SetLastError(OpenErrorCode(errno));
         return {};
       }
       break;
     }
-    std::string ansi = Utf8ToAnsi(entree->d_name);
-    if (!MatchesPattern(nom, ansi)) {
+    std::string ansi = Utf8ToAnsi(entry->d_name);
+    if (!MatchesPattern(name, ansi)) {
       continue;
     }
-    const std::uint32_t attributs =
-        EstRepertoire(dir.get(), *entree) ? kFileAttributeDirectory : kFileAttributeNormal;
-    etat->Items.push_back({attributs, std::move(ansi), entree->d_name});
+    const std::uint32_t attributes =
+        IsDirectory(dir.get(), *entry) ? kFileAttributeDirectory : kFileAttributeNormal;
+    status->Items.push_back({attributes, std::move(ansi), entry->d_name});
   }
-  if (etat->Items.empty()) {
+  if (status->Items.empty()) {
     SetLastError(kErrorFileNotFound);
     return {};
   }
   // std::string compares its bytes as unsigned codes. Two names can read the same in the code
   // page; the system's own bytes then decide.
-  std::sort(etat->Items.begin(), etat->Items.end(), [](const FindData& a, const FindData& b) {
+  std::sort(status->Items.begin(), status->Items.end(), [](const FindData& a, const FindData& b) {
     return a.FileName != b.FileName ? a.FileName < b.FileName : a.SystemName < b.SystemName;
   });
-  data = etat->Items[0];
-  etat->Next = 1;
+  data = status->Items[0];
+  status->Next = 1;
   SetLastError(kErrorSuccess);
-  return SearchHandle(std::move(etat));
+  return SearchHandle(std::move(status));
 }
 
 bool FindNext(SearchHandle& handle, FindData& data) {
-  FileSearchState* etat = handle.get();
-  if (etat == nullptr) {
+  FileSearchState* status = handle.get();
+  if (status == nullptr) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  if (etat->Next >= etat->Items.size()) {
+  if (status->Next >= status->Items.size()) {
     SetLastError(kErrorNoMoreFiles);
     return false;
   }
-  data = etat->Items[etat->Next++];
+  data = status->Items[status->Next++];
   return true;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/Files.h"
 
 #include "platform/Ansi.h"
-#include "platform/FileReading.h"
 #include "platform/SystemError.h"
-#include "platform/posix/Descripteur.h"
+#include "platform/internal/FileReading.h"
+#include "platform/posix/Descriptor.h"
 #include "platform/posix/ErrnoCodes.h"
 
 #include <cerrno>
@@ -17,29 +17,29 @@ namespace platform {
 
 namespace {
 
-std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
+std::int32_t Failure(std::int32_t code, FileBuffer& buffer) {
   buffer.clear();
   SetLastError(code);
   return code;
 }
 
-FileState EtatDe(const struct stat& etat) {
+FileState StateOf(const struct stat& status) {
   FileState state;
-  state.Volume = static_cast<std::uint64_t>(etat.st_dev);
-  state.Index = static_cast<std::uint64_t>(etat.st_ino);
-  state.Size = static_cast<std::uint64_t>(etat.st_size);
+  state.Volume = static_cast<std::uint64_t>(status.st_dev);
+  state.Index = static_cast<std::uint64_t>(status.st_ino);
+  state.Size = static_cast<std::uint64_t>(status.st_size);
   state.WriteTime =
-      static_cast<std::int64_t>(etat.st_mtim.tv_sec) * 1000000000 + etat.st_mtim.tv_nsec;
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   return state;
 }
 
 // Writes every byte, through short writes and interruptions; the errno of a failure, or 0.
-int EcritTout(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t ecrits = ::write(fd, bytes.data(), bytes.size());
-    if (ecrits > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(ecrits));
-    } else if (ecrits < 0 && errno != EINTR) {
+    const ssize_t writtenCount = ::write(fd, bytes.data(), bytes.size());
+    if (writtenCount > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(writtenCount));
+    } else if (writtenCount < 0 && errno != EINTR) {
       return errno;
     }
   }
@@ -53,21 +53,21 @@ std::string SystemPath(std::string_view ansiPath) {
 }
 
 std::int32_t GetFileState(const std::string& path, FileState& state) {
-  struct stat etat {};
+  struct stat status {};
   if (path.find('\0') != std::string::npos) {
     SetLastError(kErrorInvalidName);
     return kErrorInvalidName;
   }
-  if (::stat(path.c_str(), &etat) != 0) {
+  if (::stat(path.c_str(), &status) != 0) {
     const std::int32_t code = ErrorFromErrno(errno);
     SetLastError(code);
     return code;
   }
-  if (!S_ISREG(etat.st_mode)) {
+  if (!S_ISREG(status.st_mode)) {
     SetLastError(kErrorAccessDenied);
     return kErrorAccessDenied;
   }
-  state = EtatDe(etat);
+  state = StateOf(status);
   return kErrorSuccess;
 }
 
@@ -76,30 +76,30 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   buffer.clear();
   // A name cut by a NUL would open another file.
   if (path.find('\0') != std::string::npos) {
-    return Echec(kErrorInvalidName, buffer);
+    return Failure(kErrorInvalidName, buffer);
   }
   // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-  Descripteur fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
-    return Echec(ErrorFromErrno(errno), buffer);
+    return Failure(ErrorFromErrno(errno), buffer);
   }
-  struct stat etat {};
-  if (::fstat(fd.get(), &etat) != 0) {
-    return Echec(ErrorFromErrno(errno), buffer);
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) {
+    return Failure(ErrorFromErrno(errno), buffer);
   }
-  if (!S_ISREG(etat.st_mode)) {
-    return Echec(kErrorAccessDenied, buffer);
+  if (!S_ISREG(status.st_mode)) {
+    return Failure(kErrorAccessDenied, buffer);
   }
-  state = EtatDe(etat);
+  state = StateOf(status);
   if (offset > 0 && ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return Echec(ErrorFromErrno(errno), buffer);
+    return Failure(ErrorFromErrno(errno), buffer);
   }
-  const std::int32_t code =
-      ReadToEnd(buffer, offset, state, [&](char* ou, std::size_t nombre, std::size_t& lus) {
+  const std::int32_t code = ReadToEnd(
+      buffer, offset, state, [&](char* destination, std::size_t count, std::size_t& readTotal) {
         for (;;) {
-          const ssize_t n = ::read(fd.get(), ou, nombre);
+          const ssize_t n = ::read(fd.get(), destination, count);
           if (n >= 0) {
-            lus = static_cast<std::size_t>(n);
+            readTotal = static_cast<std::size_t>(n);
             return kErrorSuccess;
           }
           if (errno != EINTR) {
@@ -107,7 +107,7 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
           }
         }
       });
-  return code == kErrorSuccess ? code : Echec(code, buffer);
+  return code == kErrorSuccess ? code : Failure(code, buffer);
 }
 
 std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std::size_t piece,
@@ -116,62 +116,63 @@ std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std
   buffer.clear();
   // A name cut by a NUL would open another file.
   if (path.find('\0') != std::string::npos) {
-    return Echec(kErrorInvalidName, buffer);
+    return Failure(kErrorInvalidName, buffer);
   }
   // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-  Descripteur fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
-    return Echec(ErrorFromErrno(errno), buffer);
+    return Failure(ErrorFromErrno(errno), buffer);
   }
-  struct stat etat {};
-  if (::fstat(fd.get(), &etat) != 0) {
-    return Echec(ErrorFromErrno(errno), buffer);
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) {
+    return Failure(ErrorFromErrno(errno), buffer);
   }
-  if (!S_ISREG(etat.st_mode)) {
-    return Echec(kErrorAccessDenied, buffer);
+  if (!S_ISREG(status.st_mode)) {
+    return Failure(kErrorAccessDenied, buffer);
   }
-  state = EtatDe(etat);
+  state = StateOf(status);
   if (offset > 0 && ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return Echec(ErrorFromErrno(errno), buffer);
+    return Failure(ErrorFromErrno(errno), buffer);
   }
-  const std::int32_t code = ReadInPieces(buffer, offset, piece, state, take,
-                                         [&](char* ou, std::size_t nombre, std::size_t& lus) {
-                                           for (;;) {
-                                             const ssize_t n = ::read(fd.get(), ou, nombre);
-                                             if (n >= 0) {
-                                               lus = static_cast<std::size_t>(n);
-                                               return kErrorSuccess;
-                                             }
-                                             if (errno != EINTR) {
-                                               return ErrorFromErrno(errno);
-                                             }
-                                           }
-                                         });
-  return code == kErrorSuccess ? code : Echec(code, buffer);
+  const std::int32_t code =
+      ReadInPieces(buffer, offset, piece, state, take,
+                   [&](char* into, std::size_t count, std::size_t& readCount) {
+                     for (;;) {
+                       const ssize_t n = ::read(fd.get(), into, count);
+                       if (n >= 0) {
+                         readCount = static_cast<std::size_t>(n);
+                         return kErrorSuccess;
+                       }
+                       if (errno != EINTR) {
+                         return ErrorFromErrno(errno);
+                       }
+                     }
+                   });
+  return code == kErrorSuccess ? code : Failure(code, buffer);
 }
 
 std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,
                                 std::string_view bytes, std::string& path) {
-  const char* dossier = std::getenv("TMPDIR");
-  std::string modele = dossier && *dossier ? dossier : "/tmp";
-  if (!modele.ends_with('/')) {
-    modele += '/';
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = folder && *folder ? folder : "/tmp";
+  if (!pattern.ends_with('/')) {
+    pattern += '/';
   }
-  modele += AnsiToUtf8(prefix) + "XXXXXX" + AnsiToUtf8(suffix);
-  const std::string suffixe = AnsiToUtf8(suffix);
-  Descripteur fd(::mkostemps(modele.data(), static_cast<int>(suffixe.size()), O_CLOEXEC));
+  pattern += AnsiToUtf8(prefix) + "XXXXXX" + AnsiToUtf8(suffix);
+  const std::string fullSuffix = AnsiToUtf8(suffix);
+  Descriptor fd(::mkostemps(pattern.data(), static_cast<int>(fullSuffix.size()), O_CLOEXEC));
   if (fd.get() < 0) {
     return ErrorFromErrno(errno);
   }
-  int erreur = EcritTout(fd.get(), bytes);
-  if (erreur == 0 && ::close(fd.release()) != 0) {
-    erreur = errno;
+  int errorCode = WriteAll(fd.get(), bytes);
+  if (errorCode == 0 && ::close(fd.release()) != 0) {
+    errorCode = errno;
   }
-  if (erreur != 0) {
-    ::unlink(modele.c_str());
-    return ErrorFromErrno(erreur);
+  if (errorCode != 0) {
+    ::unlink(pattern.c_str());
+    return ErrorFromErrno(errorCode);
   }
-  path = modele;
+  path = pattern;
   return kErrorSuccess;
 }
 
@@ -182,36 +183,36 @@ std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes
 
 std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
                                  FileReaders readers) {
-  const std::string& chemin = path;
-  const std::size_t barre = chemin.rfind('/');
-  const std::string repertoire = barre == std::string::npos ? "." : chemin.substr(0, barre + 1);
-  const std::string nom = barre == std::string::npos ? chemin : chemin.substr(barre + 1);
-  std::string modele = repertoire + (barre == std::string::npos ? "/." : ".") + nom + ".XXXXXX";
+  const std::string& filePath = path;
+  const std::size_t bar = filePath.rfind('/');
+  const std::string directory = bar == std::string::npos ? "." : filePath.substr(0, bar + 1);
+  const std::string name = bar == std::string::npos ? filePath : filePath.substr(bar + 1);
+  std::string pattern = directory + (bar == std::string::npos ? "/." : ".") + name + ".XXXXXX";
   // mkostemp creates the file for its owner alone.
-  Descripteur fd(::mkostemp(modele.data(), O_CLOEXEC));
+  Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (fd.get() < 0) {
     return ErrorFromErrno(errno);
   }
-  int erreur = 0;
-  for (std::size_t i = 0; i < pieces.size() && erreur == 0; ++i) {
-    erreur = EcritTout(fd.get(), pieces[i]);
+  int errorCode = 0;
+  for (std::size_t i = 0; i < pieces.size() && errorCode == 0; ++i) {
+    errorCode = WriteAll(fd.get(), pieces[i]);
   }
   // Readable by the collector that reads the directory, as a file created in the usual way.
-  if (erreur == 0 && readers == FileReaders::Everyone && ::fchmod(fd.get(), 0644) != 0) {
-    erreur = errno;
+  if (errorCode == 0 && readers == FileReaders::Everyone && ::fchmod(fd.get(), 0644) != 0) {
+    errorCode = errno;
   }
-  if (erreur == 0 && ::fsync(fd.get()) != 0) {
-    erreur = errno;
+  if (errorCode == 0 && ::fsync(fd.get()) != 0) {
+    errorCode = errno;
   }
-  if (erreur == 0 && ::close(fd.release()) != 0) {
-    erreur = errno;
+  if (errorCode == 0 && ::close(fd.release()) != 0) {
+    errorCode = errno;
   }
-  if (erreur == 0 && ::rename(modele.c_str(), chemin.c_str()) != 0) {
-    erreur = errno;
+  if (errorCode == 0 && ::rename(pattern.c_str(), filePath.c_str()) != 0) {
+    errorCode = errno;
   }
-  if (erreur != 0) {
-    ::unlink(modele.c_str());
-    return ErrorFromErrno(erreur);
+  if (errorCode != 0) {
+    ::unlink(pattern.c_str());
+    return ErrorFromErrno(errorCode);
   }
   return kErrorSuccess;
 }

@@ -8,32 +8,32 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kGrandePage = std::size_t{1} << 21;
-constexpr std::size_t kPetitePage = 4096;
+constexpr std::size_t kLargePage = std::size_t{1} << 21;
+constexpr std::size_t kSmallPage = 4096;
 
-char* Projette(std::size_t taille) {
+char* Map(std::size_t length) {
   // Whole large pages on a large-page boundary: one more is mapped, and the ends cut off.
-  void* carte = ::mmap(nullptr, taille + kGrandePage, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (carte == MAP_FAILED) {
+  void* mapping = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) {
     throw std::bad_alloc();
   }
-  char* const debut = static_cast<char*>(carte);
-  const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
-  char* const bloc = debut + (kGrandePage - adresse % kGrandePage) % kGrandePage;
-  if (bloc != debut) {
-    ::munmap(debut, static_cast<std::size_t>(bloc - debut));
+  char* const begin = static_cast<char*>(mapping);
+  const auto address = reinterpret_cast<std::uintptr_t>(begin);
+  char* const chunk = begin + (kLargePage - address % kLargePage) % kLargePage;
+  if (chunk != begin) {
+    ::munmap(begin, static_cast<std::size_t>(chunk - begin));
   }
-  char* const fin = bloc + taille;
-  const std::size_t reste = static_cast<std::size_t>(debut + taille + kGrandePage - fin);
-  if (reste > 0) {
-    ::munmap(fin, reste);
+  char* const end = chunk + length;
+  const std::size_t remaining = static_cast<std::size_t>(begin + length + kLargePage - end);
+  if (remaining > 0) {
+    ::munmap(end, remaining);
   }
 #ifdef MADV_HUGEPAGE
   // Only advice: without large pages the block works all the same.
-  ::madvise(bloc, taille, MADV_HUGEPAGE);
+  ::madvise(chunk, length, MADV_HUGEPAGE);
 #endif
-  return bloc;
+  return chunk;
 }
 
 } // namespace
@@ -50,8 +50,8 @@ LargeMemory AllocateLarge(std::size_t size) {
   }
   // The block starts on a large page, and its end is not rounded up to one: the whole large
   // pages in it get large pages, the last part small ones, and no unused large page is filled.
-  const std::size_t taille = (size + kPetitePage - 1) / kPetitePage * kPetitePage;
-  return LargeMemory(Projette(taille), LargeMemoryRelease{taille});
+  const std::size_t length = (size + kSmallPage - 1) / kSmallPage * kSmallPage;
+  return LargeMemory(Map(length), LargeMemoryRelease{length});
 }
 
 } // namespace platform

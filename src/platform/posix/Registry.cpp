@@ -1,10 +1,10 @@
 #include "platform/Registry.h"
 
 #include "platform/Ansi.h"
-#include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
-#include "platform/posix/Descripteur.h"
+#include "platform/posix/Descriptor.h"
 #include "platform/posix/ErrnoCodes.h"
+#include "platform/posix/RegistryHive.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,18 +24,18 @@ namespace platform {
 namespace {
 
 // An open key: the root it lies under, its path from that root, and what it was opened for.
-struct CleOuverte {
-  RegistryKey racine = 0;
-  std::vector<std::string> chemin;
-  std::uint32_t acces = 0;
+struct OpenKey {
+  RegistryKey root = 0;
+  std::vector<std::string> keyPath;
+  std::uint32_t accessRights = 0;
 };
 
-std::mutex gVerrou;
-std::unordered_map<RegistryKey, CleOuverte> gCles;
-RegistryKey gProchaineCle = 0x100;
+std::mutex gLock;
+std::unordered_map<RegistryKey, OpenKey> gKeys;
+RegistryKey gNextKey = 0x100;
 
-std::string_view NomRacine(RegistryKey racine) {
-  switch (racine) {
+std::string_view RootName(RegistryKey root) {
+  switch (root) {
   case kHkeyCurrentUser:
     return "HKEY_CURRENT_USER";
   case kHkeyLocalMachine:
@@ -45,183 +45,184 @@ std::string_view NomRacine(RegistryKey racine) {
   }
 }
 
-std::optional<CleOuverte> TrouveCle(RegistryKey cle) {
-  if (!NomRacine(cle).empty()) {
-    return CleOuverte{cle, {}, kKeyAllAccess};
+std::optional<OpenKey> FindKey(RegistryKey opened) {
+  if (!RootName(opened).empty()) {
+    return OpenKey{opened, {}, kKeyAllAccess};
   }
-  std::lock_guard verrou(gVerrou);
-  const auto trouvee = gCles.find(cle);
-  if (trouvee == gCles.end()) {
+  std::lock_guard lock(gLock);
+  const auto found = gKeys.find(opened);
+  if (found == gKeys.end()) {
     return std::nullopt;
   }
-  return trouvee->second;
+  return found->second;
 }
 
-RegistryKey NouvelleCle(CleOuverte cle) {
-  std::lock_guard verrou(gVerrou);
-  while (gCles.contains(gProchaineCle) || gProchaineCle == 0 || !NomRacine(gProchaineCle).empty()) {
-    ++gProchaineCle;
+RegistryKey NewKey(OpenKey opened) {
+  std::lock_guard lock(gLock);
+  while (gKeys.contains(gNextKey) || gNextKey == 0 || !RootName(gNextKey).empty()) {
+    ++gNextKey;
   }
-  const RegistryKey numero = gProchaineCle++;
-  gCles.emplace(numero, std::move(cle));
-  return numero;
+  const RegistryKey number = gNextKey++;
+  gKeys.emplace(number, std::move(opened));
+  return number;
 }
 
 // Splits "A\B\C" into its names; a single trailing backslash is allowed. Empty names and
 // control characters (which the hive file could not hold) are refused.
-bool DecoupeChemin(std::string_view texte, std::vector<std::string>& noms) {
-  if (!texte.empty() && texte.back() == '\\') {
-    texte.remove_suffix(1);
-    if (texte.empty()) {
+bool SplitPath(std::string_view text, std::vector<std::string>& names) {
+  if (!text.empty() && text.back() == '\\') {
+    text.remove_suffix(1);
+    if (text.empty()) {
       return false;
     }
   }
-  while (!texte.empty()) {
-    const std::size_t separateur = texte.find('\\');
-    const std::string_view nom = texte.substr(0, separateur);
-    if (nom.empty() || nom.size() > 255) {
+  while (!text.empty()) {
+    const std::size_t separator = text.find('\\');
+    const std::string_view name = text.substr(0, separator);
+    if (name.empty() || name.size() > 255) {
       return false;
     }
-    for (char c : nom) {
+    for (char c : name) {
       if (static_cast<unsigned char>(c) < 0x20) {
         return false;
       }
     }
     // The hive holds its names in UTF-8.
-    noms.push_back(AnsiToUtf8(nom));
-    if (separateur == std::string_view::npos) {
+    names.push_back(AnsiToUtf8(name));
+    if (separator == std::string_view::npos) {
       break;
     }
-    texte.remove_prefix(separateur + 1);
-    if (texte.empty()) {
+    text.remove_prefix(separator + 1);
+    if (text.empty()) {
       return false;
     }
   }
   return true;
 }
 
-bool NomValeurValide(std::string_view nom) {
-  return nom.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+bool IsValidValueName(std::string_view name) {
+  return name.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
 }
 
-RegistryKeyNode* Descend(RegistryKeyNode& racine, const std::vector<std::string>& chemin) {
-  RegistryKeyNode* cle = &racine;
-  for (const std::string& nom : chemin) {
-    cle = cle->FindSubkey(nom);
-    if (cle == nullptr) {
+RegistryKeyNode* Descend(RegistryKeyNode& root, const std::vector<std::string>& keyPath) {
+  RegistryKeyNode* opened = &root;
+  for (const std::string& name : keyPath) {
+    opened = opened->FindSubkey(name);
+    if (opened == nullptr) {
       return nullptr;
     }
   }
-  return cle;
+  return opened;
 }
 
-std::int32_t ErreurFichier(int e) {
+std::int32_t FileError(int e) {
   return e == EFBIG ? kErrorDiskFull : ErrorFromErrno(e);
 }
 
-std::string RepertoireUtilisateur() {
+std::string UserDirectory() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     return home;
   }
-  if (const passwd* compte = getpwuid(getuid()); compte != nullptr && compte->pw_dir != nullptr) {
-    return compte->pw_dir;
+  if (const passwd* account = getpwuid(getuid());
+      account != nullptr && account->pw_dir != nullptr) {
+    return account->pw_dir;
   }
   return "/";
 }
 
 // The hive file's directory and name.
-struct Emplacement {
-  std::string repertoire;
-  std::string fichier;
-  mode_t modeNouveau = 0600;
+struct HiveLocation {
+  std::string directory;
+  std::string fileHandle;
+  mode_t newMode = 0600;
 };
 
-std::optional<Emplacement> EmplacementRuche(RegistryKey racine) {
-  Emplacement emplacement;
-  if (racine == kHkeyCurrentUser) {
+std::optional<HiveLocation> HiveLocationOf(RegistryKey root) {
+  HiveLocation location;
+  if (root == kHkeyCurrentUser) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     // Relative directories are ignored, as the base directory rules ask.
     if (config != nullptr && config[0] == '/') {
-      emplacement.repertoire = config;
+      location.directory = config;
     } else {
-      emplacement.repertoire = RepertoireUtilisateur();
-      while (!emplacement.repertoire.empty() && emplacement.repertoire.back() == '/') {
-        emplacement.repertoire.pop_back();
+      location.directory = UserDirectory();
+      while (!location.directory.empty() && location.directory.back() == '/') {
+        location.directory.pop_back();
       }
-      emplacement.repertoire += "/.config";
+      location.directory += "/.config";
     }
-    emplacement.modeNouveau = 0600;
-  } else if (racine == kHkeyLocalMachine) {
-    std::string premier;
-    if (const char* liste = std::getenv("XDG_CONFIG_DIRS")) {
-      std::string_view reste(liste);
-      while (!reste.empty() && premier.empty()) {
-        const std::size_t deuxPoints = reste.find(':');
-        const std::string_view element = reste.substr(0, deuxPoints);
+    location.newMode = 0600;
+  } else if (root == kHkeyLocalMachine) {
+    std::string first;
+    if (const char* list = std::getenv("XDG_CONFIG_DIRS")) {
+      std::string_view remaining(list);
+      while (!remaining.empty() && first.empty()) {
+        const std::size_t colon = remaining.find(':');
+        const std::string_view element = remaining.substr(0, colon);
         if (!element.empty() && element.front() == '/') {
-          premier = element;
+          first = element;
         }
-        reste.remove_prefix(deuxPoints == std::string_view::npos ? reste.size() : deuxPoints + 1);
+        remaining.remove_prefix(colon == std::string_view::npos ? remaining.size() : colon + 1);
       }
     }
-    emplacement.repertoire = premier.empty() ? std::string("/etc/xdg") : premier;
-    emplacement.modeNouveau = 0644;
+    location.directory = first.empty() ? std::string("/etc/xdg") : first;
+    location.newMode = 0644;
   } else {
     return std::nullopt;
   }
-  while (!emplacement.repertoire.empty() && emplacement.repertoire.back() == '/') {
-    emplacement.repertoire.pop_back();
+  while (!location.directory.empty() && location.directory.back() == '/') {
+    location.directory.pop_back();
   }
-  emplacement.repertoire += "/alertes";
-  emplacement.fichier = emplacement.repertoire + "/" + std::string(NomRacine(racine)) + ".reg";
-  return emplacement;
+  location.directory += "/alertes";
+  location.fileHandle = location.directory + "/" + std::string(RootName(root)) + ".reg";
+  return location;
 }
 
 // Reads and parses a hive file; a missing file is kErrorFileNotFound.
-std::int32_t LitRuche(RegistryKey racine, RegistryHive& ruche, mode_t* mode = nullptr) {
-  const auto emplacement = EmplacementRuche(racine);
-  if (!emplacement) {
+std::int32_t ReadHive(RegistryKey root, RegistryHive& hive, mode_t* mode = nullptr) {
+  const auto location = HiveLocationOf(root);
+  if (!location) {
     return kErrorInvalidHandle;
   }
-  Descripteur fd(::open(emplacement->fichier.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor fd(::open(location->fileHandle.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
-    return ErreurFichier(errno);
+    return FileError(errno);
   }
-  struct stat etat {};
-  if (::fstat(fd.get(), &etat) != 0) {
-    return ErreurFichier(errno);
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) {
+    return FileError(errno);
   }
-  if (!S_ISREG(etat.st_mode)) {
+  if (!S_ISREG(status.st_mode)) {
     return kErrorRegistryCorrupt;
   }
   if (mode != nullptr) {
-    *mode = etat.st_mode & 07777;
+    *mode = status.st_mode & 07777;
   }
-  std::string texte;
-  char morceau[16384];
+  std::string text;
+  char piece[16384];
   while (true) {
-    const ssize_t lus = ::read(fd.get(), morceau, sizeof morceau);
-    if (lus < 0) {
+    const ssize_t readTotal = ::read(fd.get(), piece, sizeof piece);
+    if (readTotal < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return ErreurFichier(errno);
+      return FileError(errno);
     }
-    if (lus == 0) {
+    if (readTotal == 0) {
       break;
     }
-    texte.append(morceau, static_cast<std::size_t>(lus));
+    text.append(piece, static_cast<std::size_t>(readTotal));
   }
-  return ParseRegistryHive(texte, NomRacine(racine), ruche);
+  return ParseRegistryHive(text, RootName(root), hive);
 }
 
-std::int32_t CreeRepertoires(const std::string& chemin, mode_t mode) {
-  for (std::size_t barre = chemin.find('/', 1);; barre = chemin.find('/', barre + 1)) {
-    const std::string partie = chemin.substr(0, barre);
-    if (::mkdir(partie.c_str(), mode) != 0 && errno != EEXIST) {
-      return ErreurFichier(errno);
+std::int32_t CreateDirectories(const std::string& dirPath, mode_t mode) {
+  for (std::size_t bar = dirPath.find('/', 1);; bar = dirPath.find('/', bar + 1)) {
+    const std::string part = dirPath.substr(0, bar);
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
+      return FileError(errno);
     }
-    if (barre == std::string::npos) {
+    if (bar == std::string::npos) {
       return kErrorSuccess;
     }
   }
@@ -229,91 +230,90 @@ std::int32_t CreeRepertoires(const std::string& chemin, mode_t mode) {
 
 // A change of a hive: the hive file is read, changed and written back whole while the
 // directory is locked, so two writers never lose each other's keys.
-class ModificationRuche {
+class HiveChange {
 public:
-  explicit ModificationRuche(RegistryKey racine) : FRacine(racine) {}
+  explicit HiveChange(RegistryKey root) : FRoot(root) {}
 
   // Locks the directory (created when missing) and reads the hive; a missing file is an
   // empty hive.
-  std::int32_t Commence() {
-    const auto emplacement = EmplacementRuche(FRacine);
-    if (!emplacement) {
+  std::int32_t Begin() {
+    const auto location = HiveLocationOf(FRoot);
+    if (!location) {
       return kErrorInvalidHandle;
     }
-    FEmplacement = *emplacement;
-    const mode_t modeRepertoire = FEmplacement.modeNouveau == 0600 ? 0700 : 0755;
-    if (const std::int32_t code = CreeRepertoires(FEmplacement.repertoire, modeRepertoire)) {
+    FLocation = *location;
+    const mode_t directoryMode = FLocation.newMode == 0600 ? 0700 : 0755;
+    if (const std::int32_t code = CreateDirectories(FLocation.directory, directoryMode)) {
       return code;
     }
-    FRepertoire.reset(::open(FEmplacement.repertoire.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (FRepertoire.get() < 0) {
-      return ErreurFichier(errno);
+    FDirectory.reset(::open(FLocation.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (FDirectory.get() < 0) {
+      return FileError(errno);
     }
     // Where the file system cannot lock (some network homes), the change goes on unlocked.
-    while (::flock(FRepertoire.get(), LOCK_EX) != 0 && errno == EINTR) {
+    while (::flock(FDirectory.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
-    FMode = FEmplacement.modeNouveau;
-    const std::int32_t code = LitRuche(FRacine, FRuche, &FMode);
+    FMode = FLocation.newMode;
+    const std::int32_t code = ReadHive(FRoot, FHive, &FMode);
     if (code == kErrorFileNotFound) {
-      FRuche = RegistryHive{};
-      FRuche.root.name = std::string(NomRacine(FRacine));
+      FHive = RegistryHive{};
+      FHive.root.name = std::string(RootName(FRoot));
       return kErrorSuccess;
     }
     return code;
   }
 
-  RegistryHive& Ruche() { return FRuche; }
+  RegistryHive& Hive() { return FHive; }
 
   // Writes a temporary file next to the hive, flushes it to the disk and renames it over the
   // hive: readers see the old file or the new one, never a part.
-  std::int32_t Enregistre() {
-    const std::string texte = FormatRegistryHive(FRuche);
-    std::string modele =
-        FEmplacement.repertoire + "/." + std::string(NomRacine(FRacine)) + ".reg.XXXXXX";
-    Descripteur fd(::mkostemp(modele.data(), O_CLOEXEC));
+  std::int32_t Save() {
+    const std::string text = FormatRegistryHive(FHive);
+    std::string pattern = FLocation.directory + "/." + std::string(RootName(FRoot)) + ".reg.XXXXXX";
+    Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0) {
-      return ErreurFichier(errno);
+      return FileError(errno);
     }
-    std::int32_t code = Ecrit(fd.get(), texte);
+    std::int32_t code = Write(fd.get(), text);
     if (code == kErrorSuccess && ::fchmod(fd.get(), FMode) != 0) {
-      code = ErreurFichier(errno);
+      code = FileError(errno);
     }
     if (code == kErrorSuccess && ::fsync(fd.get()) != 0) {
-      code = ErreurFichier(errno);
+      code = FileError(errno);
     }
     if (code == kErrorSuccess && ::close(fd.release()) != 0) {
-      code = ErreurFichier(errno);
+      code = FileError(errno);
     }
-    if (code == kErrorSuccess && ::rename(modele.c_str(), FEmplacement.fichier.c_str()) != 0) {
-      code = ErreurFichier(errno);
+    if (code == kErrorSuccess && ::rename(pattern.c_str(), FLocation.fileHandle.c_str()) != 0) {
+      code = FileError(errno);
     }
     if (code != kErrorSuccess) {
-      ::unlink(modele.c_str());
+      ::unlink(pattern.c_str());
       return code;
     }
-    ::fsync(FRepertoire.get());
+    ::fsync(FDirectory.get());
     return kErrorSuccess;
   }
 
 private:
-  static std::int32_t Ecrit(int fd, std::string_view texte) {
-    while (!texte.empty()) {
-      const ssize_t ecrits = ::write(fd, texte.data(), texte.size());
-      if (ecrits < 0) {
+  static std::int32_t Write(int fd, std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t writtenCount = ::write(fd, text.data(), text.size());
+      if (writtenCount < 0) {
         if (errno == EINTR) {
           continue;
         }
-        return ErreurFichier(errno);
+        return FileError(errno);
       }
-      texte.remove_prefix(static_cast<std::size_t>(ecrits));
+      text.remove_prefix(static_cast<std::size_t>(writtenCount));
     }
     return kErrorSuccess;
   }
 
-  RegistryKey FRacine;
-  Emplacement FEmplacement;
-  Descripteur FRepertoire;
-  RegistryHive FRuche;
+  RegistryKey FRoot;
+  HiveLocation FLocation;
+  Descriptor FDirectory;
+  RegistryHive FHive;
   mode_t FMode = 0600;
 };
 
@@ -322,14 +322,14 @@ private:
 namespace {
 
 // The key that a sub-key path names under an open key or a root, not yet looked up in the hive.
-std::int32_t CleDemandee(RegistryKey root, std::string_view subKey, std::uint32_t access,
-                         CleOuverte& cle) {
-  auto base = TrouveCle(root);
+std::int32_t RequestedKey(RegistryKey root, std::string_view subKey, std::uint32_t access,
+                          OpenKey& opened) {
+  auto base = FindKey(root);
   if (!base) {
     return kErrorInvalidHandle;
   }
-  cle = CleOuverte{base->racine, base->chemin, access};
-  if (!DecoupeChemin(subKey, cle.chemin)) {
+  opened = OpenKey{base->root, base->keyPath, access};
+  if (!SplitPath(subKey, opened.keyPath)) {
     return kErrorInvalidParameter;
   }
   return kErrorSuccess;
@@ -342,20 +342,20 @@ std::int32_t OpenRegistryKey(RegistryKey root, std::string_view subKey, std::uin
   if (result == nullptr) {
     return kErrorInvalidParameter;
   }
-  CleOuverte cle;
-  if (const std::int32_t code = CleDemandee(root, subKey, access, cle)) {
+  OpenKey opened;
+  if (const std::int32_t code = RequestedKey(root, subKey, access, opened)) {
     return code;
   }
-  if (!cle.chemin.empty()) {
-    RegistryHive ruche;
-    if (const std::int32_t code = LitRuche(cle.racine, ruche)) {
+  if (!opened.keyPath.empty()) {
+    RegistryHive hive;
+    if (const std::int32_t code = ReadHive(opened.root, hive)) {
       return code;
     }
-    if (Descend(ruche.root, cle.chemin) == nullptr) {
+    if (Descend(hive.root, opened.keyPath) == nullptr) {
       return kErrorFileNotFound;
     }
   }
-  *result = NouvelleCle(std::move(cle));
+  *result = NewKey(std::move(opened));
   return kErrorSuccess;
 }
 
@@ -365,137 +365,137 @@ std::int32_t CreateRegistryKey(RegistryKey root, std::string_view subKey, std::u
   if (result == nullptr || options != 0) {
     return kErrorInvalidParameter;
   }
-  CleOuverte cle;
-  if (const std::int32_t code = CleDemandee(root, subKey, access, cle)) {
+  OpenKey opened;
+  if (const std::int32_t code = RequestedKey(root, subKey, access, opened)) {
     return code;
   }
-  bool creee = false;
-  if (!cle.chemin.empty()) {
-    RegistryHive ruche;
-    const std::int32_t lecture = LitRuche(cle.racine, ruche);
-    if (lecture != kErrorSuccess && lecture != kErrorFileNotFound) {
-      return lecture;
+  bool created = false;
+  if (!opened.keyPath.empty()) {
+    RegistryHive hive;
+    const std::int32_t reading = ReadHive(opened.root, hive);
+    if (reading != kErrorSuccess && reading != kErrorFileNotFound) {
+      return reading;
     }
-    if (lecture == kErrorFileNotFound || Descend(ruche.root, cle.chemin) == nullptr) {
-      ModificationRuche modification(cle.racine);
-      if (const std::int32_t code = modification.Commence()) {
+    if (reading == kErrorFileNotFound || Descend(hive.root, opened.keyPath) == nullptr) {
+      HiveChange change(opened.root);
+      if (const std::int32_t code = change.Begin()) {
         return code;
       }
-      RegistryKeyNode* noeud = &modification.Ruche().root;
-      for (const std::string& nom : cle.chemin) {
-        RegistryKeyNode* sousCle = noeud->FindSubkey(nom);
-        if (sousCle == nullptr) {
-          sousCle = &noeud->subkeys.emplace_back();
-          sousCle->name = nom;
-          creee = true;
+      RegistryKeyNode* node = &change.Hive().root;
+      for (const std::string& name : opened.keyPath) {
+        RegistryKeyNode* subkey = node->FindSubkey(name);
+        if (subkey == nullptr) {
+          subkey = &node->subkeys.emplace_back();
+          subkey->name = name;
+          created = true;
         }
-        noeud = sousCle;
+        node = subkey;
       }
-      if (creee) {
-        if (const std::int32_t code = modification.Enregistre()) {
+      if (created) {
+        if (const std::int32_t code = change.Save()) {
           return code;
         }
       }
     }
   }
   if (disposition != nullptr) {
-    *disposition = creee ? kRegCreatedNewKey : kRegOpenedExistingKey;
+    *disposition = created ? kRegCreatedNewKey : kRegOpenedExistingKey;
   }
-  *result = NouvelleCle(std::move(cle));
+  *result = NewKey(std::move(opened));
   return kErrorSuccess;
 }
 
 std::int32_t QueryRegistryValue(RegistryKey key, std::string_view valueName, std::uint32_t* type,
                                 void* data, std::uint32_t* size) {
-  const auto cle = TrouveCle(key);
-  if (!cle) {
+  const auto opened = FindKey(key);
+  if (!opened) {
     return kErrorInvalidHandle;
   }
-  if ((cle->acces & kKeyQueryValue) == 0) {
+  if ((opened->accessRights & kKeyQueryValue) == 0) {
     return kErrorAccessDenied;
   }
   if (data != nullptr && size == nullptr) {
     return kErrorInvalidParameter;
   }
-  RegistryHive ruche;
-  if (const std::int32_t code = LitRuche(cle->racine, ruche)) {
+  RegistryHive hive;
+  if (const std::int32_t code = ReadHive(opened->root, hive)) {
     return code;
   }
-  RegistryKeyNode* noeud = Descend(ruche.root, cle->chemin);
-  if (noeud == nullptr) {
+  RegistryKeyNode* node = Descend(hive.root, opened->keyPath);
+  if (node == nullptr) {
     return kErrorKeyDeleted;
   }
-  const RegistryValueNode* valeur = noeud->FindValue(AnsiToUtf8(valueName));
-  if (valeur == nullptr) {
+  const RegistryValueNode* value = node->FindValue(AnsiToUtf8(valueName));
+  if (value == nullptr) {
     return kErrorFileNotFound;
   }
   if (type != nullptr) {
-    *type = valeur->type;
+    *type = value->type;
   }
-  const std::string donnees = RegistryDataToAnsi(valeur->type, valeur->data);
-  const auto taille = static_cast<std::uint32_t>(donnees.size());
+  const std::string dataBytes = RegistryDataToAnsi(value->type, value->data);
+  const auto length = static_cast<std::uint32_t>(dataBytes.size());
   if (size == nullptr) {
     return kErrorSuccess;
   }
-  if (data != nullptr && *size < taille) {
-    *size = taille;
+  if (data != nullptr && *size < length) {
+    *size = length;
     return kErrorMoreData;
   }
   if (data != nullptr) {
-    std::memcpy(data, donnees.data(), taille);
+    std::memcpy(data, dataBytes.data(), length);
   }
-  *size = taille;
+  *size = length;
   return kErrorSuccess;
 }
 
 std::int32_t SetRegistryValue(RegistryKey key, std::string_view valueName, std::uint32_t type,
                               const void* data, std::uint32_t size) {
-  const auto cle = TrouveCle(key);
-  if (!cle) {
+  const auto opened = FindKey(key);
+  if (!opened) {
     return kErrorInvalidHandle;
   }
-  if ((cle->acces & kKeySetValue) == 0) {
+  if ((opened->accessRights & kKeySetValue) == 0) {
     return kErrorAccessDenied;
   }
-  if ((data == nullptr && size > 0) || !NomValeurValide(valueName)) {
+  if ((data == nullptr && size > 0) || !IsValidValueName(valueName)) {
     return kErrorInvalidParameter;
   }
-  ModificationRuche modification(cle->racine);
-  if (const std::int32_t code = modification.Commence()) {
+  HiveChange change(opened->root);
+  if (const std::int32_t code = change.Begin()) {
     return code;
   }
-  RegistryKeyNode* noeud = Descend(modification.Ruche().root, cle->chemin);
-  if (noeud == nullptr) {
+  RegistryKeyNode* node = Descend(change.Hive().root, opened->keyPath);
+  if (node == nullptr) {
     return kErrorKeyDeleted;
   }
-  std::string octets;
+  std::string bytes;
   if (size > 0) {
-    octets = RegistryDataFromAnsi(type, std::string_view(static_cast<const char*>(data), size));
+    bytes = RegistryDataFromAnsi(type, std::string_view(static_cast<const char*>(data), size));
   }
-  const std::string nom = AnsiToUtf8(valueName);
-  if (RegistryValueNode* valeur = noeud->FindValue(nom)) {
-    valeur->type = type;
-    valeur->data = std::move(octets);
+  const std::string name = AnsiToUtf8(valueName);
+  if (RegistryValueNode* value = node->FindValue(name)) {
+    value->type = type;
+    value->data = std::move(bytes);
   } else {
-    RegistryValueNode& nouvelle = noeud->values.emplace_back();
-    nouvelle.name = nom;
-    nouvelle.type = type;
-    nouvelle.data = std::move(octets);
+    RegistryValueNode& fresh = node->values.emplace_back();
+    fresh.name = name;
+    fresh.type = type;
+    fresh.data = std::move(bytes);
   }
-  return modification.Enregistre();
+  return change.Save();
 }
 
 std::int32_t CloseRegistryKey(RegistryKey key) {
-  if (!NomRacine(key).empty()) {
+  if (!RootName(key).empty()) {
     return kErrorSuccess;
   }
-  std::lock_guard verrou(gVerrou);
-  return gCles.erase(key) != 0 ? kErrorSuccess : kErrorInvalidHandle;
+  std::lock_guard lock(gLock);
+  return gKeys.erase(key) != 0 ? kErrorSuccess : kErrorInvalidHandle;
 }
 
 std::string RegistryHivePath(RegistryKey root) {
-  const auto emplacement = EmplacementRuche(root);
-  return emplacement ? emplacement->fichier : std::string();
+  const auto location = HiveLocationOf(root);
+  return location ? location->fileHandle : std::string();
 }
 
 } // namespace platform

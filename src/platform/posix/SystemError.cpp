@@ -11,10 +11,10 @@
 namespace platform {
 namespace {
 
-thread_local std::int32_t tDerniereErreur = 0;
+thread_local std::int32_t tLastError = 0;
 
 // The message table: our own French wording for every code that the program produces or meets.
-const std::unordered_map<std::int32_t, std::string_view>& TableMessages() {
+const std::unordered_map<std::int32_t, std::string_view>& MessageTable() {
   static const std::unordered_map<std::int32_t, std::string_view> table = {
       {kErrorSuccess, "L'opération a réussi."},
       {kErrorFileNotFound, "Le fichier spécifié est introuvable."},
@@ -82,11 +82,11 @@ const std::unordered_map<std::int32_t, std::string_view>& TableMessages() {
 } // namespace
 
 std::int32_t LastError() {
-  return tDerniereErreur;
+  return tLastError;
 }
 
 void SetLastError(std::int32_t code) {
-  tDerniereErreur = code;
+  tLastError = code;
 }
 
 std::int32_t ErrorFromErrno(int e) {
@@ -180,21 +180,20 @@ std::int32_t ErrorFromResolver(int eai) {
 }
 
 std::string SystemMessage(std::int32_t code) {
-  const auto& table = TableMessages();
-  const auto trouve = table.find(code);
-  if (trouve == table.end()) {
+  const auto& table = MessageTable();
+  const auto found = table.find(code);
+  if (found == table.end()) {
     return {};
   }
-  std::string texte = Utf8ToAnsi(trouve->second);
+  std::string text = Utf8ToAnsi(found->second);
   // The caller's buffer holds 256 characters, terminator included.
-  if (texte.size() > 255) {
+  if (text.size() > 255) {
     return {};
   }
-  while (!texte.empty() &&
-         (static_cast<unsigned char>(texte.back()) <= 32 || texte.back() == '.')) {
-    texte.pop_back();
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) {
+    text.pop_back();
   }
-  return texte;
+  return text;
 }
 
 } // namespace platform

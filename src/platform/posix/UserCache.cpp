@@ -1,7 +1,7 @@
 #include "platform/UserCache.h"
 
 #include "platform/SystemError.h"
-#include "platform/posix/Descripteur.h"
+#include "platform/posix/Descriptor.h"
 #include "platform/posix/ErrnoCodes.h"
 
 #include <cerrno>
@@ -16,37 +16,37 @@
 namespace platform {
 namespace {
 
-std::int32_t Echec(int erreur) {
-  const std::int32_t code = ErrorFromErrno(erreur);
+std::int32_t Failure(int errorNumber) {
+  const std::int32_t code = ErrorFromErrno(errorNumber);
   SetLastError(code);
   return code;
 }
 
-std::int32_t Refus() {
+std::int32_t Refusal() {
   SetLastError(kErrorAccessDenied);
   return kErrorAccessDenied;
 }
 
-// Makes the folder for the user alone when it is missing (with `cree`); one that exists must be
+// Makes the folder for the user alone when it is missing (with `create`); one that exists must be
 // a directory of the user's own, which is then made private. A link is refused: it could lead
 // anywhere.
-std::int32_t DossierPrive(const std::string& chemin, bool cree) {
-  if (cree && ::mkdir(chemin.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Echec(errno);
+std::int32_t PrivateFolder(const std::string& folderPath, bool create) {
+  if (create && ::mkdir(folderPath.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Failure(errno);
   }
-  Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Descriptor fd(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
-    return errno == ELOOP || errno == ENOTDIR ? Refus() : Echec(errno);
+    return errno == ELOOP || errno == ENOTDIR ? Refusal() : Failure(errno);
   }
-  struct stat etat {};
-  if (::fstat(fd.get(), &etat) != 0) {
-    return Echec(errno);
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) {
+    return Failure(errno);
   }
-  if (!S_ISDIR(etat.st_mode) || etat.st_uid != ::geteuid()) {
-    return Refus();
+  if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+    return Refusal();
   }
-  if (cree && (etat.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) {
-    return Echec(errno);
+  if (create && (status.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) {
+    return Failure(errno);
   }
   return kErrorSuccess;
 }
@@ -55,33 +55,33 @@ std::int32_t DossierPrive(const std::string& chemin, bool cree) {
 
 std::int32_t UserCacheFolder(std::string& path, bool create) {
   // The rule of the XDG base directories: a relative XDG_CACHE_HOME is ignored.
-  std::string racine;
+  std::string root;
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   if (xdg != nullptr && xdg[0] == '/') {
-    racine = xdg;
+    root = xdg;
   } else {
-    const char* maison = std::getenv("HOME");
-    if (maison == nullptr || maison[0] != '/') {
-      return Echec(ENOENT);
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+      return Failure(ENOENT);
     }
-    racine = std::string(maison);
-    if (!racine.ends_with('/')) {
-      racine += '/';
+    root = std::string(home);
+    if (!root.ends_with('/')) {
+      root += '/';
     }
-    racine += ".cache";
+    root += ".cache";
   }
-  while (racine.size() > 1 && racine.ends_with('/')) {
-    racine.pop_back();
+  while (root.size() > 1 && root.ends_with('/')) {
+    root.pop_back();
   }
   // The cache root is shared by every program of the user: made when missing, left as it is.
-  if (create && ::mkdir(racine.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Echec(errno);
+  if (create && ::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Failure(errno);
   }
-  const std::string dossier = racine + "/alertes";
-  if (const std::int32_t code = DossierPrive(dossier, create); code != kErrorSuccess) {
+  const std::string folder = root + "/alertes";
+  if (const std::int32_t code = PrivateFolder(folder, create); code != kErrorSuccess) {
     return code;
   }
-  path = dossier + "/";
+  path = folder + "/";
   return kErrorSuccess;
 }
 
@@ -90,21 +90,21 @@ std::int32_t AbsolutePath(const std::string& path, std::string& absolute) {
     SetLastError(kErrorInvalidName);
     return kErrorInvalidName;
   }
-  const std::unique_ptr<char, decltype(&std::free)> resolu(::realpath(path.c_str(), nullptr),
-                                                           &std::free);
-  if (resolu) {
-    absolute = resolu.get();
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                             &std::free);
+  if (resolved) {
+    absolute = resolved.get();
     return kErrorSuccess;
   }
   if (path.front() == '/') {
     absolute = path;
     return kErrorSuccess;
   }
-  const std::unique_ptr<char, decltype(&std::free)> courant(::getcwd(nullptr, 0), &std::free);
-  if (!courant) {
-    return Echec(errno);
+  const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+  if (!current) {
+    return Failure(errno);
   }
-  absolute = std::string(courant.get()) + "/" + path;
+  absolute = std::string(current.get()) + "/" + path;
   return kErrorSuccess;
 }
 
@@ -123,19 +123,19 @@ std::int32_t PrivateFileReader::Open(const std::string& path) {
     SetLastError(kErrorInvalidName);
     return kErrorInvalidName;
   }
-  Descripteur fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
-    return errno == ELOOP ? Refus() : Echec(errno);
+    return errno == ELOOP ? Refusal() : Failure(errno);
   }
   // Checked on the file that was opened, so that no other can take its place meanwhile.
-  struct stat etat {};
-  if (::fstat(fd.get(), &etat) != 0) {
-    return Echec(errno);
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) {
+    return Failure(errno);
   }
-  if (!S_ISREG(etat.st_mode) || etat.st_uid != ::geteuid() || (etat.st_mode & 077) != 0) {
-    return Refus();
+  if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+    return Refusal();
   }
-  FSize = static_cast<std::uint64_t>(etat.st_size);
+  FSize = static_cast<std::uint64_t>(status.st_size);
   FHandle = fd.release();
   return kErrorSuccess;
 }
@@ -154,29 +154,10 @@ std::int32_t PrivateFileReader::Read(char* where, std::size_t count) {
       SetLastError(kErrorHandleEof);
       return kErrorHandleEof;
     } else if (errno != EINTR) {
-      return Echec(errno);
+      return Failure(errno);
     }
   }
   return kErrorSuccess;
-}
-
-std::int32_t ReadPrivateFile(const std::string& path, FileBuffer& buffer) {
-  buffer.clear();
-  PrivateFileReader lecteur;
-  if (const std::int32_t code = lecteur.Open(path); code != kErrorSuccess) {
-    return code;
-  }
-  try {
-    buffer.resize(static_cast<std::size_t>(lecteur.Size()));
-  } catch (const std::bad_alloc&) {
-    SetLastError(kErrorNotEnoughMemory);
-    return kErrorNotEnoughMemory;
-  }
-  const std::int32_t code = lecteur.Read(buffer.data(), buffer.size());
-  if (code != kErrorSuccess) {
-    buffer.clear();
-  }
-  return code;
 }
 
 } // namespace platform

@@ -18,11 +18,12 @@ void Show(QWidget* parent, MessageBoxKind kind, const QString& text) {
     box(parent, kind, text);
     return;
   }
-  QMessageBox boite(kind == MessageBoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+  QMessageBox messageBox(kind == MessageBoxKind::Error ? QMessageBox::Critical
+                                                       : QMessageBox::NoIcon,
+                         QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
   // Texts from outside (a server's reply, a trace) are shown as they are, never as markup.
-  boite.setTextFormat(Qt::PlainText);
-  boite.exec();
+  messageBox.setTextFormat(Qt::PlainText);
+  messageBox.exec();
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-bool EstClavier(const QEvent* event) {
+bool IsKeyboard(const QEvent* event) {
   switch (event->type()) {
   case QEvent::KeyPress:
   case QEvent::KeyRelease:
@@ -27,7 +27,7 @@ bool EstClavier(const QEvent* event) {
 
 // Mouse input to the client areas only: the NonClientArea events of the window frames (title
 // bar, borders, close box) are not in this list and go through.
-bool EstSouris(const QEvent* event) {
+bool IsMouse(const QEvent* event) {
   switch (event->type()) {
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonRelease:
@@ -44,32 +44,32 @@ bool EstSouris(const QEvent* event) {
 
 // Installed on the application object for the length of one pump: drops the input that the
 // filters name and holds back a quit request.
-class FiltrePompe : public QObject {
+class PumpFilter : public QObject {
 public:
-  explicit FiltrePompe(std::uint8_t filtres) : filtres_(filtres) {}
+  explicit PumpFilter(std::uint8_t filterFlags) : FFilters(filterFlags) {}
 
-  bool eventFilter(QObject* cible, QEvent* event) override {
-    if (event->type() == QEvent::Quit && cible == QCoreApplication::instance()) {
-      quitte = true;
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::Quit && target == QCoreApplication::instance()) {
+      quit = true;
       return true;
     }
-    if ((filtres_ & kPumpDropKeyboard) && EstClavier(event))
+    if ((FFilters & kPumpDropKeyboard) && IsKeyboard(event))
       return true;
-    if ((filtres_ & kPumpDropMouse) && EstSouris(event))
+    if ((FFilters & kPumpDropMouse) && IsMouse(event))
       return true;
     return false;
   }
 
-  bool quitte = false;
+  bool quit = false;
 
 private:
-  std::uint8_t filtres_;
+  std::uint8_t FFilters;
 };
 
 // Posted behind the pending events, it ends the probe loop of the pump when it is reached.
-class FinDeFile : public QObject {
+class QueueEnd : public QObject {
 public:
-  explicit FinDeFile(QEventLoop& boucle) : boucle_(boucle) {}
+  explicit QueueEnd(QEventLoop& loop) : FLoop(loop) {}
 
   static QEvent::Type Type() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -80,15 +80,15 @@ public:
     if (event->type() != Type())
       return QObject::event(event);
     // An exit() asked by a handler of the same batch has already stopped the loop.
-    atteinte = boucle_.isRunning();
-    boucle_.exit(0);
+    reached = FLoop.isRunning();
+    FLoop.exit(0);
     return true;
   }
 
-  bool atteinte = false;
+  bool reached = false;
 
 private:
-  QEventLoop& boucle_;
+  QEventLoop& FLoop;
 };
 
 } // namespace
@@ -97,28 +97,28 @@ std::int32_t PumpQtMessages(std::uint8_t filters) {
   QCoreApplication* application = QCoreApplication::instance();
   if (application == nullptr)
     return 0;
-  FiltrePompe filtre(filters);
-  application->installEventFilter(&filtre);
+  PumpFilter filter(filters);
+  application->installEventFilter(&filter);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  bool sortieDemandee = false;
-  if (!filtre.quitte) {
+  bool quitRequested = false;
+  if (!filter.quit) {
     // A QCoreApplication::exit() asked by a handler flags the running loops without an event;
     // it shows to a loop that starts now, which then returns at once instead of reaching the
     // marker posted for it. (Only a loop that does run drops pending quit events, and the
     // filter has taken those already.)
-    QEventLoop sonde;
-    FinDeFile fin(sonde);
-    QCoreApplication::postEvent(&fin, new QEvent(FinDeFile::Type()), Qt::LowEventPriority);
-    sonde.exec();
-    sortieDemandee = !fin.atteinte;
+    QEventLoop probe;
+    QueueEnd end(probe);
+    QCoreApplication::postEvent(&end, new QEvent(QueueEnd::Type()), Qt::LowEventPriority);
+    probe.exec();
+    quitRequested = !end.reached;
   }
-  application->removeEventFilter(&filtre);
-  if (filtre.quitte) {
+  application->removeEventFilter(&filter);
+  if (filter.quit) {
     // Held back during the pump, handed on to the main loop.
     QCoreApplication::postEvent(application, new QEvent(QEvent::Quit));
     return kPumpQuit;
   }
-  return sortieDemandee ? kPumpQuit : 0;
+  return quitRequested ? kPumpQuit : 0;
 }
 
 void InstallQtMessagePump() {

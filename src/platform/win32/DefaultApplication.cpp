@@ -1,7 +1,7 @@
 #include "platform/DefaultApplication.h"
 
 #include "platform/SystemError.h"
-#include "platform/win32/Large.h"
+#include "platform/win32/WideText.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -12,18 +12,18 @@ namespace platform {
 std::int32_t OpenWithDefaultApplication(const std::string& path) {
   // Some handlers of the verb are COM objects; the shell asks for a single-threaded apartment.
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  const auto resultat = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteW(nullptr, L"open", Large(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  const std::int32_t derniere = LastError();
+  const auto result = reinterpret_cast<INT_PTR>(
+      ::ShellExecuteW(nullptr, L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const std::int32_t last = LastError();
   if (SUCCEEDED(com)) {
     ::CoUninitialize();
   }
-  if (resultat > 32) {
+  if (result > 32) {
     return kErrorSuccess;
   }
   // The old codes of ShellExecute, below 32, are those of the system for the same failures,
   // except the missing association; 0 is a lack of memory.
-  switch (resultat) {
+  switch (result) {
   case 0:
     return kErrorNotEnoughMemory;
   case SE_ERR_NOASSOC:
@@ -33,9 +33,9 @@ std::int32_t OpenWithDefaultApplication(const std::string& path) {
   case SE_ERR_PNF:
   case SE_ERR_ACCESSDENIED:
   case SE_ERR_OOM:
-    return static_cast<std::int32_t>(resultat);
+    return static_cast<std::int32_t>(result);
   default:
-    return derniere != kErrorSuccess ? derniere : kErrorNoAssociation;
+    return last != kErrorSuccess ? last : kErrorNoAssociation;
   }
 }
 

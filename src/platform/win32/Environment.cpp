@@ -1,10 +1,15 @@
 #include "platform/Environment.h"
 
 #include "platform/SystemError.h"
-#include "platform/win32/Large.h"
+#include "platform/win32/WideText.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace platform {
 
@@ -14,40 +19,61 @@ std::string SystemTextToAnsi(std::string_view text) {
   return std::string(text);
 }
 
+bool SetCommandLineFromSystem() {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    SetCommandLine(0, nullptr);
+    return false;
+  }
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) {
+    arguments.push_back(Narrow(wide[i]));
+  }
+  ::LocalFree(wide);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  SetCommandLine(count, argv.data());
+  return true;
+}
+
 std::uint32_t ExpandEnvironment(std::string_view source, char* buffer, std::uint32_t bufferSize) {
   if (buffer == nullptr && bufferSize > 0) {
     SetLastError(kErrorInvalidParameter);
     return 0;
   }
   // One character of Windows-1252 a UTF-16 unit: the sizes are the same in both.
-  std::wstring large(bufferSize, L'\0');
-  const DWORD taille = ::ExpandEnvironmentStringsW(
-      Large(source).c_str(), bufferSize > 0 ? large.data() : nullptr, bufferSize);
-  if (taille == 0) {
+  std::wstring wideText(bufferSize, L'\0');
+  const DWORD length = ::ExpandEnvironmentStringsW(
+      Wide(source).c_str(), bufferSize > 0 ? wideText.data() : nullptr, bufferSize);
+  if (length == 0) {
     return 0;
   }
   // A result that does not fit leaves no part of it behind.
-  if (taille > bufferSize) {
+  if (length > bufferSize) {
     if (bufferSize > 0) {
       buffer[0] = '\0';
     }
-    return taille;
+    return length;
   }
-  const std::string texte = Etroit(std::wstring_view(large.data(), taille - 1));
-  std::memcpy(buffer, texte.c_str(), texte.size() + 1);
-  return taille;
+  const std::string text = Narrow(std::wstring_view(wideText.data(), length - 1));
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return length;
 }
 
 bool ComputerName(char* buffer, std::uint32_t& size) {
-  std::wstring large(size, L'\0');
-  DWORD taille = size;
-  const bool reussi = ::GetComputerNameW(size > 0 ? large.data() : nullptr, &taille) != 0;
-  if (reussi) {
-    const std::string texte = Etroit(std::wstring_view(large.data(), taille));
-    std::memcpy(buffer, texte.c_str(), texte.size() + 1);
+  std::wstring wideText(size, L'\0');
+  DWORD length = size;
+  const bool succeeded = ::GetComputerNameW(size > 0 ? wideText.data() : nullptr, &length) != 0;
+  if (succeeded) {
+    const std::string text = Narrow(std::wstring_view(wideText.data(), length));
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
   }
-  size = taille;
-  return reussi;
+  size = length;
+  return succeeded;
 }
 
 } // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/FileSearch.h"
 
 #include "platform/SystemError.h"
-#include "platform/win32/Large.h"
+#include "platform/win32/WideText.h"
 
 #include <utility>
 #include <windows.h>
@@ -30,24 +30,24 @@ void SearchHandle::reset() {
 
 namespace {
 
-void Remplit(const WIN32_FIND_DATAW& trouve, FindData& data) {
-  data.Attributes = trouve.dwFileAttributes;
-  data.FileName = Etroit(trouve.cFileName);
+void Fill(const WIN32_FIND_DATAW& found, FindData& data) {
+  data.Attributes = found.dwFileAttributes;
+  data.FileName = Narrow(found.cFileName);
   data.SystemName = data.FileName;
 }
 
 } // namespace
 
 SearchHandle FindFirst(const std::string& pattern, FindData& data) {
-  WIN32_FIND_DATAW trouve{};
-  const HANDLE handle = ::FindFirstFileW(Large(pattern).c_str(), &trouve);
+  WIN32_FIND_DATAW found{};
+  const HANDLE handle = ::FindFirstFileW(Wide(pattern).c_str(), &found);
   if (handle == INVALID_HANDLE_VALUE) {
     return SearchHandle();
   }
-  auto etat = std::make_unique<FileSearchState>();
-  etat->Handle = handle;
-  Remplit(trouve, data);
-  return SearchHandle(std::move(etat));
+  auto status = std::make_unique<FileSearchState>();
+  status->Handle = handle;
+  Fill(found, data);
+  return SearchHandle(std::move(status));
 }
 
 bool FindNext(SearchHandle& handle, FindData& data) {
@@ -55,11 +55,11 @@ bool FindNext(SearchHandle& handle, FindData& data) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  WIN32_FIND_DATAW trouve{};
-  if (!::FindNextFileW(handle.get()->Handle, &trouve)) {
+  WIN32_FIND_DATAW found{};
+  if (!::FindNextFileW(handle.get()->Handle, &found)) {
     return false;
   }
-  Remplit(trouve, data);
+  Fill(found, data);
   return true;
 }
 
@@ -68,9 +68,9 @@ bool FindClose(SearchHandle& handle) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  const HANDLE systeme = std::exchange(handle.get()->Handle, INVALID_HANDLE_VALUE);
+  const HANDLE system = std::exchange(handle.get()->Handle, INVALID_HANDLE_VALUE);
   handle.reset();
-  return ::FindClose(systeme) != 0;
+  return ::FindClose(system) != 0;
 }
 
 } // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/Files.h"
 
-#include "platform/FileReading.h"
 #include "platform/SystemError.h"
-#include "platform/win32/Large.h"
+#include "platform/internal/FileReading.h"
+#include "platform/win32/WideText.h"
 
 #include <algorithm>
 #include <new>
@@ -12,23 +12,23 @@
 namespace platform {
 namespace {
 
-std::int32_t Echec(std::int32_t code, FileBuffer& buffer) {
+std::int32_t Failure(std::int32_t code, FileBuffer& buffer) {
   buffer.clear();
   SetLastError(code);
   return code;
 }
 
 // Closes the file when the read ends.
-class Fichier {
+class File {
 public:
-  explicit Fichier(HANDLE handle) : FHandle(handle) {}
-  ~Fichier() {
+  explicit File(HANDLE handle) : FHandle(handle) {}
+  ~File() {
     if (FHandle != INVALID_HANDLE_VALUE) {
       ::CloseHandle(FHandle);
     }
   }
-  Fichier(const Fichier&) = delete;
-  Fichier& operator=(const Fichier&) = delete;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
   HANDLE get() const { return FHandle; }
 
 private:
@@ -45,42 +45,42 @@ std::string SystemPath(std::string_view ansiPath) {
 namespace {
 
 // Writes every byte, by pieces that WriteFile takes; 0 or the code of the failure.
-std::int32_t EcritTout(HANDLE fichier, std::string_view bytes) {
+std::int32_t WriteAll(HANDLE fileHandle, std::string_view bytes) {
   while (!bytes.empty()) {
-    DWORD ecrits = 0;
-    const auto demande = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
-    if (!::WriteFile(fichier, bytes.data(), demande, &ecrits, nullptr)) {
+    DWORD writtenCount = 0;
+    const auto request = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+    if (!::WriteFile(fileHandle, bytes.data(), request, &writtenCount, nullptr)) {
       return LastError();
     }
-    bytes.remove_prefix(ecrits);
+    bytes.remove_prefix(writtenCount);
   }
   return kErrorSuccess;
 }
 
-FileState EtatDe(const BY_HANDLE_FILE_INFORMATION& informations) {
-  FileState etat;
-  etat.Volume = informations.dwVolumeSerialNumber;
-  etat.Index = (std::uint64_t{informations.nFileIndexHigh} << 32) | informations.nFileIndexLow;
-  etat.Size = (std::uint64_t{informations.nFileSizeHigh} << 32) | informations.nFileSizeLow;
-  etat.WriteTime =
-      static_cast<std::int64_t>((std::uint64_t{informations.ftLastWriteTime.dwHighDateTime} << 32) |
-                                informations.ftLastWriteTime.dwLowDateTime);
-  return etat;
+FileState StateOf(const BY_HANDLE_FILE_INFORMATION& information) {
+  FileState status;
+  status.Volume = information.dwVolumeSerialNumber;
+  status.Index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  status.Size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  status.WriteTime =
+      static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                information.ftLastWriteTime.dwLowDateTime);
+  return status;
 }
 
 // The state of an open file; false (last error set) when it cannot be had or is no plain file.
-bool EtatOuvert(HANDLE fichier, FileState& etat) {
-  BY_HANDLE_FILE_INFORMATION informations{};
-  if (::GetFileType(fichier) != FILE_TYPE_DISK ||
-      !::GetFileInformationByHandle(fichier, &informations)) {
+bool OpenState(HANDLE fileHandle, FileState& status) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileType(fileHandle) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(fileHandle, &information)) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  if (informations.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  etat = EtatDe(informations);
+  status = StateOf(information);
   return true;
 }
 
@@ -92,13 +92,13 @@ std::int32_t GetFileState(const std::string& path, FileState& state) {
     return kErrorInvalidName;
   }
   // Opened for its attributes only, which no writer's sharing refuses.
-  Fichier fichier(::CreateFileW(Large(path).c_str(), FILE_READ_ATTRIBUTES,
+  File fileHandle(::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
-  if (fichier.get() == INVALID_HANDLE_VALUE) {
+  if (fileHandle.get() == INVALID_HANDLE_VALUE) {
     return LastError();
   }
-  if (!EtatOuvert(fichier.get(), state)) {
+  if (!OpenState(fileHandle.get(), state)) {
     return LastError();
   }
   return kErrorSuccess;
@@ -111,33 +111,33 @@ std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuf
   buffer.clear();
   // A name cut by a NUL would open another file.
   if (path.find('\0') != std::string::npos) {
-    return Echec(kErrorInvalidName, buffer);
+    return Failure(kErrorInvalidName, buffer);
   }
-  Fichier fichier(::CreateFileW(Large(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  File fileHandle(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (fichier.get() == INVALID_HANDLE_VALUE) {
-    return Echec(LastError(), buffer);
+  if (fileHandle.get() == INVALID_HANDLE_VALUE) {
+    return Failure(LastError(), buffer);
   }
-  if (!EtatOuvert(fichier.get(), state)) {
-    return Echec(LastError(), buffer);
+  if (!OpenState(fileHandle.get(), state)) {
+    return Failure(LastError(), buffer);
   }
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
-  if (offset > 0 && !::SetFilePointerEx(fichier.get(), position, nullptr, FILE_BEGIN)) {
-    return Echec(LastError(), buffer);
+  if (offset > 0 && !::SetFilePointerEx(fileHandle.get(), position, nullptr, FILE_BEGIN)) {
+    return Failure(LastError(), buffer);
   }
-  const std::int32_t code =
-      ReadToEnd(buffer, offset, state, [&](char* ou, std::size_t nombre, std::size_t& lus) {
-        constexpr std::size_t kMorceau = std::size_t{1} << 30;
+  const std::int32_t code = ReadToEnd(
+      buffer, offset, state, [&](char* destination, std::size_t count, std::size_t& readTotal) {
+        constexpr std::size_t kLargestRead = std::size_t{1} << 30;
         DWORD n = 0;
-        if (!::ReadFile(fichier.get(), ou, static_cast<DWORD>(std::min(nombre, kMorceau)), &n,
-                        nullptr)) {
+        if (!::ReadFile(fileHandle.get(), destination,
+                        static_cast<DWORD>(std::min(count, kLargestRead)), &n, nullptr)) {
           return LastError();
         }
-        lus = n;
+        readTotal = n;
         return kErrorSuccess;
       });
-  return code == kErrorSuccess ? code : Echec(code, buffer);
+  return code == kErrorSuccess ? code : Failure(code, buffer);
 }
 
 std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std::size_t piece,
@@ -146,66 +146,67 @@ std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std
   buffer.clear();
   // A name cut by a NUL would open another file.
   if (path.find('\0') != std::string::npos) {
-    return Echec(kErrorInvalidName, buffer);
+    return Failure(kErrorInvalidName, buffer);
   }
-  Fichier fichier(::CreateFileW(Large(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  File fileHandle(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (fichier.get() == INVALID_HANDLE_VALUE) {
-    return Echec(LastError(), buffer);
+  if (fileHandle.get() == INVALID_HANDLE_VALUE) {
+    return Failure(LastError(), buffer);
   }
-  if (!EtatOuvert(fichier.get(), state)) {
-    return Echec(LastError(), buffer);
+  if (!OpenState(fileHandle.get(), state)) {
+    return Failure(LastError(), buffer);
   }
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
-  if (offset > 0 && !::SetFilePointerEx(fichier.get(), position, nullptr, FILE_BEGIN)) {
-    return Echec(LastError(), buffer);
+  if (offset > 0 && !::SetFilePointerEx(fileHandle.get(), position, nullptr, FILE_BEGIN)) {
+    return Failure(LastError(), buffer);
   }
   const std::int32_t code = ReadInPieces(
-      buffer, offset, piece, state, take, [&](char* ou, std::size_t nombre, std::size_t& lus) {
-        constexpr std::size_t kMorceau = std::size_t{1} << 30;
+      buffer, offset, piece, state, take,
+      [&](char* into, std::size_t count, std::size_t& readCount) {
+        constexpr std::size_t kLargestRead = std::size_t{1} << 30;
         DWORD n = 0;
-        if (!::ReadFile(fichier.get(), ou, static_cast<DWORD>(std::min(nombre, kMorceau)), &n,
-                        nullptr)) {
+        if (!::ReadFile(fileHandle.get(), into, static_cast<DWORD>(std::min(count, kLargestRead)),
+                        &n, nullptr)) {
           return LastError();
         }
-        lus = n;
+        readCount = n;
         return kErrorSuccess;
       });
-  return code == kErrorSuccess ? code : Echec(code, buffer);
+  return code == kErrorSuccess ? code : Failure(code, buffer);
 }
 
 std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,
                                 std::string_view bytes, std::string& path) {
-  wchar_t dossier[MAX_PATH + 1];
-  const DWORD longueur = ::GetTempPathW(MAX_PATH + 1, dossier);
-  if (longueur == 0 || longueur > MAX_PATH) {
-    return longueur == 0 ? LastError() : kErrorFilenameTooLong;
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD textLength = ::GetTempPathW(MAX_PATH + 1, folder);
+  if (textLength == 0 || textLength > MAX_PATH) {
+    return textLength == 0 ? LastError() : kErrorFilenameTooLong;
   }
   // A name that no file has yet: CREATE_NEW refuses one that exists, and the next is tried.
-  for (unsigned essai = 0;; ++essai) {
-    const std::string chemin = Etroit(std::wstring_view(dossier, longueur)) + std::string(prefix) +
-                               std::to_string(::GetCurrentProcessId()) + "-" +
-                               std::to_string(::GetTickCount64()) + "-" + std::to_string(essai) +
-                               std::string(suffix);
+  for (unsigned attempt = 0;; ++attempt) {
+    const std::string filePath = Narrow(std::wstring_view(folder, textLength)) +
+                                 std::string(prefix) + std::to_string(::GetCurrentProcessId()) +
+                                 "-" + std::to_string(::GetTickCount64()) + "-" +
+                                 std::to_string(attempt) + std::string(suffix);
     std::int32_t code = kErrorSuccess;
     {
-      Fichier fichier(::CreateFileW(Large(chemin).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      File fileHandle(::CreateFileW(Wide(filePath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (fichier.get() == INVALID_HANDLE_VALUE) {
+      if (fileHandle.get() == INVALID_HANDLE_VALUE) {
         code = LastError();
-        if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && essai < 100) {
+        if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && attempt < 100) {
           continue;
         }
         return code;
       }
-      code = EcritTout(fichier.get(), bytes);
+      code = WriteAll(fileHandle.get(), bytes);
     }
     if (code != kErrorSuccess) {
-      ::DeleteFileW(Large(chemin).c_str());
+      ::DeleteFileW(Wide(filePath).c_str());
       return code;
     }
-    path = chemin;
+    path = filePath;
     return kErrorSuccess;
   }
 }
@@ -219,28 +220,28 @@ std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes
 std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
                                  FileReaders) {
   // A temporary file beside the target, then a rename over it that the system makes whole.
-  const std::string temporaire = path + "." + std::to_string(::GetCurrentProcessId()) + "-" +
-                                 std::to_string(::GetTickCount64()) + ".tmp";
+  const std::string temporary = path + "." + std::to_string(::GetCurrentProcessId()) + "-" +
+                                std::to_string(::GetTickCount64()) + ".tmp";
   std::int32_t code = kErrorSuccess;
   {
-    Fichier fichier(::CreateFileW(Large(temporaire).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    File fileHandle(::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (fichier.get() == INVALID_HANDLE_VALUE) {
+    if (fileHandle.get() == INVALID_HANDLE_VALUE) {
       return LastError();
     }
     for (std::size_t i = 0; i < pieces.size() && code == kErrorSuccess; ++i) {
-      code = EcritTout(fichier.get(), pieces[i]);
+      code = WriteAll(fileHandle.get(), pieces[i]);
     }
-    if (code == kErrorSuccess && !::FlushFileBuffers(fichier.get())) {
+    if (code == kErrorSuccess && !::FlushFileBuffers(fileHandle.get())) {
       code = LastError();
     }
   }
-  if (code == kErrorSuccess && !::MoveFileExW(Large(temporaire).c_str(), Large(path).c_str(),
+  if (code == kErrorSuccess && !::MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     code = LastError();
   }
   if (code != kErrorSuccess) {
-    ::DeleteFileW(Large(temporaire).c_str());
+    ::DeleteFileW(Wide(temporary).c_str());
   }
   return code;
 }

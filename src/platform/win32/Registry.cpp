@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 
-#include "platform/win32/Large.h"
+#include "platform/win32/WideText.h"
 
 #include <cstring>
 #include <windows.h>
@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-HKEY Cle(RegistryKey key) {
+HKEY Hkey(RegistryKey key) {
   return reinterpret_cast<HKEY>(key);
 }
 
@@ -18,7 +18,7 @@ std::int32_t Code(LONG code) {
 
 // The types whose data is text: in the registry as UTF-16, in the program as Windows-1252, one
 // byte a UTF-16 unit, so that the sizes are halved and doubled.
-bool EstTexte(DWORD type) {
+bool IsText(DWORD type) {
   return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
@@ -26,10 +26,10 @@ bool EstTexte(DWORD type) {
 
 std::int32_t OpenRegistryKey(RegistryKey root, std::string_view subKey, std::uint32_t access,
                              RegistryKey* result) {
-  HKEY cle = nullptr;
-  const LONG code = ::RegOpenKeyExW(Cle(root), Large(subKey).c_str(), 0, access, &cle);
+  HKEY opened = nullptr;
+  const LONG code = ::RegOpenKeyExW(Hkey(root), Wide(subKey).c_str(), 0, access, &opened);
   if (result != nullptr) {
-    *result = code == ERROR_SUCCESS ? reinterpret_cast<RegistryKey>(cle) : 0;
+    *result = code == ERROR_SUCCESS ? reinterpret_cast<RegistryKey>(opened) : 0;
   }
   return Code(code);
 }
@@ -37,12 +37,12 @@ std::int32_t OpenRegistryKey(RegistryKey root, std::string_view subKey, std::uin
 std::int32_t CreateRegistryKey(RegistryKey root, std::string_view subKey, std::uint32_t options,
                                std::uint32_t access, RegistryKey* result,
                                std::uint32_t* disposition) {
-  HKEY cle = nullptr;
+  HKEY opened = nullptr;
   DWORD action = 0;
-  const LONG code = ::RegCreateKeyExW(Cle(root), Large(subKey).c_str(), 0, nullptr, options, access,
-                                      nullptr, &cle, &action);
+  const LONG code = ::RegCreateKeyExW(Hkey(root), Wide(subKey).c_str(), 0, nullptr, options, access,
+                                      nullptr, &opened, &action);
   if (result != nullptr) {
-    *result = code == ERROR_SUCCESS ? reinterpret_cast<RegistryKey>(cle) : 0;
+    *result = code == ERROR_SUCCESS ? reinterpret_cast<RegistryKey>(opened) : 0;
   }
   if (disposition != nullptr && code == ERROR_SUCCESS) {
     *disposition = action;
@@ -52,66 +52,66 @@ std::int32_t CreateRegistryKey(RegistryKey root, std::string_view subKey, std::u
 
 std::int32_t QueryRegistryValue(RegistryKey key, std::string_view valueName, std::uint32_t* type,
                                 void* data, std::uint32_t* size) {
-  const std::wstring nom = Large(valueName);
-  DWORD genre = 0;
-  DWORD tailleLarge = 0;
-  LONG code = ::RegQueryValueExW(Cle(key), nom.c_str(), nullptr, &genre, nullptr, &tailleLarge);
+  const std::wstring name = Wide(valueName);
+  DWORD kind = 0;
+  DWORD wideSize = 0;
+  LONG code = ::RegQueryValueExW(Hkey(key), name.c_str(), nullptr, &kind, nullptr, &wideSize);
   if (code != ERROR_SUCCESS) {
     return Code(code);
   }
   if (type != nullptr) {
-    *type = genre;
+    *type = kind;
   }
-  if (!EstTexte(genre)) {
-    DWORD taille = size != nullptr ? *size : 0;
-    code = ::RegQueryValueExW(Cle(key), nom.c_str(), nullptr, nullptr, static_cast<BYTE*>(data),
-                              size != nullptr ? &taille : nullptr);
+  if (!IsText(kind)) {
+    DWORD length = size != nullptr ? *size : 0;
+    code = ::RegQueryValueExW(Hkey(key), name.c_str(), nullptr, nullptr, static_cast<BYTE*>(data),
+                              size != nullptr ? &length : nullptr);
     if (size != nullptr) {
-      *size = taille;
+      *size = length;
     }
     return Code(code);
   }
-  std::wstring large((tailleLarge + 1) / sizeof(wchar_t), L'\0');
-  DWORD taille = static_cast<DWORD>(large.size() * sizeof(wchar_t));
-  code = ::RegQueryValueExW(Cle(key), nom.c_str(), nullptr, nullptr,
-                            reinterpret_cast<BYTE*>(large.data()), &taille);
+  std::wstring wideText((wideSize + 1) / sizeof(wchar_t), L'\0');
+  DWORD length = static_cast<DWORD>(wideText.size() * sizeof(wchar_t));
+  code = ::RegQueryValueExW(Hkey(key), name.c_str(), nullptr, nullptr,
+                            reinterpret_cast<BYTE*>(wideText.data()), &length);
   if (code != ERROR_SUCCESS) {
     return Code(code);
   }
-  const std::string texte = Etroit(std::wstring_view(large.data(), taille / sizeof(wchar_t)));
-  const auto besoin = static_cast<std::uint32_t>(texte.size());
-  if (data != nullptr && size != nullptr && *size < besoin) {
-    *size = besoin;
+  const std::string text = Narrow(std::wstring_view(wideText.data(), length / sizeof(wchar_t)));
+  const auto needed = static_cast<std::uint32_t>(text.size());
+  if (data != nullptr && size != nullptr && *size < needed) {
+    *size = needed;
     return Code(ERROR_MORE_DATA);
   }
   if (data != nullptr && size != nullptr) {
-    std::memcpy(data, texte.data(), texte.size());
+    std::memcpy(data, text.data(), text.size());
   }
   if (size != nullptr) {
-    *size = besoin;
+    *size = needed;
   }
   return Code(ERROR_SUCCESS);
 }
 
 std::int32_t SetRegistryValue(RegistryKey key, std::string_view valueName, std::uint32_t type,
                               const void* data, std::uint32_t size) {
-  const std::wstring nom = Large(valueName);
-  if (!EstTexte(type)) {
+  const std::wstring name = Wide(valueName);
+  if (!IsText(type)) {
     return Code(
-        ::RegSetValueExW(Cle(key), nom.c_str(), 0, type, static_cast<const BYTE*>(data), size));
+        ::RegSetValueExW(Hkey(key), name.c_str(), 0, type, static_cast<const BYTE*>(data), size));
   }
-  const std::wstring large =
-      Large(std::string_view(static_cast<const char*>(data), data != nullptr ? size : 0));
-  return Code(::RegSetValueExW(Cle(key), nom.c_str(), 0, type,
-                               reinterpret_cast<const BYTE*>(large.data()),
-                               static_cast<DWORD>(large.size() * sizeof(wchar_t))));
+  const std::wstring wideText =
+      Wide(std::string_view(static_cast<const char*>(data), data != nullptr ? size : 0));
+  return Code(::RegSetValueExW(Hkey(key), name.c_str(), 0, type,
+                               reinterpret_cast<const BYTE*>(wideText.data()),
+                               static_cast<DWORD>(wideText.size() * sizeof(wchar_t))));
 }
 
 std::int32_t CloseRegistryKey(RegistryKey key) {
   if (key == kHkeyCurrentUser || key == kHkeyLocalMachine) {
     return 0;
   }
-  return Code(::RegCloseKey(Cle(key)));
+  return Code(::RegCloseKey(Hkey(key)));
 }
 
 std::string RegistryHivePath(RegistryKey) {

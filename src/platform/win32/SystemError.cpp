@@ -1,6 +1,6 @@
 #include "platform/SystemError.h"
 
-#include "platform/win32/Large.h"
+#include "platform/win32/WideText.h"
 
 #include <cerrno>
 #include <windows.h>
@@ -52,16 +52,15 @@ std::int32_t ErrorFromStd(const std::error_code& code) {
 
 std::string SystemMessage(std::int32_t code) {
   // A text longer than the buffer makes the call fail: the text is then empty.
-  wchar_t tampon[256] = {};
-  const DWORD longueur =
+  wchar_t buffer[256] = {};
+  const DWORD textLength =
       ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(code), 0, tampon, 256, nullptr);
-  std::string texte = Etroit(std::wstring_view(tampon, longueur < 256 ? longueur : 0));
-  while (!texte.empty() &&
-         (static_cast<unsigned char>(texte.back()) <= 32 || texte.back() == '.')) {
-    texte.pop_back();
+                       static_cast<DWORD>(code), 0, buffer, 256, nullptr);
+  std::string text = Narrow(std::wstring_view(buffer, textLength < 256 ? textLength : 0));
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) {
+    text.pop_back();
   }
-  return texte;
+  return text;
 }
 
 } // namespace platform

@@ -14,9 +14,9 @@ std::int32_t PumpSystemMessages(std::uint8_t filters) {
     }
     // Keyboard input from WM_KEYDOWN (0x0100) to 0x0109, mouse input to the
     // client areas from WM_MOUSEMOVE to WM_MOUSEWHEEL; the frames' mouse messages lie outside.
-    const bool clavier = message.message >= 0x0100 && message.message <= 0x0109;
-    const bool souris = message.message >= 0x0200 && message.message <= 0x020A;
-    if ((clavier && (filters & kPumpDropKeyboard)) || (souris && (filters & kPumpDropMouse))) {
+    const bool keyboard = message.message >= 0x0100 && message.message <= 0x0109;
+    const bool mouse = message.message >= 0x0200 && message.message <= 0x020A;
+    if ((keyboard && (filters & kPumpDropKeyboard)) || (mouse && (filters & kPumpDropMouse))) {
       continue;
     }
     ::TranslateMessage(&message);

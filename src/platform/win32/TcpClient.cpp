@@ -2,7 +2,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/SystemError.h"
-#include "platform/win32/Large.h"
+#include "platform/win32/WideText.h"
 
 #include <algorithm>
 #include <mutex>
@@ -196,7 +196,7 @@ std::string ResolveHostIPv4(const std::string& name) {
   ADDRINFOW* results = nullptr;
   // The resolver's code is a Winsock code (11001 for an unknown name), given as it comes.
   std::int32_t code = name.empty() ? kWsaHostNotFound
-                                   : ::GetAddrInfoW(Large(name).c_str(), nullptr, &hints, &results);
+                                   : ::GetAddrInfoW(Wide(name).c_str(), nullptr, &hints, &results);
   if (code != 0 || results == nullptr) {
     if (code == 0)
       code = kWsaHostNotFound;

@@ -17,16 +17,16 @@ MessageBoxFunction& InstalledBox() {
 
 // The caption of the boxes: the program's file name without its extension.
 std::wstring ProgramName() {
-  wchar_t chemin[MAX_PATH] = {};
-  const DWORD longueur = ::GetModuleFileNameW(nullptr, chemin, MAX_PATH);
-  std::wstring nom(chemin, longueur);
-  if (const auto barre = nom.find_last_of(L"\\/"); barre != std::wstring::npos) {
-    nom.erase(0, barre + 1);
+  wchar_t modulePath[MAX_PATH] = {};
+  const DWORD textLength = ::GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+  std::wstring name(modulePath, textLength);
+  if (const auto bar = name.find_last_of(L"\\/"); bar != std::wstring::npos) {
+    name.erase(0, bar + 1);
   }
-  if (const auto point = nom.find_last_of(L'.'); point != std::wstring::npos) {
-    nom.erase(point);
+  if (const auto pointValue = name.find_last_of(L'.'); pointValue != std::wstring::npos) {
+    name.erase(pointValue);
   }
-  return nom;
+  return name;
 }
 
 void Show(HWND owner, MessageBoxKind kind, const std::string& ansi) {
@@ -34,8 +34,8 @@ void Show(HWND owner, MessageBoxKind kind, const std::string& ansi) {
     box(owner, kind, ansi);
     return;
   }
-  const UINT icone = kind == MessageBoxKind::Error ? MB_ICONERROR : 0;
-  ::MessageBoxW(owner, WideFromAnsi(ansi).c_str(), ProgramName().c_str(), MB_OK | icone);
+  const UINT iconHandle = kind == MessageBoxKind::Error ? MB_ICONERROR : 0;
+  ::MessageBoxW(owner, WideFromAnsi(ansi).c_str(), ProgramName().c_str(), MB_OK | iconHandle);
 }
 
 LRESULT CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -65,12 +65,12 @@ LRESULT CALLBACK SplitterProcedure(HWND splitter, UINT message, WPARAM wParam, L
     return 0;
   case WM_MOUSEMOVE:
     if (::GetCapture() == splitter) {
-      POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      ::MapWindowPoints(splitter, ::GetParent(splitter), &point, 1);
-      const auto gauche =
-          static_cast<INT_PTR>(point.x) - ::GetWindowLongPtrW(splitter, GWLP_USERDATA);
-      ::SendMessageW(::GetAncestor(splitter, GA_ROOT), kSplitterMoved, static_cast<WPARAM>(gauche),
-                     reinterpret_cast<LPARAM>(splitter));
+      POINT pointValue = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ::MapWindowPoints(splitter, ::GetParent(splitter), &pointValue, 1);
+      const auto leftEdge =
+          static_cast<INT_PTR>(pointValue.x) - ::GetWindowLongPtrW(splitter, GWLP_USERDATA);
+      ::SendMessageW(::GetAncestor(splitter, GA_ROOT), kSplitterMoved,
+                     static_cast<WPARAM>(leftEdge), reinterpret_cast<LPARAM>(splitter));
     }
     return 0;
   case WM_LBUTTONUP:
@@ -84,22 +84,22 @@ LRESULT CALLBACK SplitterProcedure(HWND splitter, UINT message, WPARAM wParam, L
 }
 
 ATOM Register(const wchar_t* name, WNDPROC procedure, LPCWSTR cursor, HICON icon = nullptr) {
-  WNDCLASSEXW classe = {};
-  classe.cbSize = sizeof classe;
-  classe.lpfnWndProc = procedure;
-  classe.hInstance = ::GetModuleHandleW(nullptr);
-  classe.hCursor = ::LoadCursorW(nullptr, cursor);
-  classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  classe.hIcon = icon;
-  classe.lpszClassName = name;
-  return ::RegisterClassExW(&classe);
+  WNDCLASSEXW windowClassName = {};
+  windowClassName.cbSize = sizeof windowClassName;
+  windowClassName.lpfnWndProc = procedure;
+  windowClassName.hInstance = ::GetModuleHandleW(nullptr);
+  windowClassName.hCursor = ::LoadCursorW(nullptr, cursor);
+  windowClassName.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClassName.hIcon = icon;
+  windowClassName.lpszClassName = name;
+  return ::RegisterClassExW(&windowClassName);
 }
 
 } // namespace
 
 std::wstring WideFromAnsi(std::string_view ansi) {
-  const std::u16string large = Utf16FromAnsi(ansi);
-  return std::wstring(large.begin(), large.end());
+  const std::u16string wideText = Utf16FromAnsi(ansi);
+  return std::wstring(wideText.begin(), wideText.end());
 }
 
 std::string AnsiFromWide(std::wstring_view wide) {
@@ -111,24 +111,25 @@ std::wstring WideFromUtf8(std::string_view utf8) {
 }
 
 std::wstring WindowTextWide(HWND window) {
-  const int longueur = ::GetWindowTextLengthW(window);
-  std::wstring texte(static_cast<std::size_t>(longueur) + 1, L'\0');
-  texte.resize(static_cast<std::size_t>(::GetWindowTextW(window, texte.data(), longueur + 1)));
-  return texte;
+  const int textLength = ::GetWindowTextLengthW(window);
+  std::wstring wideText(static_cast<std::size_t>(textLength) + 1, L'\0');
+  wideText.resize(
+      static_cast<std::size_t>(::GetWindowTextW(window, wideText.data(), textLength + 1)));
+  return wideText;
 }
 
 int Scale(int designed) {
-  static const int points = [] {
-    HDC ecran = ::GetDC(nullptr);
-    const int valeur = ::GetDeviceCaps(ecran, LOGPIXELSY);
-    ::ReleaseDC(nullptr, ecran);
-    return valeur > 0 ? valeur : 96;
+  static const int pointsValue = [] {
+    HDC screen = ::GetDC(nullptr);
+    const int value = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return value > 0 ? value : 96;
   }();
-  return ::MulDiv(designed, points, 96);
+  return ::MulDiv(designed, pointsValue, 96);
 }
 
 HFONT WindowFont() {
-  static const HFONT police = [] {
+  static const HFONT font = [] {
     LOGFONTW description = {};
     description.lfHeight = -Scale(11);
     description.lfWeight = FW_NORMAL;
@@ -137,18 +138,18 @@ HFONT WindowFont() {
     lstrcpynW(description.lfFaceName, L"Tahoma", LF_FACESIZE);
     return ::CreateFontIndirectW(&description);
   }();
-  return police;
+  return font;
 }
 
 HWND CreateControl(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style,
                    DWORD extendedStyle, int x, int y, int width, int height, int id) {
-  const std::wstring texte(text);
-  HWND controle = ::CreateWindowExW(
-      extendedStyle, windowClass, texte.c_str(), style | WS_CHILD | WS_VISIBLE, Scale(x), Scale(y),
-      Scale(width), Scale(height), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-      ::GetModuleHandleW(nullptr), nullptr);
-  ::SendMessageW(controle, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
-  return controle;
+  const std::wstring wideText(text);
+  HWND controlHandle = ::CreateWindowExW(
+      extendedStyle, windowClass, wideText.c_str(), style | WS_CHILD | WS_VISIBLE, Scale(x),
+      Scale(y), Scale(width), Scale(height), parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+  ::SendMessageW(controlHandle, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+  return controlHandle;
 }
 
 void PlaceControl(HWND control, int x, int y, int width, int height) {
@@ -162,29 +163,30 @@ HWND CreateButton(HWND parent, const TControle& button, int id) {
 }
 
 HWND CreateLabel(HWND parent, const TControle& label) {
-  DWORD alignement = SS_LEFTNOWORDWRAP;
+  DWORD alignmentStyle = SS_LEFTNOWORDWRAP;
   if (label.Alignement == TAlignement::Centre) {
-    alignement = SS_CENTER;
+    alignmentStyle = SS_CENTER;
   } else if (label.Alignement == TAlignement::Droite) {
-    alignement = SS_RIGHT;
+    alignmentStyle = SS_RIGHT;
   }
-  const std::wstring texte = WideFromUtf8(label.Texte);
+  const std::wstring wideText = WideFromUtf8(label.Texte);
   const TBornes& b = label.Bornes;
-  HWND controle = CreateControl(parent, L"STATIC", texte, alignement | SS_NOPREFIX, 0, b.Gauche,
-                                b.Haut, b.Largeur, b.Hauteur);
+  HWND controlHandle = CreateControl(parent, L"STATIC", wideText, alignmentStyle | SS_NOPREFIX, 0,
+                                     b.Gauche, b.Haut, b.Largeur, b.Hauteur);
   if (label.GranditAGauche) {
-    HDC contexte = ::GetDC(controle);
-    const HGDIOBJ ancienne = ::SelectObject(contexte, WindowFont());
-    SIZE taille = {};
-    ::GetTextExtentPoint32W(contexte, texte.c_str(), static_cast<int>(texte.size()), &taille);
-    ::SelectObject(contexte, ancienne);
-    ::ReleaseDC(controle, contexte);
-    const TBornes elargie = ElargieAGauche(
+    HDC dc = ::GetDC(controlHandle);
+    const HGDIOBJ previousObject = ::SelectObject(dc, WindowFont());
+    SIZE length = {};
+    ::GetTextExtentPoint32W(dc, wideText.c_str(), static_cast<int>(wideText.size()), &length);
+    ::SelectObject(dc, previousObject);
+    ::ReleaseDC(controlHandle, dc);
+    const TBornes widenedBounds = ElargieAGauche(
         {Scale(b.Droite()) - Scale(b.Largeur), Scale(b.Haut), Scale(b.Largeur), Scale(b.Hauteur)},
-        static_cast<int>(taille.cx));
-    ::MoveWindow(controle, elargie.Gauche, elargie.Haut, elargie.Largeur, elargie.Hauteur, FALSE);
+        static_cast<int>(length.cx));
+    ::MoveWindow(controlHandle, widenedBounds.Gauche, widenedBounds.Haut, widenedBounds.Largeur,
+                 widenedBounds.Hauteur, FALSE);
   }
-  return controle;
+  return controlHandle;
 }
 
 int ColumnFormat(TAlignement alignment) {
@@ -200,11 +202,11 @@ int ColumnFormat(TAlignement alignment) {
 }
 
 void SetTabOrder(const std::vector<HWND>& order) {
-  for (HWND controle : order) {
-    for (HWND fenetre = controle;
-         fenetre != nullptr && (::GetWindowLongW(fenetre, GWL_STYLE) & WS_CHILD) != 0;
-         fenetre = ::GetParent(fenetre)) {
-      ::SetWindowPos(fenetre, HWND_BOTTOM, 0, 0, 0, 0,
+  for (HWND controlHandle : order) {
+    for (HWND window = controlHandle;
+         window != nullptr && (::GetWindowLongW(window, GWL_STYLE) & WS_CHILD) != 0;
+         window = ::GetParent(window)) {
+      ::SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
   }
@@ -212,13 +214,13 @@ void SetTabOrder(const std::vector<HWND>& order) {
 
 bool PressFocusedPushButton() {
   HWND focus = ::GetFocus();
-  wchar_t classe[16] = {};
-  if (focus == nullptr || ::GetClassNameW(focus, classe, 16) == 0 ||
-      lstrcmpiW(classe, L"Button") != 0) {
+  wchar_t windowClassName[16] = {};
+  if (focus == nullptr || ::GetClassNameW(focus, windowClassName, 16) == 0 ||
+      lstrcmpiW(windowClassName, L"Button") != 0) {
     return false;
   }
-  const auto genre = static_cast<DWORD>(::GetWindowLongW(focus, GWL_STYLE)) & BS_TYPEMASK;
-  if (genre != BS_PUSHBUTTON && genre != BS_DEFPUSHBUTTON) {
+  const auto kind = static_cast<DWORD>(::GetWindowLongW(focus, GWL_STYLE)) & BS_TYPEMASK;
+  if (kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON) {
     return false;
   }
   ::SendMessageW(focus, BM_CLICK, 0, 0);
@@ -228,27 +230,27 @@ bool PressFocusedPushButton() {
 HWND CreateTopLevelWindow(const wchar_t* windowClass, WNDPROC procedure, const wchar_t* title,
                           int width, int height, bool centred, void* owner) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  WNDCLASSEXW existante = {};
-  existante.cbSize = sizeof existante;
-  if (!::GetClassInfoExW(instance, windowClass, &existante)) {
+  WNDCLASSEXW existing = {};
+  existing.cbSize = sizeof existing;
+  if (!::GetClassInfoExW(instance, windowClass, &existing)) {
     Register(windowClass, procedure, IDC_ARROW, ::LoadIconW(instance, MAKEINTRESOURCEW(1)));
   }
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  const DWORD styleEtendu = WS_EX_CONTROLPARENT;
-  RECT cadre = {0, 0, Scale(width), Scale(height)};
-  ::AdjustWindowRectEx(&cadre, style, FALSE, styleEtendu);
-  const int largeur = cadre.right - cadre.left;
-  const int hauteur = cadre.bottom - cadre.top;
+  const DWORD extendedStyle = WS_EX_CONTROLPARENT;
+  RECT frame = {0, 0, Scale(width), Scale(height)};
+  ::AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+  const int widthValue = frame.right - frame.left;
+  const int heightValue = frame.bottom - frame.top;
   int x = CW_USEDEFAULT;
   int y = CW_USEDEFAULT;
   if (centred) {
-    x = (::GetSystemMetrics(SM_CXSCREEN) - largeur) / 2;
-    y = (::GetSystemMetrics(SM_CYSCREEN) - hauteur) / 2;
+    x = (::GetSystemMetrics(SM_CXSCREEN) - widthValue) / 2;
+    y = (::GetSystemMetrics(SM_CYSCREEN) - heightValue) / 2;
   }
-  const HWND fenetre = ::CreateWindowExW(styleEtendu, windowClass, title, style, x, y, largeur,
-                                         hauteur, nullptr, nullptr, instance, owner);
-  ::SendMessageW(fenetre, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
-  return fenetre;
+  const HWND window = ::CreateWindowExW(extendedStyle, windowClass, title, style, x, y, widthValue,
+                                        heightValue, nullptr, nullptr, instance, owner);
+  ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+  return window;
 }
 
 void* WindowOwner(HWND window, UINT message, LPARAM lParam) {
@@ -261,17 +263,17 @@ void* WindowOwner(HWND window, UINT message, LPARAM lParam) {
 }
 
 const wchar_t* PanelClass() {
-  static const ATOM classe = Register(L"AlertesPanneau", PanelProcedure, IDC_ARROW);
-  return reinterpret_cast<const wchar_t*>(static_cast<ULONG_PTR>(classe));
+  static const ATOM windowClassName = Register(L"AlertesPanneau", PanelProcedure, IDC_ARROW);
+  return reinterpret_cast<const wchar_t*>(static_cast<ULONG_PTR>(windowClassName));
 }
 
 const wchar_t* SplitterClass(bool vertical) {
-  static const ATOM verticale =
+  static const ATOM verticalClass =
       Register(L"AlertesSeparateurVertical", SplitterProcedure, IDC_SIZEWE);
-  static const ATOM horizontale =
+  static const ATOM horizontal =
       Register(L"AlertesSeparateurHorizontal", SplitterProcedure, IDC_SIZENS);
   return reinterpret_cast<const wchar_t*>(
-      static_cast<ULONG_PTR>(vertical ? verticale : horizontale));
+      static_cast<ULONG_PTR>(vertical ? verticalClass : horizontal));
 }
 
 void ShowMessage(HWND owner, const std::string& ansi) {
@@ -305,8 +307,8 @@ void RunHandler(HWND owner, const std::function<void()>& handler) {
 }
 
 void DispatchWithNavigation(MSG& message) {
-  HWND fenetre = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-  if (fenetre != nullptr && ::IsDialogMessageW(fenetre, &message)) {
+  HWND window = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  if (window != nullptr && ::IsDialogMessageW(window, &message)) {
     return;
   }
   ::TranslateMessage(&message);

@@ -1,13 +1,13 @@
 #include "history/qt/FListeClientsAlerte.h"
 
-#include "../../platform/PoliceTahoma.h"
-#include "../../platform/RegistreTemporaire.h"
-#include "../TracesDeuxAlertes.h"
 #include "history/qt/FModelesHistorique.h"
 #include "platform/Ansi.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/WindowLayout.h"
 #include "settings/Variables.h"
+#include "support/PoliceTahoma.h"
+#include "support/RegistreTemporaire.h"
+#include "support/TracesDeuxAlertes.h"
 
 #include <QApplication>
 #include <QHeaderView>

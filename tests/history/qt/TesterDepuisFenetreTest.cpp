@@ -1,9 +1,9 @@
-#include "../../platform/RegistreTemporaire.h"
 #include "history/qt/FListeClientsAlerte.h"
 #include "history/qt/FModelesHistorique.h"
 #include "messaging/qt/FTester.h"
-#include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/MessageBox.h"
+#include "support/RegistreTemporaire.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,7 +123,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-  platform::ApplicationAlertes application(argc, argv);
+  platform::Application application(argc, argv);
   TesterDepuisFenetreTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -1,11 +1,11 @@
 #include "history/win32/FListeClientsAlerte.h"
 
-#include "../../platform/RegistreTemporaire.h"
-#include "../../platform/RepertoireTemporaire.h"
-#include "../../platform/win32ui/Ecran.h"
-#include "../TracesDeuxAlertes.h"
 #include "history/TriDetails.h"
 #include "settings/Variables.h"
+#include "support/Ecran.h"
+#include "support/RegistreTemporaire.h"
+#include "support/RepertoireTemporaire.h"
+#include "support/TracesDeuxAlertes.h"
 
 #include <cstdlib>
 #include <functional>

@@ -1,5 +1,4 @@
-#include "platform/qt/ApplicationAlertes.h"
-
+#include "platform/qt/Application.h"
 #include "platform/qt/MessageBox.h"
 
 #include <QEvent>
@@ -83,7 +82,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-  platform::ApplicationAlertes application(argc, argv);
+  platform::Application application(argc, argv);
   ApplicationAlertesTest test;
   return QTest::qExec(&test, argc, argv);
 }

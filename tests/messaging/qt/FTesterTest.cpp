@@ -1,14 +1,14 @@
 #include "messaging/qt/FTester.h"
 
-#include "../../platform/PoliceTahoma.h"
-#include "../ServeurSimule.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemError.h"
-#include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/WindowLayout.h"
 #include "settings/Variables.h"
+#include "support/PoliceTahoma.h"
+#include "support/ServeurSimule.h"
 
 #include <QDir>
 #include <QFrame>
@@ -344,7 +344,7 @@ int main(int argc, char** argv) {
   QTemporaryDir reglages;
   qputenv("XDG_CONFIG_HOME", reglages.filePath("home").toLocal8Bit());
   qputenv("XDG_CONFIG_DIRS", reglages.filePath("etc").toLocal8Bit());
-  platform::ApplicationAlertes application(argc, argv);
+  platform::Application application(argc, argv);
   FTesterTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -1,9 +1,9 @@
 #include "messaging/win32/FTester.h"
 
-#include "../../platform/RegistreTemporaire.h"
-#include "../../platform/win32ui/Ecran.h"
 #include "messaging/Trame.h"
 #include "settings/Variables.h"
+#include "support/Ecran.h"
+#include "support/RegistreTemporaire.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

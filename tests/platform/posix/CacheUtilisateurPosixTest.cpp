@@ -1,4 +1,4 @@
-#include "../CacheTemporaire.h"
+#include "support/CacheTemporaire.h"
 #include "platform/Files.h"
 #include "platform/SystemError.h"
 #include "platform/UserCache.h"

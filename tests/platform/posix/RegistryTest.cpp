@@ -1,9 +1,9 @@
 #include "platform/Registry.h"
 
-#include "../RegistreTemporaire.h"
 #include "platform/Ansi.h"
-#include "platform/RegistryHive.h"
 #include "platform/SystemError.h"
+#include "platform/posix/RegistryHive.h"
+#include "support/RegistreTemporaire.h"
 
 #include <csignal>
 #include <filesystem>

@@ -1,15 +1,15 @@
 // The platform layer over the real Windows system: the share mode of the trace reads, the
 // system's texts and the message pump's filters.
 
-#include "../Portable.h"
-#include "../RegistreTemporaire.h"
-#include "../RepertoireTemporaire.h"
 #include "platform/Environment.h"
 #include "platform/FileSearch.h"
 #include "platform/Files.h"
 #include "platform/MessagePump.h"
 #include "platform/Registry.h"
 #include "platform/SystemError.h"
+#include "support/Portable.h"
+#include "support/RegistreTemporaire.h"
+#include "support/RepertoireTemporaire.h"
 
 #include <gtest/gtest.h>
 #include <iostream>

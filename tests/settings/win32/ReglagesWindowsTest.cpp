@@ -1,11 +1,11 @@
 // The settings over the real Windows system: its %WINDIR%, its registry (in a registry of the
 // test's own) and its computer name.
 
-#include "../../platform/RegistreTemporaire.h"
 #include "platform/AsciiCase.h"
 #include "platform/Environment.h"
 #include "settings/Registre.h"
 #include "settings/Variables.h"
+#include "support/RegistreTemporaire.h"
 
 #include <gtest/gtest.h>
 #include <string>

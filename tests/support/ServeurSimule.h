@@ -3,9 +3,9 @@
 // Runs the simulated alert server (tools/serveur) on a free loopback port for the length of a
 // test, and reads its journal of connections and requests.
 
-#include "../platform/Portable.h"
-#include "../platform/PriseLocale.h"
-#include "../platform/ProcessusEnfant.h"
+#include "support/Portable.h"
+#include "support/PriseLocale.h"
+#include "support/ProcessusEnfant.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,16 +7,16 @@ namespace platform {
 
 // Owner of a POSIX file descriptor: closes it when it goes, whichever way a read or a write
 // ends. -1 holds nothing.
-class Descripteur {
+class Descriptor {
 public:
-  explicit Descripteur(int fd = -1) : FFd(fd) {}
-  ~Descripteur() {
+  explicit Descriptor(int fd = -1) : FFd(fd) {}
+  ~Descriptor() {
     if (FFd >= 0) {
       ::close(FFd);
     }
   }
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return FFd; }
   /// Hands the descriptor over; this one then holds nothing.
   int release() { return std::exchange(FFd, -1); }

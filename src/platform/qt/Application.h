@@ -14,12 +14,12 @@ namespace platform {
 // The widgets are built without exception support, so a failure must not unwind through them:
 // handlers run their body through RunHandler, which hands the failure over here. A failure that
 // reaches notify() all the same is caught there and shown in the same way.
-class ApplicationAlertes : public QApplication {
+class Application : public QApplication {
   Q_OBJECT
 
 public:
-  ApplicationAlertes(int& argc, char** argv);
-  ~ApplicationAlertes() override;
+  Application(int& argc, char** argv);
+  ~Application() override;
 
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -28,16 +28,16 @@ public:
   void ReportFailure(std::exception_ptr failure);
 
 private:
-  int depth_ = 0; // events being delivered, nested
-  std::exception_ptr pending_;
-  int pendingDepth_ = 0;
+  int FDepth = 0; // events being delivered, nested
+  std::exception_ptr FPending;
+  int FPendingDepth = 0;
 };
 
 /// The text of the error box for a failure: the failure's own text (ANSI).
 QString FailureText(std::exception_ptr failure);
 
 /// Hands a failure that an event handler leaves unhandled to the application object, or shows
-/// it at once when the application is not an ApplicationAlertes.
+/// it at once when the application is not an Application.
 void ReportUnhandledFailure(std::exception_ptr failure);
 
 /// Runs the body of an event handler; a failure it lets through goes to

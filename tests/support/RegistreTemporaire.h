@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Portable.h"
 #include "platform/Registry.h"
+#include "support/Portable.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -11,13 +11,13 @@ namespace platform {
 // system goes through its wide entry point, with the text converted here, never through an
 // "A" entry point, which would use the system's code page instead.
 
-inline std::wstring Large(std::string_view ansi) {
-  const std::u16string texte = Utf16FromAnsi(ansi);
-  return std::wstring(texte.begin(), texte.end());
+inline std::wstring Wide(std::string_view ansi) {
+  const std::u16string text = Utf16FromAnsi(ansi);
+  return std::wstring(text.begin(), text.end());
 }
 
-inline std::string Etroit(std::wstring_view large) {
-  return AnsiFromUtf16(std::u16string(large.begin(), large.end()));
+inline std::string Narrow(std::wstring_view wideText) {
+  return AnsiFromUtf16(std::u16string(wideText.begin(), wideText.end()));
 }
 
 } // namespace platform

@@ -25,26 +25,26 @@ std::int32_t ReadToEnd(FileBuffer& buffer, std::uint64_t offset, FileState& stat
   try {
     // One byte more than the size announced, so that the end of the file is seen in the same
     // read when it did not grow meanwhile.
-    const std::uint64_t reste = state.Size > offset ? state.Size - offset : 0;
-    std::size_t lu = 0;
-    buffer.resize(static_cast<std::size_t>(reste) + 1);
+    const std::uint64_t remaining = state.Size > offset ? state.Size - offset : 0;
+    std::size_t readCount = 0;
+    buffer.resize(static_cast<std::size_t>(remaining) + 1);
     for (;;) {
-      if (lu == buffer.size()) {
+      if (readCount == buffer.size()) {
         buffer.resize(buffer.size() + buffer.size() / 2 + 4096);
       }
       std::size_t n = 0;
-      if (const std::int32_t code = read(buffer.data() + lu, buffer.size() - lu, n);
+      if (const std::int32_t code = read(buffer.data() + readCount, buffer.size() - readCount, n);
           code != kErrorSuccess) {
         return code;
       }
       if (n == 0) {
         break;
       }
-      lu += n;
+      readCount += n;
     }
-    buffer.resize(lu);
+    buffer.resize(readCount);
     // The bytes that came after the size announced belong to the file that was read.
-    state.Size = std::max<std::uint64_t>(state.Size, offset + lu);
+    state.Size = std::max<std::uint64_t>(state.Size, offset + readCount);
   } catch (const std::bad_alloc&) {
     return kErrorNotEnoughMemory;
   }
@@ -59,39 +59,39 @@ ReadInPieces(FileBuffer& buffer, std::uint64_t offset, std::size_t piece, FileSt
              const std::function<std::size_t(std::string_view, bool)>& take, Read&& read) {
   try {
     piece = std::max<std::size_t>(piece, 1);
-    std::size_t garde = 0; // bytes not taken, at the buffer's start
+    std::size_t kept = 0; // bytes not taken, at the buffer's start
     std::uint64_t total = 0;
-    bool fin = false;
-    while (!fin) {
-      if (buffer.size() < garde + piece) {
-        buffer.resize(garde + piece);
+    bool atEnd = false;
+    while (!atEnd) {
+      if (buffer.size() < kept + piece) {
+        buffer.resize(kept + piece);
       }
-      std::size_t lu = 0;
+      std::size_t readCount = 0;
       // A piece is filled whole, unless the file ends before.
-      while (garde + lu < buffer.size()) {
+      while (kept + readCount < buffer.size()) {
         std::size_t n = 0;
         if (const std::int32_t code =
-                read(buffer.data() + garde + lu, buffer.size() - garde - lu, n);
+                read(buffer.data() + kept + readCount, buffer.size() - kept - readCount, n);
             code != kErrorSuccess) {
           buffer.clear();
           return code;
         }
         if (n == 0) {
-          fin = true;
+          atEnd = true;
           break;
         }
-        lu += n;
+        readCount += n;
       }
-      total += lu;
-      const std::string_view octets(buffer.data(), garde + lu);
-      const std::size_t pris = take(octets, fin);
-      if (pris > octets.size()) {
+      total += readCount;
+      const std::string_view bytes(buffer.data(), kept + readCount);
+      const std::size_t taken = take(bytes, atEnd);
+      if (taken > bytes.size()) {
         break;
       }
-      if (!fin) {
-        garde = octets.size() - pris;
-        if (pris > 0 && garde > 0) {
-          std::memmove(buffer.data(), buffer.data() + pris, garde);
+      if (!atEnd) {
+        kept = bytes.size() - taken;
+        if (taken > 0 && kept > 0) {
+          std::memmove(buffer.data(), buffer.data() + taken, kept);
         }
       }
     }

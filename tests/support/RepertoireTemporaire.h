@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Portable.h"
+#include "support/Portable.h"
 
 #include <cstdlib>
 #include <filesystem>

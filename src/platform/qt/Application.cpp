@@ -1,4 +1,4 @@
-#include "platform/qt/ApplicationAlertes.h"
+#include "platform/qt/Application.h"
 
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/QtAnsi.h"
@@ -7,36 +7,36 @@
 
 namespace platform {
 
-ApplicationAlertes::ApplicationAlertes(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-ApplicationAlertes::~ApplicationAlertes() = default;
+Application::~Application() = default;
 
-bool ApplicationAlertes::notify(QObject* receiver, QEvent* event) {
-  ++depth_;
+bool Application::notify(QObject* receiver, QEvent* event) {
+  ++FDepth;
   bool result = false;
   try {
     result = QApplication::notify(receiver, event);
   } catch (...) {
     ReportFailure(std::current_exception());
   }
-  --depth_;
+  --FDepth;
   // Shown by the delivery that was running when the failure occurred, not by an event
   // delivered inside the handler after it (a repaint must not open a box).
-  if (pending_ && pendingDepth_ > depth_) {
-    const std::exception_ptr failure = std::exchange(pending_, nullptr);
+  if (FPending && FPendingDepth > FDepth) {
+    const std::exception_ptr failure = std::exchange(FPending, nullptr);
     ShowErrorBox(activeWindow(), FailureText(failure));
   }
   return result;
 }
 
-void ApplicationAlertes::ReportFailure(std::exception_ptr failure) {
-  if (depth_ == 0) {
+void Application::ReportFailure(std::exception_ptr failure) {
+  if (FDepth == 0) {
     ShowErrorBox(activeWindow(), FailureText(failure));
     return;
   }
-  if (!pending_) {
-    pending_ = std::move(failure);
-    pendingDepth_ = depth_;
+  if (!FPending) {
+    FPending = std::move(failure);
+    FPendingDepth = FDepth;
   }
 }
 
@@ -51,7 +51,7 @@ QString FailureText(std::exception_ptr failure) {
 }
 
 void ReportUnhandledFailure(std::exception_ptr failure) {
-  if (auto* application = qobject_cast<ApplicationAlertes*>(QCoreApplication::instance())) {
+  if (auto* application = qobject_cast<Application*>(QCoreApplication::instance())) {
     application->ReportFailure(std::move(failure));
     return;
   }
