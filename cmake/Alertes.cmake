@@ -81,7 +81,7 @@ function(alertes_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     include(GoogleTest)
     if(ALERTES_CACHE_TESTS)
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 180 PROPERTIES ENVIRONMENT
                            "${ALERTES_CACHE_TESTS}")
     else()
       gtest_discover_tests(${name} DISCOVERY_TIMEOUT 180)
