@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <array>
 #include <memory>
 
 namespace {
@@ -233,19 +234,10 @@ void TFormListeClientsAlerte::FormResize() {
 }
 
 QWidget* TFormListeClientsAlerte::Controle(TControleListeClientsAlerte controle) const {
-  switch (controle) {
-  case TControleListeClientsAlerte::ListBoxDateAlertes:
-    return ListBoxDateAlertes;
-  case TControleListeClientsAlerte::ListViewClientsAlerte:
-    return ListViewClientsAlerte;
-  case TControleListeClientsAlerte::ButtonActualiser:
-    return ButtonActualiser;
-  case TControleListeClientsAlerte::ButtonTest:
-    return ButtonTest;
-  case TControleListeClientsAlerte::ButtonFermer:
-    return ButtonFermer;
-  }
-  return nullptr;
+  // In the order of the description's controls.
+  const std::array<QWidget*, 5> controles = {ListBoxDateAlertes, ListViewClientsAlerte,
+                                             ButtonActualiser, ButtonTest, ButtonFermer};
+  return controles[static_cast<std::size_t>(controle)];
 }
 
 void TFormListeClientsAlerte::ListBoxDateAlertesClick() {

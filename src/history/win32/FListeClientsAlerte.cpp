@@ -151,19 +151,10 @@ void TFormListeClientsAlerte::CreeControles() {
 }
 
 HWND TFormListeClientsAlerte::Controle(TControleListeClientsAlerte controle) const {
-  switch (controle) {
-  case TControleListeClientsAlerte::ListBoxDateAlertes:
-    return ListBoxDateAlertes;
-  case TControleListeClientsAlerte::ListViewClientsAlerte:
-    return ListViewClientsAlerte;
-  case TControleListeClientsAlerte::ButtonActualiser:
-    return ButtonActualiser;
-  case TControleListeClientsAlerte::ButtonTest:
-    return ButtonTest;
-  case TControleListeClientsAlerte::ButtonFermer:
-    return ButtonFermer;
-  }
-  return nullptr;
+  // In the order of the description's controls.
+  const std::array<HWND, 5> controles = {ListBoxDateAlertes, ListViewClientsAlerte,
+                                         ButtonActualiser, ButtonTest, ButtonFermer};
+  return controles[static_cast<std::size_t>(controle)];
 }
 
 // The alignment of the design: the top splitter, the bottom panel, and the top panel filling

@@ -16,6 +16,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -69,17 +70,9 @@ TFormTester::TFormTester(TReglagesTest reglages, QWidget* parent)
 }
 
 QWidget* TFormTester::Controle(TControleTester controle) const {
-  switch (controle) {
-  case TControleTester::EditNomServeur:
-    return EditNomServeur;
-  case TControleTester::ButtonTester:
-    return ButtonTester;
-  case TControleTester::ButtonFermer:
-    return ButtonFermer;
-  case TControleTester::Memo1:
-    return Memo1;
-  }
-  return nullptr;
+  // In the order of the description's controls.
+  const std::array<QWidget*, 4> controles = {EditNomServeur, ButtonTester, ButtonFermer, Memo1};
+  return controles[static_cast<std::size_t>(controle)];
 }
 
 TFormTester::~TFormTester() = default;

@@ -3,6 +3,7 @@
 #include "platform/win32ui/Controls.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -51,17 +52,9 @@ TFormTester::TFormTester(TReglagesTest reglages) : FPresentation(*this, reglages
 }
 
 HWND TFormTester::Controle(TControleTester controle) const {
-  switch (controle) {
-  case TControleTester::EditNomServeur:
-    return EditNomServeur;
-  case TControleTester::ButtonTester:
-    return ButtonTester;
-  case TControleTester::ButtonFermer:
-    return ButtonFermer;
-  case TControleTester::Memo1:
-    return Memo1;
-  }
-  return nullptr;
+  // In the order of the description's controls.
+  const std::array<HWND, 4> controles = {EditNomServeur, ButtonTester, ButtonFermer, Memo1};
+  return controles[static_cast<std::size_t>(controle)];
 }
 
 // The designed size holds the explanation in the designed face at 96 dots per inch. A face or a
