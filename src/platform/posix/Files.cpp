@@ -71,42 +71,61 @@ std::int32_t GetFileState(const std::string& path, FileState& state) {
   return kErrorSuccess;
 }
 
-std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
-                          FileState& state) {
-  buffer.clear();
+namespace {
+
+// Opens a regular file for reading from `offset`, with its state read from the opened file.
+std::int32_t OpenAt(const std::string& path, std::uint64_t offset, Descriptor& fd,
+                    FileState& state) {
   // A name cut by a NUL would open another file.
   if (path.find('\0') != std::string::npos) {
-    return Failure(kErrorInvalidName, buffer);
+    return kErrorInvalidName;
   }
   // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
-    return Failure(ErrorFromErrno(errno), buffer);
+    return ErrorFromErrno(errno);
   }
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) {
-    return Failure(ErrorFromErrno(errno), buffer);
+    return ErrorFromErrno(errno);
   }
   if (!S_ISREG(status.st_mode)) {
-    return Failure(kErrorAccessDenied, buffer);
+    return kErrorAccessDenied;
   }
   state = StateOf(status);
   if (offset > 0 && ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return Failure(ErrorFromErrno(errno), buffer);
+    return ErrorFromErrno(errno);
   }
-  const std::int32_t code = ReadToEnd(
-      buffer, offset, state, [&](char* destination, std::size_t count, std::size_t& readTotal) {
-        for (;;) {
-          const ssize_t n = ::read(fd.get(), destination, count);
-          if (n >= 0) {
-            readTotal = static_cast<std::size_t>(n);
-            return kErrorSuccess;
-          }
-          if (errno != EINTR) {
-            return ErrorFromErrno(errno);
-          }
-        }
-      });
+  return kErrorSuccess;
+}
+
+// One read(2), again when a signal interrupts it.
+std::int32_t ReadSome(int fd, char* destination, std::size_t count, std::size_t& readCount) {
+  for (;;) {
+    const ssize_t n = ::read(fd, destination, count);
+    if (n >= 0) {
+      readCount = static_cast<std::size_t>(n);
+      return kErrorSuccess;
+    }
+    if (errno != EINTR) {
+      return ErrorFromErrno(errno);
+    }
+  }
+}
+
+} // namespace
+
+std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
+                          FileState& state) {
+  buffer.clear();
+  Descriptor fd;
+  std::int32_t code = OpenAt(path, offset, fd, state);
+  if (code == kErrorSuccess) {
+    code = ReadToEnd(buffer, offset, state,
+                     [&](char* destination, std::size_t count, std::size_t& readCount) {
+                       return ReadSome(fd.get(), destination, count, readCount);
+                     });
+  }
   return code == kErrorSuccess ? code : Failure(code, buffer);
 }
 
@@ -114,40 +133,14 @@ std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std
                               FileBuffer& buffer, FileState& state,
                               const std::function<std::size_t(std::string_view, bool)>& take) {
   buffer.clear();
-  // A name cut by a NUL would open another file.
-  if (path.find('\0') != std::string::npos) {
-    return Failure(kErrorInvalidName, buffer);
+  Descriptor fd;
+  std::int32_t code = OpenAt(path, offset, fd, state);
+  if (code == kErrorSuccess) {
+    code = ReadInPieces(buffer, offset, piece, state, take,
+                        [&](char* destination, std::size_t count, std::size_t& readCount) {
+                          return ReadSome(fd.get(), destination, count, readCount);
+                        });
   }
-  // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    return Failure(ErrorFromErrno(errno), buffer);
-  }
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) {
-    return Failure(ErrorFromErrno(errno), buffer);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    return Failure(kErrorAccessDenied, buffer);
-  }
-  state = StateOf(status);
-  if (offset > 0 && ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return Failure(ErrorFromErrno(errno), buffer);
-  }
-  const std::int32_t code =
-      ReadInPieces(buffer, offset, piece, state, take,
-                   [&](char* into, std::size_t count, std::size_t& readCount) {
-                     for (;;) {
-                       const ssize_t n = ::read(fd.get(), into, count);
-                       if (n >= 0) {
-                         readCount = static_cast<std::size_t>(n);
-                         return kErrorSuccess;
-                       }
-                       if (errno != EINTR) {
-                         return ErrorFromErrno(errno);
-                       }
-                     }
-                   });
   return code == kErrorSuccess ? code : Failure(code, buffer);
 }
 

@@ -30,6 +30,13 @@ public:
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   HANDLE get() const { return FHandle; }
+  /// Closes the handle held, if any, and takes this one.
+  void reset(HANDLE handle) {
+    if (FHandle != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(FHandle);
+    }
+    FHandle = handle;
+  }
 
 private:
   HANDLE FHandle;
@@ -104,39 +111,56 @@ std::int32_t GetFileState(const std::string& path, FileState& state) {
   return kErrorSuccess;
 }
 
-// Opened for reading while sharing reading only: a trace file that the alert side holds open
-// for writing is refused (sharing violation) and passed over by the loader.
-std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
-                          FileState& state) {
-  buffer.clear();
+namespace {
+
+// Opens a plain file for reading from `offset`, with its state read from the opened file. It is
+// opened sharing reading only: a trace file that the alert side holds open for writing is
+// refused (sharing violation) and passed over by the loader.
+std::int32_t OpenAt(const std::string& path, std::uint64_t offset, File& fileHandle,
+                    FileState& state) {
   // A name cut by a NUL would open another file.
   if (path.find('\0') != std::string::npos) {
-    return Failure(kErrorInvalidName, buffer);
+    return kErrorInvalidName;
   }
-  File fileHandle(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (fileHandle.get() == INVALID_HANDLE_VALUE) {
-    return Failure(LastError(), buffer);
-  }
-  if (!OpenState(fileHandle.get(), state)) {
-    return Failure(LastError(), buffer);
+  fileHandle.reset(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (fileHandle.get() == INVALID_HANDLE_VALUE || !OpenState(fileHandle.get(), state)) {
+    return LastError();
   }
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
   if (offset > 0 && !::SetFilePointerEx(fileHandle.get(), position, nullptr, FILE_BEGIN)) {
-    return Failure(LastError(), buffer);
+    return LastError();
   }
-  const std::int32_t code = ReadToEnd(
-      buffer, offset, state, [&](char* destination, std::size_t count, std::size_t& readTotal) {
-        constexpr std::size_t kLargestRead = std::size_t{1} << 30;
-        DWORD n = 0;
-        if (!::ReadFile(fileHandle.get(), destination,
-                        static_cast<DWORD>(std::min(count, kLargestRead)), &n, nullptr)) {
-          return LastError();
-        }
-        readTotal = n;
-        return kErrorSuccess;
-      });
+  return kErrorSuccess;
+}
+
+// One ReadFile, of at most 1 GiB.
+std::int32_t ReadSome(HANDLE fileHandle, char* destination, std::size_t count,
+                      std::size_t& readCount) {
+  constexpr std::size_t kLargestRead = std::size_t{1} << 30;
+  DWORD n = 0;
+  if (!::ReadFile(fileHandle, destination, static_cast<DWORD>(std::min(count, kLargestRead)), &n,
+                  nullptr)) {
+    return LastError();
+  }
+  readCount = n;
+  return kErrorSuccess;
+}
+
+} // namespace
+
+std::int32_t ReadFileFrom(const std::string& path, std::uint64_t offset, FileBuffer& buffer,
+                          FileState& state) {
+  buffer.clear();
+  File fileHandle(INVALID_HANDLE_VALUE);
+  std::int32_t code = OpenAt(path, offset, fileHandle, state);
+  if (code == kErrorSuccess) {
+    code = ReadToEnd(buffer, offset, state,
+                     [&](char* destination, std::size_t count, std::size_t& readCount) {
+                       return ReadSome(fileHandle.get(), destination, count, readCount);
+                     });
+  }
   return code == kErrorSuccess ? code : Failure(code, buffer);
 }
 
@@ -144,35 +168,14 @@ std::int32_t ReadFileInPieces(const std::string& path, std::uint64_t offset, std
                               FileBuffer& buffer, FileState& state,
                               const std::function<std::size_t(std::string_view, bool)>& take) {
   buffer.clear();
-  // A name cut by a NUL would open another file.
-  if (path.find('\0') != std::string::npos) {
-    return Failure(kErrorInvalidName, buffer);
+  File fileHandle(INVALID_HANDLE_VALUE);
+  std::int32_t code = OpenAt(path, offset, fileHandle, state);
+  if (code == kErrorSuccess) {
+    code = ReadInPieces(buffer, offset, piece, state, take,
+                        [&](char* destination, std::size_t count, std::size_t& readCount) {
+                          return ReadSome(fileHandle.get(), destination, count, readCount);
+                        });
   }
-  File fileHandle(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (fileHandle.get() == INVALID_HANDLE_VALUE) {
-    return Failure(LastError(), buffer);
-  }
-  if (!OpenState(fileHandle.get(), state)) {
-    return Failure(LastError(), buffer);
-  }
-  LARGE_INTEGER position{};
-  position.QuadPart = static_cast<LONGLONG>(offset);
-  if (offset > 0 && !::SetFilePointerEx(fileHandle.get(), position, nullptr, FILE_BEGIN)) {
-    return Failure(LastError(), buffer);
-  }
-  const std::int32_t code = ReadInPieces(
-      buffer, offset, piece, state, take,
-      [&](char* into, std::size_t count, std::size_t& readCount) {
-        constexpr std::size_t kLargestRead = std::size_t{1} << 30;
-        DWORD n = 0;
-        if (!::ReadFile(fileHandle.get(), into, static_cast<DWORD>(std::min(count, kLargestRead)),
-                        &n, nullptr)) {
-          return LastError();
-        }
-        readCount = n;
-        return kErrorSuccess;
-      });
   return code == kErrorSuccess ? code : Failure(code, buffer);
 }
 
