@@ -11,6 +11,11 @@ add_library(alertes_options INTERFACE)
 target_compile_options(alertes_options INTERFACE -Wall -Wextra)
 if(ALERTES_WERROR)
   target_compile_options(alertes_options INTERFACE -Werror)
+  # With the sanitizers' instrumentation, GCC warns of values "maybe uninitialized" inside the
+  # standard library's own templates (std::function within <regex>): shown, not fatal.
+  if((ALERTES_SANITIZE OR ALERTES_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(alertes_options INTERFACE -Wno-error=maybe-uninitialized)
+  endif()
 endif()
 target_include_directories(alertes_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 if(ALERTES_SANITIZE)
