@@ -77,6 +77,10 @@ void TSommeControle::Bloc(const unsigned char* octets) {
 }
 
 void TSommeControle::Ajoute(std::string_view texte) {
+  // An empty section may have no address at all, which memcpy must not be given.
+  if (texte.empty()) {
+    return;
+  }
   auto octets = reinterpret_cast<const unsigned char*>(texte.data());
   std::size_t reste = texte.size();
   FTotal += reste;
