@@ -1,5 +1,6 @@
 #include "platform/MemoryBlock.h"
 #include "platform/Parallel.h"
+#include "trace/LignesTraces.h"
 #include "trace/MemesOctets.h"
 #include "trace/TracesAlertes.h"
 
@@ -98,38 +99,8 @@ public:
 private:
   static constexpr std::uint32_t kLibre = 0xFFFFFFFFu;
 
-  // Reads the name by words (the first and last eight bytes of a name of 8 to 16 bytes, and so
-  // on), then stirs every bit into the low ones that pick the slot.
-  static std::uint64_t Hache(std::string_view texte) {
-    const char* p = texte.data();
-    std::size_t n = texte.size();
-    std::uint64_t h = n * 0x9E3779B97F4A7C15ULL;
-    const auto ajoute = [&h](std::uint64_t mot) { h = (h ^ mot) * 0xBF58476D1CE4E5B9ULL; };
-    for (; n > 16; n -= 8, p += 8) {
-      ajoute(Mot<std::uint64_t>(p));
-    }
-    if (n >= 8) {
-      ajoute(Mot<std::uint64_t>(p));
-      ajoute(Mot<std::uint64_t>(p + n - 8));
-    } else if (n >= 4) {
-      ajoute(std::uint64_t{Mot<std::uint32_t>(p)} << 32 | Mot<std::uint32_t>(p + n - 4));
-    } else if (n > 0) {
-      ajoute(std::uint64_t{static_cast<unsigned char>(p[0])} << 16 |
-             std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-             static_cast<unsigned char>(p[n - 1]));
-    }
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    return h ^ (h >> 33);
-  }
-
-  template <typename Entier> static Entier Mot(const char* p) {
-    Entier mot;
-    std::memcpy(&mot, p, sizeof mot);
-    return mot;
-  }
+  // The hash of the loader's tables of texts.
+  static std::uint64_t Hache(std::string_view texte) { return HacheTexte(texte); }
 
   void Agrandit() {
     std::vector<std::uint32_t> cases(std::max<std::size_t>(64, 2 * FCases.size()), kLibre);
