@@ -85,6 +85,28 @@ TEST_F(ReadWholeFileTest, EchecsAvecLeurCodeEtUnTamponVide) {
   }
 }
 
+// A reader that takes only whole lines is offered a line longer than a piece again with each
+// piece read; the bytes offered in all must stay proportional to the file, not to its square.
+TEST_F(ReadWholeFileTest, UneLigneSansFinNEstPasRelueAChaqueMorceau) {
+  const std::string ligne = std::string(1 << 20, 'x') + "\n";
+  const std::string chemin = Ecrit("long.log", "a\n" + ligne);
+  FileState etat;
+  std::string lignes;
+  std::uint64_t offerts = 0;
+  ASSERT_EQ(ReadFileInPieces(chemin, 0, 1024, FTampon, etat,
+                             [&](std::string_view octets, bool) {
+                               offerts += octets.size();
+                               const std::size_t fin = octets.rfind('\n');
+                               const std::size_t pris = fin == std::string_view::npos ? 0 : fin + 1;
+                               lignes.append(octets.substr(0, pris));
+                               return pris;
+                             }),
+            kErrorSuccess);
+  EXPECT_EQ(lignes, "a\n" + ligne);
+  EXPECT_EQ(etat.Size, ligne.size() + 2);
+  EXPECT_LT(offerts, 4 * (ligne.size() + 2));
+}
+
 TEST(LargeMemory, BlocsPleinsEtRendus) {
   for (const std::size_t taille :
        {std::size_t{1}, kLargeMemoryThreshold + 5, std::size_t{9} << 20}) {

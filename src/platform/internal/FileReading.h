@@ -52,7 +52,9 @@ std::int32_t ReadToEnd(FileBuffer& buffer, std::uint64_t offset, FileState& stat
 }
 
 /// Reads the rest of the file in pieces, as ReadFileInPieces describes; `read` as for
-/// ReadToEnd. The bytes not taken are moved to the buffer's start before the next piece.
+/// ReadToEnd. The bytes not taken are moved to the buffer's start before the next piece, which
+/// is at least as long as they are: a line longer than a piece is offered again only as many
+/// times as its length doubles, not once per piece that it spans.
 template <typename Read>
 std::int32_t
 ReadInPieces(FileBuffer& buffer, std::uint64_t offset, std::size_t piece, FileState& state,
@@ -63,8 +65,9 @@ ReadInPieces(FileBuffer& buffer, std::uint64_t offset, std::size_t piece, FileSt
     std::uint64_t total = 0;
     bool atEnd = false;
     while (!atEnd) {
-      if (buffer.size() < kept + piece) {
-        buffer.resize(kept + piece);
+      const std::size_t next = std::max(piece, kept);
+      if (buffer.size() < kept + next) {
+        buffer.resize(kept + next);
       }
       std::size_t readCount = 0;
       // A piece is filled whole, unless the file ends before.
