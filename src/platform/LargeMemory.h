@@ -21,6 +21,13 @@ using LargeMemory = std::unique_ptr<char[], LargeMemoryRelease>;
 /// content. Throws std::bad_alloc when the system refuses.
 LargeMemory AllocateLarge(std::size_t size);
 
+/// Asks the system to back the whole large pages within [block, block + size) with large pages
+/// when they are first touched, for memory about to be filled at once (a file read into it),
+/// which then costs one fault per large page rather than one per small page. Only advice: the
+/// memory works all the same without it, and where the system has no such thing nothing
+/// changes. The block stays the caller's, to be freed as it was obtained.
+void AdviseLargePages(void* block, std::size_t size);
+
 /// The blocks below this size are better taken from the ordinary heap.
 inline constexpr std::size_t kLargeMemoryThreshold = std::size_t{1} << 21;
 

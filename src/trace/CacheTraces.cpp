@@ -3,6 +3,7 @@
 #include "platform/SystemError.h"
 #include "platform/UserCache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -32,6 +33,8 @@ constexpr std::uint32_t kTailles =
     sizeof(void*) | sizeof(std::size_t) << 8 | sizeof(long) << 16 | alignof(std::uint64_t) << 24;
 constexpr std::size_t kTeteFixe = 40;
 constexpr std::size_t kSectionsMax = 256;
+// The bytes of a section read at once: well within the processor's own cache.
+constexpr std::size_t kMorceauLecture = std::size_t{256} << 10;
 
 constexpr std::uint64_t Arrondi8(std::uint64_t n) {
   return (n + 7) & ~std::uint64_t{7};
@@ -215,11 +218,19 @@ bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TF
   for (std::uint32_t i = 0; i < nombre; ++i) {
     char* ou = nullptr;
     const auto longueur = static_cast<std::size_t>(longueurs[i]);
-    if (!place(i, nombre, longueurs[i], ou) ||
-        (longueur > 0 && (ou == nullptr || !lire(ou, longueur)))) {
+    if (!place(i, nombre, longueurs[i], ou) || (longueur > 0 && ou == nullptr)) {
       return false;
     }
-    somme.Ajoute(std::string_view(ou, longueur));
+    // Read in pieces, each summed while it is still in the processor's cache: memory is gone
+    // through once, not twice.
+    for (std::size_t fait = 0; fait < longueur;) {
+      const std::size_t morceau = std::min(kMorceauLecture, longueur - fait);
+      if (!lire(ou + fait, morceau)) {
+        return false;
+      }
+      somme.Ajoute(std::string_view(ou + fait, morceau));
+      fait += morceau;
+    }
     char bourrage[8] = {};
     const auto reste = static_cast<std::size_t>(Arrondi8(longueurs[i]) - longueurs[i]);
     if (!lire(bourrage, reste) || !Zeros(std::string_view(bourrage, reste))) {

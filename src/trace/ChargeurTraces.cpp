@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 #include "platform/Environment.h"
 #include "platform/FileSearch.h"
+#include "platform/LargeMemory.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "trace/AnalyseLigneAlerte.h"
@@ -583,9 +584,17 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
 namespace {
 
 // The format of the sections below; a change of their layout takes a new number.
-constexpr std::uint32_t kVersionCache = 1;
+constexpr std::uint32_t kVersionCache = 2;
 
-enum TSectionCache : std::size_t { kTables, kFichiers, kMortes, kLignes, kOrdre, kNombreSections };
+enum TSectionCache : std::size_t {
+  kTables,
+  kFichiers,
+  kMortes,
+  kLignes,
+  kOrdre,
+  kAnnexe,
+  kNombreSections
+};
 
 TFormatCache FormatCache() {
   return {kVersionCache, std::uint64_t{sizeof(TLigneTrace)} | std::uint64_t{sizeof(TPoste)} << 8 |
@@ -595,6 +604,18 @@ TFormatCache FormatCache() {
 
 template <class T> std::string_view OctetsDe(const TTableau<T>& tableau) {
   return {reinterpret_cast<const char*>(tableau.data()), tableau.size() * sizeof(T)};
+}
+
+// Makes room in an empty array for the values of a section of `longueur` bytes (a whole
+// number of them), and gives where they go. The array, filled at once from the file, is asked
+// for large pages; it keeps some room beyond, so that the rows of the refresh that follows a
+// start do not move it whole.
+template <class T> char* PlacePour(TTableau<T>& tableau, std::uint64_t longueur) {
+  const auto nombre = static_cast<std::size_t>(longueur / sizeof(T));
+  tableau.reserve(nombre + nombre / 8);
+  tableau.resize(nombre);
+  platform::AdviseLargePages(tableau.data(), tableau.capacity() * sizeof(T));
+  return reinterpret_cast<char*>(tableau.data());
 }
 
 } // namespace
@@ -639,11 +660,16 @@ void TChargeurTraces::SauveCache() {
         (*mortes)[i / 8] = static_cast<char>((*mortes)[i / 8] | (1 << (i % 8)));
       }
     }
-    auto ecrit = [repertoire, lignes, tables, fichiers, mortes] {
+    std::function<std::string()> annexe;
+    if (FAnnexe.Prepare) {
+      annexe = FAnnexe.Prepare(lignes);
+    }
+    auto ecrit = [repertoire, lignes, tables, fichiers, mortes, annexe] {
       try {
-        const std::string_view sections[kNombreSections] = {tables->Tout(), fichiers->Tout(),
-                                                            *mortes, OctetsDe(lignes->Lignes),
-                                                            OctetsDe(lignes->Ordre)};
+        const std::string octetsAnnexe = annexe ? annexe() : std::string();
+        const std::string_view sections[kNombreSections] = {
+            tables->Tout(),           fichiers->Tout(),        *mortes,
+            OctetsDe(lignes->Lignes), OctetsDe(lignes->Ordre), octetsAnnexe};
         // The cache is only a copy: a failure leaves the old one, or none.
         EcritCacheTraces(repertoire, FormatCache(), sections);
       } catch (const std::bad_alloc&) {
@@ -692,7 +718,7 @@ void TChargeurTraces::AttendSauvegarde() {
 bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
   try {
     auto lignes = std::make_shared<TLignesTraces>();
-    std::string tables, fichiers, mortes;
+    std::string tables, fichiers, mortes, annexe;
     const auto place = [&](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
                            char*& ou) {
       if (nombre != kNombreSections) {
@@ -701,8 +727,12 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
       switch (numero) {
       case kTables:
       case kFichiers:
-      case kMortes: {
-        std::string& s = numero == kTables ? tables : numero == kFichiers ? fichiers : mortes;
+      case kMortes:
+      case kAnnexe: {
+        std::string& s = numero == kTables     ? tables
+                         : numero == kFichiers ? fichiers
+                         : numero == kMortes   ? mortes
+                                               : annexe;
         s.resize(static_cast<std::size_t>(longueur));
         ou = s.data();
         return true;
@@ -711,15 +741,13 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
         if (longueur % sizeof(TLigneTrace) != 0 || longueur / sizeof(TLigneTrace) >= kAucuneLigne) {
           return false;
         }
-        lignes->Lignes.resize(static_cast<std::size_t>(longueur / sizeof(TLigneTrace)));
-        ou = reinterpret_cast<char*>(lignes->Lignes.data());
+        ou = PlacePour(lignes->Lignes, longueur);
         return true;
       case kOrdre:
         if (longueur % sizeof(std::uint32_t) != 0) {
           return false;
         }
-        lignes->Ordre.resize(static_cast<std::size_t>(longueur / sizeof(std::uint32_t)));
-        ou = reinterpret_cast<char*>(lignes->Ordre.data());
+        ou = PlacePour(lignes->Ordre, longueur);
         return true;
       default:
         return false;
@@ -798,6 +826,10 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
       }
     }
     if (!l.Fini()) {
+      return false;
+    }
+    // What the owner kept, last: the rows it is made from are now known to be sound.
+    if (!annexe.empty() && FAnnexe.Reprend && !FAnnexe.Reprend(annexe, *lignes)) {
       return false;
     }
     FLignes = std::move(lignes);

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,18 @@
 // writing) keeps the entries last read from it, where a full load passes it over. This is the
 // one way the traces are read: a window or a follow keeps a loader, a command that reads once
 // makes one for a single refresh.
+/// What the owner of a loader keeps in the cache with the loader's state: bytes made from the
+/// rows and order saved, given back at a start from them, so that the start need not make again
+/// what they hold.
+struct TAnnexeCache {
+  /// Called on the loader's thread when its state is saved: gives the work that makes the bytes
+  /// from the rows given, run aside while those rows stay as they are (may be empty).
+  std::function<std::function<std::string()>(std::shared_ptr<const TLignesTraces>)> Prepare;
+  /// Takes back the bytes once the rows restored have passed every check, before the refresh
+  /// goes on from them; false refuses the whole cache. Called only for bytes that are there.
+  std::function<bool(std::string_view, const TLignesTraces&)> Reprend;
+};
+
 class TChargeurTraces {
 public:
   explicit TChargeurTraces(TReglagesChargement reglages = {});
@@ -71,6 +85,9 @@ public:
   /// Forgets every file and entry: the next refresh reads everything again.
   void Vide();
 
+  /// What the owner keeps in the cache along with the loader's state.
+  void Annexe(TAnnexeCache annexe) { FAnnexe = std::move(annexe); }
+
   /// Whether the last refresh started from the cache of its directory: the first refresh of a
   /// loader that uses the cache (see TReglagesChargement), when a valid cache was there. It then
   /// read only what changed since the cache was written, with the result of a full load.
@@ -104,6 +121,7 @@ private:
   void NoteCache(std::int32_t code, std::size_t ordreAvant, std::size_t fichiersAvant);
 
   TReglagesChargement FReglages;
+  TAnnexeCache FAnnexe;
   std::string FRepertoireCourant;                        // the directory and its separator
   std::vector<std::unique_ptr<TFichierSuivi>> FFichiers; // in the enumeration's order
   std::vector<TSegment> FSegments;                       // of the files read, by Debut

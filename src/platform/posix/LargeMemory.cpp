@@ -44,6 +44,24 @@ void LargeMemoryRelease::operator()(char* block) const {
   }
 }
 
+void AdviseLargePages(void* block, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  // Only the large pages wholly inside: the memory around them may hold other data.
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
+  if (block == nullptr || size < kLargePage || begin > UINTPTR_MAX - size) {
+    return;
+  }
+  const std::uintptr_t first = (begin + kLargePage - 1) / kLargePage * kLargePage;
+  const std::uintptr_t last = (begin + size) / kLargePage * kLargePage;
+  if (first < last) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
 LargeMemory AllocateLarge(std::size_t size) {
   if (size == 0 || size > (std::size_t{1} << 46)) {
     throw std::bad_alloc();

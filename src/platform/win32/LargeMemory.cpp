@@ -11,6 +11,9 @@ void LargeMemoryRelease::operator()(char* block) const {
   }
 }
 
+// Large pages need a privilege that users do not hold: nothing to ask.
+void AdviseLargePages(void*, std::size_t) {}
+
 // Wide pages need a privilege that users do not hold: the system's ordinary pages, committed
 // at once and cleared on first touch.
 LargeMemory AllocateLarge(std::size_t size) {
