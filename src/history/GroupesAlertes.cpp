@@ -1,6 +1,7 @@
 #include "history/GroupesAlertes.h"
 
 #include "platform/SystemError.h"
+#include "trace/CacheTraces.h"
 #include "trace/ChargeurTraces.h"
 
 #include <algorithm>
@@ -86,6 +87,61 @@ void GroupeOrdre(const TLignesTraces& lignes, std::size_t debut, TGroupesAlertes
     groupes.Liste.push_back(groupe);
     i = j;
   }
+}
+
+std::string EcritGroupes(const TLignesTraces& lignes, const std::vector<GroupeAlerte>& groupes) {
+  TEcrivainCache e;
+  e.Ecrit(static_cast<std::uint64_t>(groupes.size()));
+  for (const GroupeAlerte& g : groupes) {
+    e.Ecrit(lignes.Lignes[lignes.Ordre[g.Premier]].Envoi);
+    e.Ecrit(static_cast<std::uint64_t>(g.Places));
+    e.Ecrit(static_cast<std::uint64_t>(g.Lignes));
+    e.Ecrit(static_cast<std::uint64_t>(g.Vues));
+  }
+  return e.Tout();
+}
+
+bool LitGroupes(std::string_view octets, const TLignesTraces& lignes,
+                std::vector<GroupeAlerte>& groupes) {
+  TLecteurCache l(octets);
+  std::uint64_t nombre = 0;
+  if (!l.Lit(nombre) || nombre > octets.size() / 28) {
+    return false;
+  }
+  const std::size_t ordre = lignes.Ordre.size();
+  std::vector<GroupeAlerte> lus;
+  lus.reserve(static_cast<std::size_t>(nombre));
+  std::size_t premier = 0;
+  std::uint32_t precedent = kAucuneLigne;
+  for (std::uint64_t i = 0; i < nombre; ++i) {
+    std::uint32_t envoi = 0;
+    std::uint64_t places = 0, entrees = 0, vues = 0;
+    // A group is a run of one send date, next to the one before: the first and last places
+    // tell it without reading every place.
+    if (!l.Lit(envoi) || !l.Lit(places) || !l.Lit(entrees) || !l.Lit(vues) ||
+        envoi >= lignes.Envois.size() || envoi == precedent || places == 0 ||
+        places > ordre - premier || entrees > places || vues > places ||
+        lignes.Lignes[lignes.Ordre[premier]].Envoi != envoi ||
+        lignes.Lignes[lignes.Ordre[premier + places - 1]].Envoi != envoi) {
+      return false;
+    }
+    GroupeAlerte groupe;
+    groupe.DateTexte = lignes.Textes[lignes.Envois[envoi].Texte];
+    groupe.DateEnvoi = lignes.Envois[envoi].Date;
+    groupe.Premier = premier;
+    groupe.Places = static_cast<std::size_t>(places);
+    groupe.Lignes = static_cast<std::size_t>(entrees);
+    groupe.Vues = static_cast<std::size_t>(vues);
+    groupe.Source = &lignes;
+    lus.push_back(groupe);
+    premier += groupe.Places;
+    precedent = envoi;
+  }
+  if (!l.Fini() || premier != ordre) {
+    return false;
+  }
+  groupes = std::move(lus);
+  return true;
 }
 
 TGroupesAlertes GroupeAlertes(TListeAlertes& liste) {

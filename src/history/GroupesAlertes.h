@@ -117,6 +117,15 @@ public:
 /// to `groupes` (may throw std::bad_alloc).
 void GroupeOrdre(const TLignesTraces& lignes, std::size_t debut, TGroupesAlertes& groupes);
 
+/// The groups in bytes, to keep in the cache with the rows and order they come from.
+std::string EcritGroupes(const TLignesTraces& lignes, const std::vector<GroupeAlerte>& groupes);
+
+/// Takes back into `groupes` what EcritGroupes wrote, for rows and an order restored with it:
+/// false when the bytes do not make groups of this order (places beyond it or left out, a send
+/// date that its first and last places do not have, counts beyond the places).
+bool LitGroupes(std::string_view octets, const TLignesTraces& lignes,
+                std::vector<GroupeAlerte>& groupes);
+
 /// The same for the entries of a list, ordered by TrieAlertes: their rows are made from them
 /// and kept by the groups; the list is left empty. When memory runs out there is no group at
 /// all.

@@ -5,18 +5,47 @@
 #include <algorithm>
 #include <new>
 
-THistoriqueAlertes::THistoriqueAlertes(TReglagesChargement reglages) : FChargeur(reglages) {}
+THistoriqueAlertes::THistoriqueAlertes(TReglagesChargement reglages) : FChargeur(reglages) {
+  // The groups go into the cache with the rows, so that a start from it does not make them
+  // again: those of the window when they were made from these very rows, otherwise made aside.
+  TAnnexeCache annexe;
+  annexe.Prepare =
+      [this](std::shared_ptr<const TLignesTraces> lignes) -> std::function<std::string()> {
+    if (FGroupes.Source == lignes && FTaille == lignes->Ordre.size()) {
+      return [lignes, liste = FGroupes.Liste] { return EcritGroupes(*lignes, liste); };
+    }
+    return [lignes] {
+      TGroupesAlertes groupes;
+      GroupeOrdre(*lignes, 0, groupes);
+      return EcritGroupes(*lignes, groupes.Liste);
+    };
+  };
+  annexe.Reprend = [this](std::string_view octets, const TLignesTraces& lignes) {
+    if (!LitGroupes(octets, lignes, FGroupes.Liste)) {
+      return false;
+    }
+    FTaille = lignes.Ordre.size();
+    FRepris = &lignes;
+    return true;
+  };
+  FChargeur.Annexe(std::move(annexe));
+}
 
 std::int32_t THistoriqueAlertes::MetAJour(const std::string& repertoire, std::string& message) {
   // The groups let go of the rows while they are brought up to date, so that the loader
   // changes them in place, unless a copy of the groups holds them too.
   const TLignesTraces* avant = &FChargeur.Lignes();
   FGroupes.Source.reset();
+  FRepris = nullptr;
   const std::int32_t code = FChargeur.Rafraichit(repertoire, message);
   const TTableau<std::uint32_t>& ordre = FChargeur.Ordre();
+  // Groups taken back from the cache are those of the rows restored, before this refresh's
+  // changes: they are brought up to date as after any refresh, and are all new to the reader.
+  const bool repris = FRepris != nullptr && FRepris == &FChargeur.Lignes();
+  FRepris = nullptr;
   try {
     const std::size_t change = FChargeur.PremierChange();
-    const bool memesLignes = &FChargeur.Lignes() == avant;
+    const bool memesLignes = &FChargeur.Lignes() == avant || repris;
     if (!memesLignes || change < ordre.size() || ordre.size() != FTaille) {
       // The place just before the first change may belong to the same group as the new ones:
       // the groups are made again from the one that holds it.
@@ -40,6 +69,9 @@ std::int32_t THistoriqueAlertes::MetAJour(const std::string& repertoire, std::st
       FTaille = ordre.size();
     } else {
       FPremierGroupeChange = FGroupes.size();
+    }
+    if (repris) {
+      FPremierGroupeChange = 0;
     }
     FGroupes.Source = FChargeur.Stock();
   } catch (const std::bad_alloc&) {

@@ -36,10 +36,13 @@ public:
   const TChargeurTraces& Chargeur() const { return FChargeur; }
 
 private:
-  TChargeurTraces FChargeur;
+  // The groups before the loader: the loader, which may save its cache when it goes, still finds
+  // them then.
   TGroupesAlertes FGroupes;
   std::size_t FTaille = 0; // places in the order when the groups were made
   std::size_t FPremierGroupeChange = 0;
+  const TLignesTraces* FRepris = nullptr; // the rows whose groups came back from the cache
+  TChargeurTraces FChargeur;
 };
 
 /// A refresh as a function, over a history of its own that lives as long as the function: each

@@ -4,6 +4,7 @@
 #include "support/RepertoireTemporaire.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -163,6 +164,75 @@ TEST(ChargeGroupes, LesGroupesSurviventALaListeChargee) {
   VideGroupes(groupes);
   EXPECT_TRUE(groupes.empty());
   EXPECT_EQ(Decrit(*seconds[0]), "05/03/2024 14:30:12 | PC1/10.0.0.1/U1/");
+}
+
+// The groups kept in the cache come back as they were made; bytes that do not make groups of
+// the order they come back with are refused whole.
+TEST(LitGroupes, RendLesGroupesEcritsEtRefuseCeQuiNeColleParALOrdre) {
+  TListeAlertes liste;
+  const TEntree entrees[] = {{D1, "PC1", "U1", ""}, {D1, "PC1", "U1", Vu}, {D1, "PC2", "U2", ""},
+                             {D2, "PC1", "U1", ""}, {D2, "PC3", "U3", ""}, {D2, "PC3", "U3", Vu2}};
+  for (const TEntree& e : entrees) {
+    TUneAlerte* alerte = liste.NouvelleAlerte();
+    alerte->DateTexte = e.DateTexte;
+    alerte->Station = e.Station;
+    alerte->Utilisateurs = e.Utilisateurs;
+    alerte->DateVue = e.DateVue;
+    alerte->AdresseIP = e.AdresseIP;
+    liste.Entrees().push_back(alerte);
+  }
+  const TGroupesAlertes groupes = GroupeAlertes(liste);
+  ASSERT_EQ(groupes.size(), 2u);
+  const TLignesTraces& lignes = *groupes.Source;
+  const std::string octets = EcritGroupes(lignes, groupes.Liste);
+
+  std::vector<GroupeAlerte> lus;
+  ASSERT_TRUE(LitGroupes(octets, lignes, lus));
+  ASSERT_EQ(lus.size(), groupes.size());
+  for (std::size_t g = 0; g < lus.size(); ++g) {
+    EXPECT_EQ(Decrit(lus[g]), Decrit(*groupes[g]));
+    EXPECT_EQ(lus[g].DateEnvoi, groupes[g]->DateEnvoi);
+    EXPECT_EQ(lus[g].Premier, groupes[g]->Premier);
+    EXPECT_EQ(lus[g].Lignes, groupes[g]->Lignes);
+    EXPECT_EQ(lus[g].Vues, groupes[g]->Vues);
+  }
+
+  // Each group: send date (4 bytes), places, entries, seen rows (8 bytes each), after a count.
+  struct TAbime {
+    const char* Nom;
+    std::size_t Ou;
+    std::uint64_t Valeur;
+    std::size_t Taille;
+  };
+  const TAbime abimes[] = {
+      {"un groupe de plus", 0, 3, 8},
+      {"un groupe de moins", 0, 1, 8},
+      {"nombre immense", 0, ~std::uint64_t{0}, 8},
+      {"date d'envoi hors des tables", 8, 1000, 4},
+      {"date d'envoi d'un autre groupe", 8, 1, 4},
+      {"aucune place", 12, 0, 8},
+      {"places sur le groupe suivant", 12, 4, 8},
+      {"places au-dela de l'ordre", 12, 7, 8},
+      {"places sans fin", 12, ~std::uint64_t{0}, 8},
+      {"plus d'entrees que de places", 20, 4, 8},
+      {"plus de vues que de places", 28, 4, 8},
+      {"le second groupe deborde", 36 + 4, 4, 8},
+      {"le second groupe s'arrete avant la fin", 36 + 4, 2, 8},
+      {"deux groupes de la meme date", 36, 0, 4},
+  };
+  for (const TAbime& abime : abimes) {
+    SCOPED_TRACE(abime.Nom);
+    std::string change = octets;
+    ASSERT_LE(abime.Ou + abime.Taille, change.size());
+    std::memcpy(change.data() + abime.Ou, &abime.Valeur, abime.Taille);
+    lus.clear();
+    EXPECT_FALSE(LitGroupes(change, lignes, lus));
+    EXPECT_TRUE(lus.empty());
+  }
+  for (std::size_t n = 0; n < octets.size(); ++n) {
+    EXPECT_FALSE(LitGroupes(octets.substr(0, n), lignes, lus)) << n;
+  }
+  EXPECT_FALSE(LitGroupes(octets + std::string(4, '\0'), lignes, lus));
 }
 
 // The grouping as the design states it, one entry at a time with the full backward search: the
