@@ -11,6 +11,7 @@
 #include "trace/DecoupeLignes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -758,28 +759,42 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
       return false;
     }
     const std::size_t n = lignes->Lignes.size();
-    // The rows out of the order.
+    // The rows out of the order, and then those that the order takes, in one map of bits: a
+    // row found taken is out of the order or taken twice.
     if (mortes.size() != (n + 7) / 8) {
       return false;
     }
-    std::vector<bool> estMorte(n, false);
+    std::vector<std::uint64_t> prises((n + 63) / 64, 0);
+    for (std::size_t i = 0; i < mortes.size(); ++i) {
+      prises[i / 8] |= std::uint64_t{static_cast<unsigned char>(mortes[i])} << (8 * (i % 8));
+    }
+    if (n % 64 != 0) {
+      prises.back() &= (std::uint64_t{1} << (n % 64)) - 1;
+    }
     std::size_t nombreMortes = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if ((static_cast<unsigned char>(mortes[i / 8]) >> (i % 8)) & 1) {
-        estMorte[i] = true;
-        ++nombreMortes;
+    for (std::uint64_t mot : prises) {
+      nombreMortes += static_cast<std::size_t>(std::popcount(mot));
+    }
+    std::vector<bool> estMorte(n, false);
+    if (nombreMortes > 0) {
+      for (std::size_t i = 0; i < n; ++i) {
+        estMorte[i] = ((prises[i / 64] >> (i % 64)) & 1) != 0;
       }
     }
     // The order holds each row that counts once.
     if (lignes->Ordre.size() != n - nombreMortes) {
       return false;
     }
-    std::vector<bool> vue(n, false);
     for (std::uint32_t ligne : lignes->Ordre) {
-      if (ligne >= n || estMorte[ligne] || vue[ligne]) {
+      if (ligne >= n) {
         return false;
       }
-      vue[ligne] = true;
+      const std::uint64_t bit = std::uint64_t{1} << (ligne % 64);
+      std::uint64_t& mot = prises[ligne / 64];
+      if ((mot & bit) != 0) {
+        return false;
+      }
+      mot |= bit;
     }
     // The files, their runs of rows within the table and apart from each other.
     TLecteurCache l(fichiers);

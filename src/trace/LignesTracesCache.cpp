@@ -2,6 +2,8 @@
 #include "trace/CacheTraces.h"
 #include "trace/LignesTraces.h"
 
+#include <algorithm>
+
 // The tables of a load in the cache file, and back: each text, poste and send date again in
 // its place, every number checked against the table it refers to.
 
@@ -65,12 +67,17 @@ bool TLignesTraces::LitTables(std::string_view octets) {
 }
 
 bool TLignesTraces::LignesValides() const {
-  const std::size_t textes = Textes.size();
+  // Without a branch per row, so that the compiler checks several rows at once.
+  const auto postes =
+      static_cast<std::uint32_t>(std::min<std::size_t>(Postes.size(), kAucuneLigne));
+  const auto envois =
+      static_cast<std::uint32_t>(std::min<std::size_t>(Envois.size(), kAucuneLigne));
+  const std::uint32_t vues =
+      kPremierTexteVue + static_cast<std::uint32_t>(std::min<std::size_t>(
+                             Textes.size(), std::size_t{kAucuneLigne - kPremierTexteVue}));
+  bool bonnes = true;
   for (const TLigneTrace& ligne : Lignes) {
-    if (ligne.Poste >= Postes.size() || ligne.Envoi >= Envois.size() ||
-        (ligne.Vue >= kPremierTexteVue && ligne.Vue - kPremierTexteVue >= textes)) {
-      return false;
-    }
+    bonnes &= (ligne.Poste < postes) & (ligne.Envoi < envois) & (ligne.Vue < vues);
   }
-  return true;
+  return bonnes;
 }

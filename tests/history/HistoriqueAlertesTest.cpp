@@ -622,6 +622,39 @@ TEST(THistoriqueAlertes, UnCacheQuOnNePeutCroireOuEcrireNEmpecheRien) {
   EXPECT_TRUE(demarre(TUsageCache::Lecture));
 }
 
+// Rows of a file gone stay in the table, out of the order, until they are many: a cache saved
+// with them is taken back as it is, wherever those rows lie in the table.
+TEST(THistoriqueAlertes, UnCacheAvecDesLignesHorsDeLOrdreEstRepris) {
+  for (const int avant : {3, 40, 70}) {
+    SCOPED_TRACE(avant);
+    const CacheTemporaire cache;
+    RepertoireTemporaire repertoire;
+    std::string lignes;
+    for (int i = 0; i < avant; ++i) {
+      lignes += "04/03/2024 08:" + std::to_string(10 + i % 50) + ":00  PC" + std::to_string(i) +
+                " [10.0.0.9] ; U9\r\n";
+    }
+    repertoire.Ecrit("Alertes-1.log", lignes);
+    repertoire.Ecrit("Alertes-2.log", "05/03/2024 14:30:12  PC1 [10.0.0.1] ; U1\r\n"
+                                      "05/03/2024 14:30:12  PC2 [10.0.0.2] ; U2\r\n");
+    repertoire.Ecrit("Alertes-3.log", "06/03/2024 09:00:00  PC3 [10.0.0.3] ; U3\r\n");
+    {
+      THistoriqueAlertes premier(AvecCache(TUsageCache::LectureEcriture));
+      std::string message;
+      premier.MetAJour(repertoire.Chemin(), message);
+      fs::remove(repertoire.Chemin() + "/Alertes-2.log");
+      premier.MetAJour(repertoire.Chemin(), message);
+      ASSERT_EQ(message, "");
+    }
+    THistoriqueAlertes historique(AvecCache(TUsageCache::Lecture));
+    std::string message, attendu;
+    historique.MetAJour(repertoire.Chemin(), message);
+    EXPECT_TRUE(historique.Chargeur().DepuisCache());
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(Decrit(historique.Groupes()), Decrit(ChargeGroupes(repertoire.Chemin(), attendu)));
+  }
+}
+
 // A file that cannot be read at a start from the cache is passed over, as a full load does,
 // instead of keeping the rows that the cache had of it.
 TEST(THistoriqueAlertes, UnFichierIllisibleAuDemarrageDepuisLeCacheEstPasse) {
