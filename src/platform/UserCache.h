@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -48,6 +49,16 @@ public:
   /// Reads exactly `count` bytes; the end of the file before them is a failure
   /// (kErrorHandleEof). Returns 0 or the Windows code of the failure.
   std::int32_t Read(char* where, std::size_t count);
+  /// Moves the reading on by `count` bytes without reading them. Returns 0 or the Windows code
+  /// of the failure.
+  std::int32_t Skip(std::uint64_t count);
+  /// The bytes [offset, offset + count) of the file (within its size when it was opened) as
+  /// memory of the caller's own, which it may change without changing the file, followed by
+  /// `room` bytes more of unspecified content; the pointer keeps the memory. Where the system
+  /// can, the bytes are those of its cache of the file, neither copied nor cleared first (a page
+  /// is copied when it is first written). Null when the system cannot: the caller then reads
+  /// them. The reading position does not move.
+  std::shared_ptr<char> MapCopy(std::uint64_t offset, std::size_t count, std::size_t room);
 
 private:
   std::intptr_t FHandle = -1;

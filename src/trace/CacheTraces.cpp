@@ -175,8 +175,18 @@ TEnveloppeCache EnveloppeCache(const TFormatCache& format, std::string_view repe
   return enveloppe;
 }
 
-bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TFormatCache& format,
-                       std::string_view repertoire, const TPlaceSection& place) {
+namespace {
+
+// Takes the bytes [debut, debut + nombre) of the file, followed by `place` bytes more, without
+// reading them; null when it cannot.
+using TCarteCache = std::function<std::shared_ptr<char>(std::uint64_t debut, std::size_t nombre,
+                                                        std::size_t place)>;
+// Moves the reading on by `nombre` bytes.
+using TSautCache = std::function<bool(std::uint64_t nombre)>;
+
+bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSautCache& saute,
+                  std::uint64_t taille, const TFormatCache& format, std::string_view repertoire,
+                  const TPlaceSectionCopie& place) {
   std::string tete(kTeteFixe, '\0');
   if (taille < kTeteFixe + 8 || !lire(tete.data(), kTeteFixe) ||
       std::memcmp(tete.data(), kMagique, sizeof kMagique) != 0 ||
@@ -215,21 +225,41 @@ bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TF
   }
   TSommeControle somme;
   somme.Ajoute(tete);
+  std::uint64_t position = tete.size();
   for (std::uint32_t i = 0; i < nombre; ++i) {
     char* ou = nullptr;
     const auto longueur = static_cast<std::size_t>(longueurs[i]);
-    if (!place(i, nombre, longueurs[i], ou) || (longueur > 0 && ou == nullptr)) {
+    bool copiee = false;
+    const TCopieSection copie = [&](std::size_t reserve) -> std::shared_ptr<char> {
+      if (!carte || longueur == 0) {
+        return {};
+      }
+      std::shared_ptr<char> bloc = carte(position, longueur, reserve);
+      copiee = copiee || bloc != nullptr;
+      return bloc;
+    };
+    if (!place(i, nombre, longueurs[i], copie, ou) || (longueur > 0 && ou == nullptr)) {
       return false;
     }
-    // Read in pieces, each summed while it is still in the processor's cache: memory is gone
-    // through once, not twice.
-    for (std::size_t fait = 0; fait < longueur;) {
-      const std::size_t morceau = std::min(kMorceauLecture, longueur - fait);
-      if (!lire(ou + fait, morceau)) {
+    if (copiee) {
+      // Taken as it lies in the file: summed where it is, and passed over in the reading.
+      for (std::size_t fait = 0; fait < longueur; fait += kMorceauLecture) {
+        somme.Ajoute(std::string_view(ou + fait, std::min(kMorceauLecture, longueur - fait)));
+      }
+      if (!saute(longueur)) {
         return false;
       }
-      somme.Ajoute(std::string_view(ou + fait, morceau));
-      fait += morceau;
+    } else {
+      // Read in pieces, each summed while it is still in the processor's cache: memory is
+      // gone through once, not twice.
+      for (std::size_t fait = 0; fait < longueur;) {
+        const std::size_t morceau = std::min(kMorceauLecture, longueur - fait);
+        if (!lire(ou + fait, morceau)) {
+          return false;
+        }
+        somme.Ajoute(std::string_view(ou + fait, morceau));
+        fait += morceau;
+      }
     }
     char bourrage[8] = {};
     const auto reste = static_cast<std::size_t>(Arrondi8(longueurs[i]) - longueurs[i]);
@@ -237,9 +267,20 @@ bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TF
       return false;
     }
     somme.Ajoute(std::string_view(bourrage, reste));
+    position += longueur + reste;
   }
   std::uint64_t lue = 0;
   return lire(reinterpret_cast<char*>(&lue), sizeof lue) && lue == somme.Valeur();
+}
+
+} // namespace
+
+bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TFormatCache& format,
+                       std::string_view repertoire, const TPlaceSection& place) {
+  return LitEnveloppe(lire, {}, {}, taille, format, repertoire,
+                      [&place](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
+                               const TCopieSection&,
+                               char*& ou) { return place(numero, nombre, longueur, ou); });
 }
 
 bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
@@ -285,6 +326,14 @@ std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::st
 
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
                     const TPlaceSection& place) {
+  return LitCacheTraces(repertoire, format,
+                        [&place](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
+                                 const TCopieSection&,
+                                 char*& ou) { return place(numero, nombre, longueur, ou); });
+}
+
+bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
+                    const TPlaceSectionCopie& place) {
   std::string chemin, absolu;
   platform::PrivateFileReader fichier;
   if (CheminCacheTraces(repertoire, false, chemin, absolu) != 0 || fichier.Open(chemin) != 0) {
@@ -293,8 +342,14 @@ bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
   const auto lire = [&fichier](char* ou, std::size_t nombre) {
     return nombre == 0 || fichier.Read(ou, nombre) == platform::kErrorSuccess;
   };
+  const auto carte = [&fichier](std::uint64_t debut, std::size_t nombre, std::size_t reserve) {
+    return fichier.MapCopy(debut, nombre, reserve);
+  };
+  const auto saute = [&fichier](std::uint64_t nombre) {
+    return fichier.Skip(nombre) == platform::kErrorSuccess;
+  };
   try {
-    return LitEnveloppeCache(lire, fichier.Size(), format, absolu, place);
+    return LitEnveloppe(lire, carte, saute, fichier.Size(), format, absolu, place);
   } catch (const std::bad_alloc&) {
     // A cache too large for the memory left is one that cannot be read.
     return false;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +64,18 @@ using TPlaceSection =
 /// Reads exactly `nombre` bytes of the file in order into `ou`; false when it cannot.
 using TLectureCache = std::function<bool(char* ou, std::size_t nombre)>;
 
+/// The bytes of the section being placed, taken from the file without reading them where the
+/// system can: followed by `place` bytes more, as memory of the caller's own that the pointer
+/// keeps (see platform::PrivateFileReader::MapCopy); null otherwise.
+using TCopieSection = std::function<std::shared_ptr<char>(std::size_t place)>;
+
+/// As TPlaceSection, for a caller that may take a section's bytes through `copie` rather than
+/// give memory for them: `ou` is then the start of the block that `copie` gave, which is
+/// checked as it lies rather than read into.
+using TPlaceSectionCopie =
+    std::function<bool(std::size_t numero, std::size_t nombre, std::uint64_t longueur,
+                       const TCopieSection& copie, char*& ou)>;
+
 /// Reads a cache file of `taille` bytes through `lire`, each section straight into the memory
 /// that `place` gives. True when the file is whole and made for this format and this
 /// directory; false otherwise, whatever the bytes: every length is checked against the file's
@@ -86,6 +99,10 @@ std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::st
 /// format and directory.
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
                     const TPlaceSection& place);
+
+/// The same, each section given memory or taken from the file as `place` chooses.
+bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
+                    const TPlaceSectionCopie& place);
 
 /// Writes the cache of the directory in one piece (the old one stays whole until the new one
 /// replaces it), for the user alone. Returns 0 or the Windows code of the failure.

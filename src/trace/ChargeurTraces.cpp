@@ -607,13 +607,21 @@ template <class T> std::string_view OctetsDe(const TTableau<T>& tableau) {
   return {reinterpret_cast<const char*>(tableau.data()), tableau.size() * sizeof(T)};
 }
 
-// Makes room in an empty array for the values of a section of `longueur` bytes (a whole
-// number of them), and gives where they go. The array, filled at once from the file, is asked
-// for large pages; it keeps some room beyond, so that the rows of the refresh that follows a
-// start do not move it whole.
-template <class T> char* PlacePour(TTableau<T>& tableau, std::uint64_t longueur) {
+// Gives an empty array the values of a section of `longueur` bytes (a whole number of them),
+// and where they lie or go. The array keeps some room beyond, so that the rows of the refresh
+// that follows a start do not move it whole. Where the system can, it takes the section's
+// bytes as the system's cache of the file holds them, with neither a copy nor fresh memory to
+// clear; otherwise they are read into it, asked for large pages since it is filled at once.
+template <class T>
+char* PlacePour(TTableau<T>& tableau, std::uint64_t longueur, const TCopieSection& copie) {
   const auto nombre = static_cast<std::size_t>(longueur / sizeof(T));
-  tableau.reserve(nombre + nombre / 8);
+  const std::size_t place = nombre / 8;
+  if (std::shared_ptr<char> bloc = copie(place * sizeof(T))) {
+    char* const ou = bloc.get();
+    tableau.Adopte(std::move(bloc), nombre, nombre + place);
+    return ou;
+  }
+  tableau.reserve(nombre + place);
   tableau.resize(nombre);
   platform::AdviseLargePages(tableau.data(), tableau.capacity() * sizeof(T));
   return reinterpret_cast<char*>(tableau.data());
@@ -721,7 +729,7 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
     auto lignes = std::make_shared<TLignesTraces>();
     std::string tables, fichiers, mortes, annexe;
     const auto place = [&](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
-                           char*& ou) {
+                           const TCopieSection& copie, char*& ou) {
       if (nombre != kNombreSections) {
         return false;
       }
@@ -742,20 +750,20 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
         if (longueur % sizeof(TLigneTrace) != 0 || longueur / sizeof(TLigneTrace) >= kAucuneLigne) {
           return false;
         }
-        ou = PlacePour(lignes->Lignes, longueur);
+        ou = PlacePour(lignes->Lignes, longueur, copie);
         return true;
       case kOrdre:
         if (longueur % sizeof(std::uint32_t) != 0) {
           return false;
         }
-        ou = PlacePour(lignes->Ordre, longueur);
+        ou = PlacePour(lignes->Ordre, longueur, copie);
         return true;
       default:
         return false;
       }
     };
-    if (!LitCacheTraces(repertoire, FormatCache(), place) || !lignes->LitTables(tables) ||
-        !lignes->LignesValides()) {
+    if (!LitCacheTraces(repertoire, FormatCache(), TPlaceSectionCopie(place)) ||
+        !lignes->LitTables(tables) || !lignes->LignesValides()) {
       return false;
     }
     const std::size_t n = lignes->Lignes.size();

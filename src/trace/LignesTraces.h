@@ -26,15 +26,31 @@ template <typename T> class TTableau {
 
 public:
   TTableau() = default;
-  ~TTableau() { std::free(FDonnees); }
+  ~TTableau() {
+    if (!FBloc) {
+      std::free(FDonnees);
+    }
+  }
   TTableau(TTableau&& autre) noexcept
       : FDonnees(std::exchange(autre.FDonnees, nullptr)), FTaille(std::exchange(autre.FTaille, 0)),
-        FCapacite(std::exchange(autre.FCapacite, 0)) {}
+        FCapacite(std::exchange(autre.FCapacite, 0)), FBloc(std::move(autre.FBloc)) {}
   TTableau& operator=(TTableau&& autre) noexcept {
     std::swap(FDonnees, autre.FDonnees);
     std::swap(FTaille, autre.FTaille);
     std::swap(FCapacite, autre.FCapacite);
+    std::swap(FBloc, autre.FBloc);
     return *this;
+  }
+
+  /// Takes, instead of its values, the first `taille` values of a block of `capacite` values
+  /// (aligned for T) that `bloc` keeps: the array works in that block until it must grow, and
+  /// then moves to memory of its own.
+  void Adopte(std::shared_ptr<char> bloc, std::size_t taille, std::size_t capacite) {
+    libere();
+    FDonnees = reinterpret_cast<T*>(bloc.get());
+    FTaille = taille;
+    FCapacite = capacite;
+    FBloc = std::move(bloc);
   }
   TTableau(const TTableau&) = delete;
   TTableau& operator=(const TTableau&) = delete;
@@ -92,7 +108,11 @@ public:
     }
   }
   void libere() {
-    std::free(FDonnees);
+    if (FBloc) {
+      FBloc.reset();
+    } else {
+      std::free(FDonnees);
+    }
     FDonnees = nullptr;
     FTaille = 0;
     FCapacite = 0;
@@ -102,6 +122,19 @@ private:
   void Realloue(std::size_t n) {
     if (n > SIZE_MAX / sizeof(T)) {
       throw std::bad_alloc();
+    }
+    if (FBloc) {
+      void* propres = std::malloc(n * sizeof(T));
+      if (propres == nullptr) {
+        throw std::bad_alloc();
+      }
+      if (FTaille > 0) {
+        std::memcpy(propres, FDonnees, std::min(FTaille, n) * sizeof(T));
+      }
+      FBloc.reset();
+      FDonnees = static_cast<T*>(propres);
+      FCapacite = n;
+      return;
     }
     void* nouvelles = std::realloc(FDonnees, n * sizeof(T));
     if (nouvelles == nullptr) {
@@ -114,6 +147,7 @@ private:
   T* FDonnees = nullptr;
   std::size_t FTaille = 0;
   std::size_t FCapacite = 0;
+  std::shared_ptr<char> FBloc; // the block that holds the values, when it is not their own
 };
 
 /// A hash of a text's bytes, read by words.

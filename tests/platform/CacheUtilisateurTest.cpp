@@ -1,12 +1,15 @@
-#include "support/CacheTemporaire.h"
-#include "support/RepertoireTemporaire.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/UserCache.h"
+#include "support/CacheTemporaire.h"
+#include "support/Portable.h"
+#include "support/RepertoireTemporaire.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -95,4 +98,64 @@ TEST(FichierPrive, SEcritDUnCoupEtSeRelit) {
             1);
   EXPECT_EQ(ReadPrivateFile(dossier + "absent", lu), kErrorFileNotFound);
   EXPECT_TRUE(lu.empty());
+}
+
+// A private file read in order, with parts passed over, and parts taken as memory of the
+// caller's own: what is changed there never reaches the file, and the reading goes on where it
+// was.
+TEST(FichierPrive, SeLitEnOrdreEtSePrendEnMemoireSansChangerLeFichier) {
+  const CacheTemporaire cache;
+  std::string dossier;
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
+  const std::string chemin = dossier + "essai";
+  std::string contenu;
+  for (int i = 0; contenu.size() < 3 * 4096 + 100; ++i) {
+    contenu += static_cast<char>('a' + i % 23);
+    contenu += static_cast<char>(i % 251);
+  }
+  ASSERT_EQ(WriteFileAtomically(chemin, contenu, FileReaders::OwnerOnly), kErrorSuccess);
+  PrivateFileReader fichier;
+  ASSERT_EQ(fichier.Open(chemin), kErrorSuccess);
+  ASSERT_EQ(fichier.Size(), contenu.size());
+
+  struct TPart {
+    std::uint64_t Debut;
+    std::size_t Nombre;
+    std::size_t Place;
+  };
+  const TPart parts[] = {{0, 10, 0},
+                         {0, contenu.size(), 0},
+                         {4097, 5000, 3},
+                         {4096, 4096, 70000},
+                         {contenu.size() - 1, 1, 4096}};
+  for (const TPart& part : parts) {
+    SCOPED_TRACE(part.Debut);
+    const std::shared_ptr<char> copie = fichier.MapCopy(part.Debut, part.Nombre, part.Place);
+    if (portable::kWindows) {
+      // The bytes are read there.
+      EXPECT_EQ(copie, nullptr);
+      continue;
+    }
+    ASSERT_NE(copie, nullptr);
+    EXPECT_EQ(std::string_view(copie.get(), part.Nombre), contenu.substr(part.Debut, part.Nombre));
+    std::memset(copie.get(), 'X', part.Nombre + part.Place);
+  }
+  // Nothing beyond the file, and nothing empty.
+  EXPECT_EQ(fichier.MapCopy(0, contenu.size() + 1, 0), nullptr);
+  EXPECT_EQ(fichier.MapCopy(contenu.size(), 1, 0), nullptr);
+  EXPECT_EQ(fichier.MapCopy(contenu.size() + 4096, 1, 0), nullptr);
+  EXPECT_EQ(fichier.MapCopy(0, 0, 10), nullptr);
+
+  char lus[10];
+  ASSERT_EQ(fichier.Read(lus, sizeof lus), kErrorSuccess);
+  EXPECT_EQ(std::string_view(lus, sizeof lus), contenu.substr(0, 10));
+  ASSERT_EQ(fichier.Skip(5000), kErrorSuccess);
+  ASSERT_EQ(fichier.Read(lus, sizeof lus), kErrorSuccess);
+  EXPECT_EQ(std::string_view(lus, sizeof lus), contenu.substr(5010, 10));
+  ASSERT_EQ(fichier.Skip(contenu.size() - 5020 - 4), kErrorSuccess);
+  EXPECT_EQ(fichier.Read(lus, sizeof lus), kErrorHandleEof);
+
+  FileBuffer relu;
+  ASSERT_EQ(ReadPrivateFile(chemin, relu), kErrorSuccess);
+  EXPECT_EQ(relu.view(), contenu);
 }

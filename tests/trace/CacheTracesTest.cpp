@@ -1,15 +1,17 @@
 #include "trace/CacheTraces.h"
 
-#include "support/CacheTemporaire.h"
-#include "support/RepertoireTemporaire.h"
 #include "platform/Files.h"
 #include "platform/SystemError.h"
+#include "support/CacheTemporaire.h"
+#include "support/RepertoireTemporaire.h"
+#include "trace/LignesTraces.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,36 @@ bool LitSections(const std::string& repertoire, const TFormatCache& format,
                           ou = sections.back().data();
                           return true;
                         });
+}
+
+// The same, the sections of odd numbers taken as they lie in the file where the system can.
+bool LitSectionsCopiees(const std::string& repertoire, const TFormatCache& format,
+                        std::vector<std::string>& sections) {
+  sections.clear();
+  std::vector<std::shared_ptr<char>> blocs;
+  std::vector<char*> debuts;
+  std::vector<std::uint64_t> longueurs;
+  const bool lu =
+      LitCacheTraces(repertoire, format,
+                     TPlaceSectionCopie([&](std::size_t numero, std::size_t, std::uint64_t longueur,
+                                            const TCopieSection& copie, char*& ou) {
+                       std::shared_ptr<char> bloc = numero % 2 == 1 ? copie(5) : nullptr;
+                       if (bloc) {
+                         // The room after the bytes is the caller's.
+                         std::memset(bloc.get() + longueur, 'X', 5);
+                       } else {
+                         bloc.reset(new char[longueur + 1], std::default_delete<char[]>());
+                       }
+                       ou = bloc.get();
+                       blocs.push_back(std::move(bloc));
+                       debuts.push_back(ou);
+                       longueurs.push_back(longueur);
+                       return true;
+                     }));
+  for (std::size_t i = 0; i < blocs.size(); ++i) {
+    sections.emplace_back(debuts[i], static_cast<std::size_t>(longueurs[i]));
+  }
+  return lu;
 }
 
 void Pose64(std::string& octets, std::size_t ou, std::uint64_t valeur) {
@@ -242,4 +274,70 @@ TEST(CacheTraces, SansDossierDeCacheRienNEstLuNiEcrit) {
   EXPECT_NE(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorSuccess);
   std::vector<std::string> lues;
   EXPECT_FALSE(LitSections(traces.Chemin(), kFormat, lues));
+}
+
+// An array given a block of memory that it does not own works in it until it must grow, then
+// moves its values to memory of its own and lets the block go.
+TEST(TTableau, UnBlocAdopteSertJusquAGrandirPuisEstRendu) {
+  bool rendu = false;
+  std::shared_ptr<char> bloc(reinterpret_cast<char*>(new std::uint32_t[8]{1, 2, 3, 4, 5}),
+                             [&rendu](char* p) {
+                               delete[] reinterpret_cast<std::uint32_t*>(p);
+                               rendu = true;
+                             });
+  const char* const debut = bloc.get();
+  TTableau<std::uint32_t> tableau;
+  tableau.Adopte(std::move(bloc), 5, 8);
+  tableau.push_back(6);
+  tableau.push_back(7);
+  tableau.push_back(8);
+  EXPECT_EQ(reinterpret_cast<const char*>(tableau.data()), debut);
+  TTableau<std::uint32_t> copie = tableau.Copie();
+  TTableau<std::uint32_t> deplace = std::move(tableau);
+  EXPECT_FALSE(rendu);
+  deplace.push_back(9);
+  EXPECT_TRUE(rendu);
+  EXPECT_EQ(std::vector<std::uint32_t>(deplace.begin(), deplace.end()),
+            (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(std::vector<std::uint32_t>(copie.begin(), copie.end()),
+            (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// Sections taken as they lie in the file are checked as the ones read: a byte changed in one of
+// them, anywhere, refuses the file.
+TEST(CacheTraces, LesSectionsPrisesDansLeFichierSontVerifiees) {
+  const CacheTemporaire cache;
+  const RepertoireTemporaire traces;
+  std::string grande(3 * 4096 + 5, '\0');
+  for (std::size_t i = 0; i < grande.size(); ++i) {
+    grande[i] = static_cast<char>(i * 7 + i / 300);
+  }
+  const std::vector<std::string_view> sections = {"debut", grande, "", "fin de tout", grande};
+  ASSERT_EQ(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorSuccess);
+  std::vector<std::string> lues;
+  ASSERT_TRUE(LitSectionsCopiees(traces.Chemin(), kFormat, lues));
+  ASSERT_EQ(lues.size(), sections.size());
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    EXPECT_EQ(lues[i], sections[i]) << i;
+  }
+  std::string chemin, absolu;
+  ASSERT_EQ(CheminCacheTraces(traces.Chemin(), false, chemin, absolu), 0);
+  std::string octets;
+  {
+    std::ifstream flux(chemin, std::ios::binary);
+    octets.assign(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
+  }
+  // In the first large section (odd, taken from the file), its first and last bytes and one
+  // in the middle; then in the short one after the empty section.
+  const std::size_t premiere = octets.find(grande);
+  const std::size_t courte = octets.find("fin de tout");
+  ASSERT_NE(premiere, std::string::npos);
+  ASSERT_NE(courte, std::string::npos);
+  for (const std::size_t i : {premiere, premiere + 4096, premiere + grande.size() - 1, courte}) {
+    std::string change = octets;
+    change[i] = static_cast<char>(change[i] ^ 0x10);
+    std::ofstream(chemin, std::ios::binary | std::ios::trunc)
+        .write(change.data(), static_cast<std::streamsize>(change.size()));
+    EXPECT_FALSE(LitSectionsCopiees(traces.Chemin(), kFormat, lues)) << i;
+  }
 }

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +160,56 @@ std::int32_t PrivateFileReader::Read(char* where, std::size_t count) {
     }
   }
   return kErrorSuccess;
+}
+
+std::int32_t PrivateFileReader::Skip(std::uint64_t count) {
+  if (FHandle < 0) {
+    SetLastError(kErrorInvalidHandle);
+    return kErrorInvalidHandle;
+  }
+  if (count > static_cast<std::uint64_t>(INT64_MAX)) {
+    return Failure(EINVAL);
+  }
+  if (::lseek(static_cast<int>(FHandle), static_cast<off_t>(count), SEEK_CUR) < 0) {
+    return Failure(errno);
+  }
+  return kErrorSuccess;
+}
+
+std::shared_ptr<char> PrivateFileReader::MapCopy(std::uint64_t offset, std::size_t count,
+                                                 std::size_t room) {
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (FHandle < 0 || count == 0 || offset > FSize || count > FSize - offset || pageSize <= 0 ||
+      room > SIZE_MAX / 4 || count > SIZE_MAX / 4) {
+    return {};
+  }
+  const auto page = static_cast<std::size_t>(pageSize);
+  const std::uint64_t start = offset / page * page;
+  const auto before = static_cast<std::size_t>(offset - start);
+  const auto Round = [page](std::size_t n) { return (n + page - 1) / page * page; };
+  const std::size_t fromFile = Round(before + count);
+  const std::size_t whole = Round(before + count + room);
+  // Private, so that a write changes this process's copy of a page, never the file. The file
+  // is mapped over the whole length, at the place that the system finds best for a file; the
+  // part beyond the file's pages, never read from it, is then replaced by memory of its own.
+  void* area = ::mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE,
+                      static_cast<int>(FHandle), static_cast<off_t>(start));
+  if (area == MAP_FAILED) {
+    return {};
+  }
+  if (whole > fromFile &&
+      ::mmap(static_cast<char*>(area) + fromFile, whole - fromFile, PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+    ::munmap(area, whole);
+    return {};
+  }
+  try {
+    return std::shared_ptr<char>(static_cast<char*>(area) + before,
+                                 [area, whole](char*) { ::munmap(area, whole); });
+  } catch (const std::bad_alloc&) {
+    ::munmap(area, whole);
+    return {};
+  }
 }
 
 } // namespace platform

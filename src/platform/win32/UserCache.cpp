@@ -4,6 +4,7 @@
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <shlobj.h>
 #include <string>
@@ -136,6 +137,28 @@ std::int32_t PrivateFileReader::Read(char* where, std::size_t count) {
     count -= readCount;
   }
   return kErrorSuccess;
+}
+
+std::int32_t PrivateFileReader::Skip(std::uint64_t count) {
+  if (FHandle == -1) {
+    SetLastError(kErrorInvalidHandle);
+    return kErrorInvalidHandle;
+  }
+  LARGE_INTEGER distance{};
+  distance.QuadPart = static_cast<LONGLONG>(count);
+  if (count > static_cast<std::uint64_t>(INT64_MAX)) {
+    SetLastError(kErrorInvalidParameter);
+    return kErrorInvalidParameter;
+  }
+  if (!::SetFilePointerEx(reinterpret_cast<HANDLE>(FHandle), distance, nullptr, FILE_CURRENT)) {
+    return LastError();
+  }
+  return kErrorSuccess;
+}
+
+// On this system the caller reads the bytes, as it always did.
+std::shared_ptr<char> PrivateFileReader::MapCopy(std::uint64_t, std::size_t, std::size_t) {
+  return {};
 }
 
 } // namespace platform
