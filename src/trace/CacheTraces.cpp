@@ -186,7 +186,7 @@ using TSautCache = std::function<bool(std::uint64_t nombre)>;
 
 bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSautCache& saute,
                   std::uint64_t taille, const TFormatCache& format, std::string_view repertoire,
-                  const TPlaceSectionCopie& place) {
+                  const TPlaceSectionCopie& place, const TSectionLue& lue) {
   std::string tete(kTeteFixe, '\0');
   if (taille < kTeteFixe + 8 || !lire(tete.data(), kTeteFixe) ||
       std::memcmp(tete.data(), kMagique, sizeof kMagique) != 0 ||
@@ -243,8 +243,13 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
     }
     if (copiee) {
       // Taken as it lies in the file: summed where it is, and passed over in the reading.
-      for (std::size_t fait = 0; fait < longueur; fait += kMorceauLecture) {
-        somme.Ajoute(std::string_view(ou + fait, std::min(kMorceauLecture, longueur - fait)));
+      for (std::size_t fait = 0; fait < longueur;) {
+        const std::size_t morceau = std::min(kMorceauLecture, longueur - fait);
+        somme.Ajoute(std::string_view(ou + fait, morceau));
+        fait += morceau;
+        if (lue && !lue(i, fait)) {
+          return false;
+        }
       }
       if (!saute(longueur)) {
         return false;
@@ -259,6 +264,9 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
         }
         somme.Ajoute(std::string_view(ou + fait, morceau));
         fait += morceau;
+        if (lue && !lue(i, fait)) {
+          return false;
+        }
       }
     }
     char bourrage[8] = {};
@@ -269,8 +277,8 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
     somme.Ajoute(std::string_view(bourrage, reste));
     position += longueur + reste;
   }
-  std::uint64_t lue = 0;
-  return lire(reinterpret_cast<char*>(&lue), sizeof lue) && lue == somme.Valeur();
+  std::uint64_t ecrite = 0;
+  return lire(reinterpret_cast<char*>(&ecrite), sizeof ecrite) && ecrite == somme.Valeur();
 }
 
 } // namespace
@@ -280,7 +288,8 @@ bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TF
   return LitEnveloppe(lire, {}, {}, taille, format, repertoire,
                       [&place](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
                                const TCopieSection&,
-                               char*& ou) { return place(numero, nombre, longueur, ou); });
+                               char*& ou) { return place(numero, nombre, longueur, ou); },
+                      {});
 }
 
 bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
@@ -333,7 +342,7 @@ bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
 }
 
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
-                    const TPlaceSectionCopie& place) {
+                    const TPlaceSectionCopie& place, const TSectionLue& lue) {
   std::string chemin, absolu;
   platform::PrivateFileReader fichier;
   if (CheminCacheTraces(repertoire, false, chemin, absolu) != 0 || fichier.Open(chemin) != 0) {
@@ -349,7 +358,7 @@ bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
     return fichier.Skip(nombre) == platform::kErrorSuccess;
   };
   try {
-    return LitEnveloppe(lire, carte, saute, fichier.Size(), format, absolu, place);
+    return LitEnveloppe(lire, carte, saute, fichier.Size(), format, absolu, place, lue);
   } catch (const std::bad_alloc&) {
     // A cache too large for the memory left is one that cannot be read.
     return false;

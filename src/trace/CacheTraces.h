@@ -100,9 +100,15 @@ std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::st
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
                     const TPlaceSection& place);
 
-/// The same, each section given memory or taken from the file as `place` chooses.
+/// Told that the first `lus` bytes of section `numero` are in its memory and summed, piece by
+/// piece as they come, so that they may be checked while they are still in the processor's
+/// cache; false refuses the file.
+using TSectionLue = std::function<bool(std::size_t numero, std::uint64_t lus)>;
+
+/// The same, each section given memory or taken from the file as `place` chooses, `lue` (when
+/// given) told of each piece.
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
-                    const TPlaceSectionCopie& place);
+                    const TPlaceSectionCopie& place, const TSectionLue& lue = {});
 
 /// Writes the cache of the directory in one piece (the old one stays whole until the new one
 /// replaces it), for the user alone. Returns 0 or the Windows code of the failure.

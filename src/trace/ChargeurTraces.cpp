@@ -762,47 +762,87 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
         return false;
       }
     };
-    if (!LitCacheTraces(repertoire, FormatCache(), TPlaceSectionCopie(place)) ||
-        !lignes->LitTables(tables) || !lignes->LignesValides()) {
+    // Each piece of the rows and of the order is checked as soon as it is there, while it is
+    // still in the processor's cache: the rows against the tables, which come before them; the
+    // order against the rows out of it, which come before it too, in one map of bits where a
+    // row found taken is out of the order or taken twice.
+    bool tablesLues = false;
+    std::size_t lignesVerifiees = 0;
+    std::size_t placesVerifiees = 0;
+    std::vector<std::uint64_t> prises;
+    std::vector<bool> estMorte;
+    std::size_t nombreMortes = 0;
+    bool prisesFaites = false;
+    const auto lisTables = [&] {
+      tablesLues = tablesLues || lignes->LitTables(tables);
+      return tablesLues;
+    };
+    const auto faisPrises = [&] {
+      if (prisesFaites) {
+        return true;
+      }
+      const std::size_t n = lignes->Lignes.size();
+      if (mortes.size() != (n + 7) / 8) {
+        return false;
+      }
+      prises.assign((n + 63) / 64, 0);
+      for (std::size_t i = 0; i < mortes.size(); ++i) {
+        prises[i / 8] |= std::uint64_t{static_cast<unsigned char>(mortes[i])} << (8 * (i % 8));
+      }
+      if (n % 64 != 0) {
+        prises.back() &= (std::uint64_t{1} << (n % 64)) - 1;
+      }
+      for (std::uint64_t mot : prises) {
+        nombreMortes += static_cast<std::size_t>(std::popcount(mot));
+      }
+      estMorte.assign(n, false);
+      if (nombreMortes > 0) {
+        for (std::size_t i = 0; i < n; ++i) {
+          estMorte[i] = ((prises[i / 64] >> (i % 64)) & 1) != 0;
+        }
+      }
+      prisesFaites = true;
+      return true;
+    };
+    const auto lue = [&](std::size_t numero, std::uint64_t lus) {
+      if (numero == kLignes) {
+        const auto jusqua = static_cast<std::size_t>(lus / sizeof(TLigneTrace));
+        if (!lisTables() || !lignes->LignesValides(lignesVerifiees, jusqua)) {
+          return false;
+        }
+        lignesVerifiees = jusqua;
+      } else if (numero == kOrdre) {
+        if (!faisPrises()) {
+          return false;
+        }
+        const std::size_t n = lignes->Lignes.size();
+        const auto jusqua = static_cast<std::size_t>(lus / sizeof(std::uint32_t));
+        for (std::size_t i = placesVerifiees; i < jusqua; ++i) {
+          const std::uint32_t ligne = lignes->Ordre[i];
+          if (ligne >= n) {
+            return false;
+          }
+          const std::uint64_t bit = std::uint64_t{1} << (ligne % 64);
+          std::uint64_t& mot = prises[ligne / 64];
+          if ((mot & bit) != 0) {
+            return false;
+          }
+          mot |= bit;
+        }
+        placesVerifiees = jusqua;
+      }
+      return true;
+    };
+    // Empty sections come in no piece: what they leave is checked after.
+    if (!LitCacheTraces(repertoire, FormatCache(), TPlaceSectionCopie(place), lue) ||
+        !lisTables() || lignesVerifiees != lignes->Lignes.size() || !faisPrises() ||
+        placesVerifiees != lignes->Ordre.size()) {
       return false;
     }
     const std::size_t n = lignes->Lignes.size();
-    // The rows out of the order, and then those that the order takes, in one map of bits: a
-    // row found taken is out of the order or taken twice.
-    if (mortes.size() != (n + 7) / 8) {
-      return false;
-    }
-    std::vector<std::uint64_t> prises((n + 63) / 64, 0);
-    for (std::size_t i = 0; i < mortes.size(); ++i) {
-      prises[i / 8] |= std::uint64_t{static_cast<unsigned char>(mortes[i])} << (8 * (i % 8));
-    }
-    if (n % 64 != 0) {
-      prises.back() &= (std::uint64_t{1} << (n % 64)) - 1;
-    }
-    std::size_t nombreMortes = 0;
-    for (std::uint64_t mot : prises) {
-      nombreMortes += static_cast<std::size_t>(std::popcount(mot));
-    }
-    std::vector<bool> estMorte(n, false);
-    if (nombreMortes > 0) {
-      for (std::size_t i = 0; i < n; ++i) {
-        estMorte[i] = ((prises[i / 64] >> (i % 64)) & 1) != 0;
-      }
-    }
     // The order holds each row that counts once.
     if (lignes->Ordre.size() != n - nombreMortes) {
       return false;
-    }
-    for (std::uint32_t ligne : lignes->Ordre) {
-      if (ligne >= n) {
-        return false;
-      }
-      const std::uint64_t bit = std::uint64_t{1} << (ligne % 64);
-      std::uint64_t& mot = prises[ligne / 64];
-      if ((mot & bit) != 0) {
-        return false;
-      }
-      mot |= bit;
     }
     // The files, their runs of rows within the table and apart from each other.
     TLecteurCache l(fichiers);

@@ -274,8 +274,9 @@ public:
   /// Takes back, into empty tables, what EcritTables wrote; false when the bytes do not make
   /// tables (a text given twice, a number beyond its table, a send date that is not a date).
   bool LitTables(std::string_view octets);
-  /// Whether every row refers to a poste, a send date and a seen date that the tables hold.
-  bool LignesValides() const;
+  /// Whether every row of [debut, fin) refers to a poste, a send date and a seen date that the
+  /// tables hold.
+  bool LignesValides(std::size_t debut, std::size_t fin) const;
 
 private:
   std::uint32_t NumeroPoste(std::string_view station, std::string_view adresse,

@@ -66,7 +66,7 @@ bool TLignesTraces::LitTables(std::string_view octets) {
   return l.Fini() && Textes.size() == textes;
 }
 
-bool TLignesTraces::LignesValides() const {
+bool TLignesTraces::LignesValides(std::size_t debut, std::size_t fin) const {
   // Without a branch per row, so that the compiler checks several rows at once.
   const auto postes =
       static_cast<std::uint32_t>(std::min<std::size_t>(Postes.size(), kAucuneLigne));
@@ -76,7 +76,9 @@ bool TLignesTraces::LignesValides() const {
       kPremierTexteVue + static_cast<std::uint32_t>(std::min<std::size_t>(
                              Textes.size(), std::size_t{kAucuneLigne - kPremierTexteVue}));
   bool bonnes = true;
-  for (const TLigneTrace& ligne : Lignes) {
+  fin = std::min(fin, Lignes.size());
+  for (std::size_t i = debut; i < fin; ++i) {
+    const TLigneTrace& ligne = Lignes[i];
     bonnes &= (ligne.Poste < postes) & (ligne.Envoi < envois) & (ligne.Vue < vues);
   }
   return bonnes;

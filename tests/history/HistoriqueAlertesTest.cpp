@@ -623,9 +623,10 @@ TEST(THistoriqueAlertes, UnCacheQuOnNePeutCroireOuEcrireNEmpecheRien) {
 }
 
 // Rows of a file gone stay in the table, out of the order, until they are many: a cache saved
-// with them is taken back as it is, wherever those rows lie in the table.
+// with them is taken back as it is, wherever those rows lie in the table, and however many
+// pieces the rows and the order take to be read.
 TEST(THistoriqueAlertes, UnCacheAvecDesLignesHorsDeLOrdreEstRepris) {
-  for (const int avant : {3, 40, 70}) {
+  for (const int avant : {3, 40, 70, 70000}) {
     SCOPED_TRACE(avant);
     const CacheTemporaire cache;
     RepertoireTemporaire repertoire;
