@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,19 @@ const TCas kCas[] = {
     {"AucuneEntree", {}, {}},
 };
 
+// Adds the entries to the list, in order, as the trace reader would.
+void Remplit(TListeAlertes& liste, std::span<const TEntree> entrees) {
+  for (const TEntree& e : entrees) {
+    TUneAlerte* alerte = liste.NouvelleAlerte();
+    alerte->DateTexte = e.DateTexte;
+    alerte->Station = e.Station;
+    alerte->Utilisateurs = e.Utilisateurs;
+    alerte->DateVue = e.DateVue;
+    alerte->AdresseIP = e.AdresseIP;
+    liste.Entrees().push_back(alerte);
+  }
+}
+
 // A case shows as its name in test listings, not as the bytes of the structure.
 void PrintTo(const TCas& cas, std::ostream* os) {
   *os << cas.Nom;
@@ -102,15 +116,7 @@ class GroupeAlertesCas : public testing::TestWithParam<TCas> {};
 TEST_P(GroupeAlertesCas, GroupeEtFusionne) {
   const TCas& cas = GetParam();
   TListeAlertes liste;
-  for (const TEntree& e : cas.Entrees) {
-    TUneAlerte* alerte = liste.NouvelleAlerte();
-    alerte->DateTexte = e.DateTexte;
-    alerte->Station = e.Station;
-    alerte->Utilisateurs = e.Utilisateurs;
-    alerte->DateVue = e.DateVue;
-    alerte->AdresseIP = e.AdresseIP;
-    liste.Entrees().push_back(alerte);
-  }
+  Remplit(liste, cas.Entrees);
   const TGroupesAlertes groupes = GroupeAlertes(liste);
   std::vector<std::string> obtenus;
   for (const auto& groupe : groupes) {
@@ -172,15 +178,7 @@ TEST(LitGroupes, RendLesGroupesEcritsEtRefuseCeQuiNeColleParALOrdre) {
   TListeAlertes liste;
   const TEntree entrees[] = {{D1, "PC1", "U1", ""}, {D1, "PC1", "U1", Vu}, {D1, "PC2", "U2", ""},
                              {D2, "PC1", "U1", ""}, {D2, "PC3", "U3", ""}, {D2, "PC3", "U3", Vu2}};
-  for (const TEntree& e : entrees) {
-    TUneAlerte* alerte = liste.NouvelleAlerte();
-    alerte->DateTexte = e.DateTexte;
-    alerte->Station = e.Station;
-    alerte->Utilisateurs = e.Utilisateurs;
-    alerte->DateVue = e.DateVue;
-    alerte->AdresseIP = e.AdresseIP;
-    liste.Entrees().push_back(alerte);
-  }
+  Remplit(liste, entrees);
   const TGroupesAlertes groupes = GroupeAlertes(liste);
   ASSERT_EQ(groupes.size(), 2u);
   const TLignesTraces& lignes = *groupes.Source;
