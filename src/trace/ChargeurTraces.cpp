@@ -507,14 +507,7 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     }
   }
   anciens.clear();
-  FSegments.clear();
-  for (std::size_t i = 0; i < FFichiers.size(); ++i) {
-    for (const auto& [debut, fin] : FFichiers[i]->Segments) {
-      FSegments.push_back({debut, fin, static_cast<std::uint32_t>(i)});
-    }
-  }
-  std::sort(FSegments.begin(), FSegments.end(),
-            [](const TSegment& a, const TSegment& b) { return a.Debut < b.Debut; });
+  RefaitSegments();
 
   // The rows that go leave the order; once they are many, the table too.
   TTableau<std::uint32_t>& ordre = FLignes->Ordre;
@@ -527,14 +520,7 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
     ordre.resize(static_cast<std::size_t>(fin - ordre.begin()));
     if (ordre.empty() || FNombreMortes * 4 > FLignes->Lignes.size()) {
       Compacte();
-      FSegments.clear();
-      for (std::size_t i = 0; i < FFichiers.size(); ++i) {
-        for (const auto& [debut, fin2] : FFichiers[i]->Segments) {
-          FSegments.push_back({debut, fin2, static_cast<std::uint32_t>(i)});
-        }
-      }
-      std::sort(FSegments.begin(), FSegments.end(),
-                [](const TSegment& a, const TSegment& b) { return a.Debut < b.Debut; });
+      RefaitSegments();
     }
   }
   FMortes.resize(FLignes->Lignes.size(), false);
@@ -628,6 +614,18 @@ char* PlacePour(TTableau<T>& tableau, std::uint64_t longueur, const TCopieSectio
 }
 
 } // namespace
+
+// The segments of every file, by their first row.
+void TChargeurTraces::RefaitSegments() {
+  FSegments.clear();
+  for (std::size_t i = 0; i < FFichiers.size(); ++i) {
+    for (const auto& [debut, fin] : FFichiers[i]->Segments) {
+      FSegments.push_back({debut, fin, static_cast<std::uint32_t>(i)});
+    }
+  }
+  std::sort(FSegments.begin(), FSegments.end(),
+            [](const TSegment& a, const TSegment& b) { return a.Debut < b.Debut; });
+}
 
 void TChargeurTraces::SauveCache() {
   AttendSauvegarde();

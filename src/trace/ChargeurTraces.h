@@ -112,6 +112,7 @@ private:
   TSuite LitSuite(TFichierSuivi& fichier);
   void Retire(TFichierSuivi& fichier);
   void Compacte();
+  void RefaitSegments();
   std::int32_t Met(const std::string& repertoire, std::string& message);
   // The cache of the directory (CacheChargeur.cpp): the state taken back at the first refresh,
   // written after the first full load and, when a refresh changed it, when the loader goes.

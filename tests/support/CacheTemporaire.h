@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Portable.h"
+#include "RepertoireTemporaire.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,20 +13,14 @@
 class CacheTemporaire {
 public:
   explicit CacheTemporaire(bool creeRacine = true)
-      : FParent(portable::CreeRepertoireTemporaire()), FRacine(FParent / "cache"),
+      : FRacine(std::filesystem::path(FParent.Chemin()) / "cache"),
         FAncienne(portable::Variable(kVariable)) {
     if (creeRacine) {
       std::filesystem::create_directory(FRacine);
     }
     portable::DefinitVariable(kVariable, FRacine.string());
   }
-  ~CacheTemporaire() {
-    portable::DefinitVariable(kVariable, FAncienne);
-    std::error_code ignoree;
-    std::filesystem::permissions(FParent, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignoree);
-    std::filesystem::remove_all(FParent, ignoree);
-  }
+  ~CacheTemporaire() { portable::DefinitVariable(kVariable, FAncienne); }
   CacheTemporaire(const CacheTemporaire&) = delete;
   CacheTemporaire& operator=(const CacheTemporaire&) = delete;
 
@@ -38,7 +33,7 @@ public:
 
 private:
   static constexpr const char* kVariable = portable::kWindows ? "LOCALAPPDATA" : "XDG_CACHE_HOME";
-  std::filesystem::path FParent;
+  RepertoireTemporaire FParent; // removed after the variable is set back
   std::filesystem::path FRacine;
   std::optional<std::string> FAncienne;
 };
