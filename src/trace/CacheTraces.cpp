@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -226,6 +228,17 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
   TSommeControle somme;
   somme.Ajoute(tete);
   std::uint64_t position = tete.size();
+  // From the first section taken as it lies, the bytes are summed once every section is there,
+  // while the sections are checked on a thread of their own: two passes over memory at once
+  // rather than one after the other. Before it, each piece is summed and checked as it is read.
+  struct TPartie {
+    std::size_t Numero;
+    std::string_view Octets;
+    bool Carte;    // taken as it lies: checked piece by piece, as if read
+    bool Bourrage; // the zeros after a section: summed, not checked
+  };
+  std::vector<TPartie> differees;
+  static constexpr char kZeros[8] = {};
   for (std::uint32_t i = 0; i < nombre; ++i) {
     char* ou = nullptr;
     const auto longueur = static_cast<std::size_t>(longueurs[i]);
@@ -241,16 +254,8 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
     if (!place(i, nombre, longueurs[i], copie, ou) || (longueur > 0 && ou == nullptr)) {
       return false;
     }
+    const bool differee = copiee || !differees.empty();
     if (copiee) {
-      // Taken as it lies in the file: summed where it is, and passed over in the reading.
-      for (std::size_t fait = 0; fait < longueur;) {
-        const std::size_t morceau = std::min(kMorceauLecture, longueur - fait);
-        somme.Ajoute(std::string_view(ou + fait, morceau));
-        fait += morceau;
-        if (lue && !lue(i, fait)) {
-          return false;
-        }
-      }
       if (!saute(longueur)) {
         return false;
       }
@@ -262,10 +267,12 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
         if (!lire(ou + fait, morceau)) {
           return false;
         }
-        somme.Ajoute(std::string_view(ou + fait, morceau));
         fait += morceau;
-        if (lue && !lue(i, fait)) {
-          return false;
+        if (!differee) {
+          somme.Ajoute(std::string_view(ou + fait - morceau, morceau));
+          if (lue && !lue(i, fait - morceau, fait)) {
+            return false;
+          }
         }
       }
     }
@@ -274,11 +281,59 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
     if (!lire(bourrage, reste) || !Zeros(std::string_view(bourrage, reste))) {
       return false;
     }
-    somme.Ajoute(std::string_view(bourrage, reste));
+    if (differee) {
+      differees.push_back({i, std::string_view(ou, longueur), copiee, false});
+      differees.push_back({i, std::string_view(kZeros, reste), false, true});
+    } else {
+      somme.Ajoute(std::string_view(bourrage, reste));
+    }
     position += longueur + reste;
   }
   std::uint64_t ecrite = 0;
-  return lire(reinterpret_cast<char*>(&ecrite), sizeof ecrite) && ecrite == somme.Valeur();
+  if (!lire(reinterpret_cast<char*>(&ecrite), sizeof ecrite)) {
+    return false;
+  }
+  if (!differees.empty()) {
+    // The checks go from the end while the sum goes from the start, so that each pass meets
+    // memory that this process has not yet touched for half of the way only: a section taken as
+    // it lies piece by piece, one that was read at once whole.
+    const auto verifie = [&differees, &lue] {
+      if (!lue) {
+        return true;
+      }
+      for (auto partie = differees.rbegin(); partie != differees.rend(); ++partie) {
+        if (partie->Bourrage) {
+          continue;
+        }
+        for (std::size_t fin = partie->Octets.size(); fin > 0;) {
+          const std::size_t debut =
+              partie->Carte ? (fin - 1) / kMorceauLecture * kMorceauLecture : 0;
+          if (!lue(partie->Numero, debut, fin)) {
+            return false;
+          }
+          fin = debut;
+        }
+      }
+      return true;
+    };
+    bool verifiees = false;
+    std::thread verification;
+    try {
+      verification = std::thread([&verifiees, &verifie] { verifiees = verifie(); });
+    } catch (const std::system_error&) {
+      verifiees = verifie();
+    }
+    for (const TPartie& partie : differees) {
+      somme.Ajoute(partie.Octets);
+    }
+    if (verification.joinable()) {
+      verification.join();
+    }
+    if (!verifiees) {
+      return false;
+    }
+  }
+  return ecrite == somme.Valeur();
 }
 
 } // namespace

@@ -100,10 +100,13 @@ std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::st
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
                     const TPlaceSection& place);
 
-/// Told that the first `lus` bytes of section `numero` are in its memory and summed, piece by
-/// piece as they come, so that they may be checked while they are still in the processor's
-/// cache; false refuses the file.
-using TSectionLue = std::function<bool(std::size_t numero, std::uint64_t lus)>;
+/// Told that the bytes [debut, fin) of section `numero` are in memory, with every byte of the
+/// section before them, so that the records whose last byte lies there may be checked; false
+/// refuses the file. Each byte of a section comes in one call only; the calls come in the order
+/// of the file while it is read piece by piece, each piece still in the processor's cache, but
+/// sections taken as they lie in the file come last, from their end, on another thread than
+/// the reading's (never two calls at once).
+using TSectionLue = std::function<bool(std::size_t numero, std::uint64_t debut, std::uint64_t fin)>;
 
 /// The same, each section given memory or taken from the file as `place` chooses, `lue` (when
 /// given) told of each piece.

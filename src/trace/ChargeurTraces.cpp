@@ -192,6 +192,17 @@ bool TChargeurTraces::Avant(std::uint32_t a, std::uint32_t b) const {
   return ra != rb ? ra < rb : a < b;
 }
 
+void TChargeurTraces::MarqueMorte(std::uint32_t ligne) {
+  // The map grows only once a row goes: a history where none ever went has none to clear.
+  if (ligne >= FMortes.size()) {
+    FMortes.resize(FLignes->Lignes.size(), false);
+  }
+  if (!FMortes[ligne]) {
+    FMortes[ligne] = true;
+    ++FNombreMortes;
+  }
+}
+
 // Its rows leave the order at the end of the refresh.
 void TChargeurTraces::Retire(TFichierSuivi& f) {
   if (!f.Lu) {
@@ -199,10 +210,7 @@ void TChargeurTraces::Retire(TFichierSuivi& f) {
   }
   for (const auto& [debut, fin] : f.Segments) {
     for (std::uint32_t l = debut; l < fin; ++l) {
-      if (!FMortes[l]) {
-        FMortes[l] = true;
-        ++FNombreMortes;
-      }
+      MarqueMorte(l);
     }
   }
   f.Segments.clear();
@@ -454,7 +462,6 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
   FFichiers.clear();
   FFichiers.reserve(noms.size());
   FPremiereNouvelle = static_cast<std::uint32_t>(FLignes->Lignes.size());
-  FMortes.resize(FLignes->Lignes.size(), false);
   for (std::size_t n = 0; n < noms.size(); ++n) {
     const std::string& nom = noms[n];
     std::unique_ptr<TFichierSuivi> f;
@@ -481,9 +488,8 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
       const TSuite suite = LitSuite(*f);
       if (suite != TSuite::Entier && !(suite == TSuite::Illisible && FDepuisCache)) {
         // A line without a break read again from its start replaces its row.
-        if (suite == TSuite::Lue && provisoire != kAucuneLigne && !FMortes[provisoire]) {
-          FMortes[provisoire] = true;
-          ++FNombreMortes;
+        if (suite == TSuite::Lue && provisoire != kAucuneLigne) {
+          MarqueMorte(provisoire);
         }
         FFichiers.push_back(std::move(f));
         continue;
@@ -523,7 +529,6 @@ std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& me
       RefaitSegments();
     }
   }
-  FMortes.resize(FLignes->Lignes.size(), false);
 
   // New rows, in load order, ordered then merged.
   const auto total = static_cast<std::uint32_t>(FLignes->Lignes.size());
@@ -612,6 +617,30 @@ char* PlacePour(TTableau<T>& tableau, std::uint64_t longueur, const TCopieSectio
   platform::AdviseLargePages(tableau.data(), tableau.capacity() * sizeof(T));
   return reinterpret_cast<char*>(tableau.data());
 }
+
+// A map of bits, cleared, that is filled at once. A large one is taken in whole large pages
+// where the system allows, so that clearing it costs a fault per large page rather than one per
+// small page.
+struct TCarteBits {
+  std::uint64_t* Mots = nullptr;
+  std::uint64_t* Efface(std::size_t nombre) {
+    const std::size_t octets = nombre * sizeof(std::uint64_t);
+    constexpr std::size_t kGrand = platform::kLargeMemoryThreshold;
+    if (octets < kGrand / 2) {
+      FPetite.assign(nombre, 0);
+      Mots = FPetite.data();
+    } else {
+      FGrande = platform::AllocateLarge((octets + kGrand - 1) / kGrand * kGrand);
+      Mots = reinterpret_cast<std::uint64_t*>(FGrande.get());
+      std::memset(Mots, 0, octets);
+    }
+    return Mots;
+  }
+
+private:
+  std::vector<std::uint64_t> FPetite;
+  platform::LargeMemory FGrande;
+};
 
 } // namespace
 
@@ -725,21 +754,31 @@ void TChargeurTraces::AttendSauvegarde() {
 bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
   try {
     auto lignes = std::make_shared<TLignesTraces>();
-    std::string tables, fichiers, mortes, annexe;
+    std::string tables, fichiers, annexe;
+    std::shared_ptr<char> blocMortes;
+    std::string copieMortes;
+    std::string_view mortes;
     const auto place = [&](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
                            const TCopieSection& copie, char*& ou) {
       if (nombre != kNombreSections) {
         return false;
       }
       switch (numero) {
+      case kMortes:
+        // Read only, and as long as the rows' map of bits: taken as it lies where it can be.
+        if ((blocMortes = copie(0))) {
+          ou = blocMortes.get();
+          mortes = std::string_view(ou, static_cast<std::size_t>(longueur));
+          return true;
+        }
+        copieMortes.resize(static_cast<std::size_t>(longueur));
+        ou = copieMortes.data();
+        mortes = copieMortes;
+        return true;
       case kTables:
       case kFichiers:
-      case kMortes:
       case kAnnexe: {
-        std::string& s = numero == kTables     ? tables
-                         : numero == kFichiers ? fichiers
-                         : numero == kMortes   ? mortes
-                                               : annexe;
+        std::string& s = numero == kTables ? tables : numero == kFichiers ? fichiers : annexe;
         s.resize(static_cast<std::size_t>(longueur));
         ou = s.data();
         return true;
@@ -760,14 +799,14 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
         return false;
       }
     };
-    // Each piece of the rows and of the order is checked as soon as it is there, while it is
-    // still in the processor's cache: the rows against the tables, which come before them; the
-    // order against the rows out of it, which come before it too, in one map of bits where a
-    // row found taken is out of the order or taken twice.
+    // Each piece of the rows and of the order is checked as soon as it is there: the rows
+    // against the tables, which come before them; the order against the rows out of it, which
+    // come before it too, in one map of bits where a row found taken is out of the order or
+    // taken twice.
     bool tablesLues = false;
     std::size_t lignesVerifiees = 0;
     std::size_t placesVerifiees = 0;
-    std::vector<std::uint64_t> prises;
+    TCarteBits prises;
     std::vector<bool> estMorte;
     std::size_t nombreMortes = 0;
     bool prisesFaites = false;
@@ -783,51 +822,55 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
       if (mortes.size() != (n + 7) / 8) {
         return false;
       }
-      prises.assign((n + 63) / 64, 0);
+      std::uint64_t* const mots = prises.Efface((n + 63) / 64);
       for (std::size_t i = 0; i < mortes.size(); ++i) {
-        prises[i / 8] |= std::uint64_t{static_cast<unsigned char>(mortes[i])} << (8 * (i % 8));
+        mots[i / 8] |= std::uint64_t{static_cast<unsigned char>(mortes[i])} << (8 * (i % 8));
       }
       if (n % 64 != 0) {
-        prises.back() &= (std::uint64_t{1} << (n % 64)) - 1;
+        mots[n / 64] &= (std::uint64_t{1} << (n % 64)) - 1;
       }
-      for (std::uint64_t mot : prises) {
-        nombreMortes += static_cast<std::size_t>(std::popcount(mot));
+      for (std::size_t i = 0; i < (n + 63) / 64; ++i) {
+        nombreMortes += static_cast<std::size_t>(std::popcount(mots[i]));
       }
-      estMorte.assign(n, false);
+      // Rows that went are rare: without any, the loader's map stays empty.
       if (nombreMortes > 0) {
+        estMorte.assign(n, false);
         for (std::size_t i = 0; i < n; ++i) {
-          estMorte[i] = ((prises[i / 64] >> (i % 64)) & 1) != 0;
+          estMorte[i] = ((mots[i / 64] >> (i % 64)) & 1) != 0;
         }
       }
       prisesFaites = true;
       return true;
     };
-    const auto lue = [&](std::size_t numero, std::uint64_t lus) {
+    const auto lue = [&](std::size_t numero, std::uint64_t debut, std::uint64_t fin) {
+      // The records whose last byte is in [debut, fin): each one once, whatever the cut.
       if (numero == kLignes) {
-        const auto jusqua = static_cast<std::size_t>(lus / sizeof(TLigneTrace));
-        if (!lisTables() || !lignes->LignesValides(lignesVerifiees, jusqua)) {
+        const auto premiere = static_cast<std::size_t>(debut / sizeof(TLigneTrace));
+        const auto jusqua = static_cast<std::size_t>(fin / sizeof(TLigneTrace));
+        if (!lisTables() || !lignes->LignesValides(premiere, jusqua)) {
           return false;
         }
-        lignesVerifiees = jusqua;
+        lignesVerifiees += jusqua - premiere;
       } else if (numero == kOrdre) {
         if (!faisPrises()) {
           return false;
         }
         const std::size_t n = lignes->Lignes.size();
-        const auto jusqua = static_cast<std::size_t>(lus / sizeof(std::uint32_t));
-        for (std::size_t i = placesVerifiees; i < jusqua; ++i) {
+        const auto premiere = static_cast<std::size_t>(debut / sizeof(std::uint32_t));
+        const auto jusqua = static_cast<std::size_t>(fin / sizeof(std::uint32_t));
+        for (std::size_t i = premiere; i < jusqua; ++i) {
           const std::uint32_t ligne = lignes->Ordre[i];
           if (ligne >= n) {
             return false;
           }
           const std::uint64_t bit = std::uint64_t{1} << (ligne % 64);
-          std::uint64_t& mot = prises[ligne / 64];
+          std::uint64_t& mot = prises.Mots[ligne / 64];
           if ((mot & bit) != 0) {
             return false;
           }
           mot |= bit;
         }
-        placesVerifiees = jusqua;
+        placesVerifiees += jusqua - premiere;
       }
       return true;
     };

@@ -111,6 +111,8 @@ private:
   void LitEntier(TFichierSuivi& fichier);
   TSuite LitSuite(TFichierSuivi& fichier);
   void Retire(TFichierSuivi& fichier);
+  // Takes the row out of the order at the end of the refresh.
+  void MarqueMorte(std::uint32_t ligne);
   void Compacte();
   void RefaitSegments();
   std::int32_t Met(const std::string& repertoire, std::string& message);
@@ -127,7 +129,8 @@ private:
   std::vector<std::unique_ptr<TFichierSuivi>> FFichiers; // in the enumeration's order
   std::vector<TSegment> FSegments;                       // of the files read, by Debut
   std::shared_ptr<TLignesTraces> FLignes;                // made by the first refresh
-  std::vector<bool> FMortes; // by row: out of the order, to go at the next compaction
+  // By row: out of the order, to go at the next compaction; a row past its end counts.
+  std::vector<bool> FMortes;
   std::size_t FNombreMortes = 0;
   std::uint32_t FPremiereNouvelle = 0;
   std::size_t FPremierChange = 0;

@@ -6,6 +6,7 @@
 #include "support/RepertoireTemporaire.h"
 #include "trace/LignesTraces.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -339,5 +340,66 @@ TEST(CacheTraces, LesSectionsPrisesDansLeFichierSontVerifiees) {
     std::ofstream(chemin, std::ios::binary | std::ios::trunc)
         .write(change.data(), static_cast<std::streamsize>(change.size()));
     EXPECT_FALSE(LitSectionsCopiees(traces.Chemin(), kFormat, lues)) << i;
+  }
+}
+
+// The checks of the caller see every byte of every section once, whether the section was read
+// piece by piece or taken as it lies (then on a thread of their own), and a check that fails
+// anywhere refuses the file.
+TEST(CacheTraces, ChaqueOctetEstVerifieUneFois) {
+  const CacheTemporaire cache;
+  const RepertoireTemporaire traces;
+  // Over two pieces of reading and a half, so that ranges are cut inside the sections.
+  std::string grande(600 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < grande.size(); ++i) {
+    grande[i] = static_cast<char>(i * 13 + i / 500);
+  }
+  const std::vector<std::string_view> sections = {"debut", grande, "", grande, "fin"};
+  ASSERT_EQ(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorSuccess);
+  struct TCas {
+    const char* Nom;
+    bool Copiees;        // odd sections taken as they lie where the system can
+    std::size_t Refusee; // the number of the call that fails, 0 for none
+  };
+  for (const TCas& cas :
+       {TCas{"lues", false, 0}, TCas{"prises", true, 0}, TCas{"lues, refus", false, 3},
+        TCas{"prises, refus", true, 2}, TCas{"prises, dernier refus", true, 8}}) {
+    std::vector<std::shared_ptr<char>> blocs;
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> vus(sections.size());
+    std::size_t appels = 0;
+    const bool lu = LitCacheTraces(
+        traces.Chemin(), kFormat,
+        TPlaceSectionCopie([&](std::size_t numero, std::size_t, std::uint64_t longueur,
+                               const TCopieSection& copie, char*& ou) {
+          std::shared_ptr<char> bloc = cas.Copiees && numero % 2 == 1 ? copie(0) : nullptr;
+          if (!bloc) {
+            bloc.reset(new char[longueur + 1], std::default_delete<char[]>());
+          }
+          ou = bloc.get();
+          blocs.push_back(std::move(bloc));
+          return true;
+        }),
+        [&](std::size_t numero, std::uint64_t debut, std::uint64_t fin) {
+          // Every byte before the range is there already.
+          EXPECT_EQ(std::memcmp(blocs.at(numero).get(), sections[numero].data(), fin), 0);
+          vus.at(numero).emplace_back(debut, fin);
+          return ++appels != cas.Refusee;
+        });
+    if (cas.Refusee != 0) {
+      EXPECT_FALSE(lu) << cas.Nom;
+      continue;
+    }
+    ASSERT_TRUE(lu) << cas.Nom;
+    EXPECT_EQ(appels, 8u) << cas.Nom; // 1 + 3 + 0 + 3 + 1 pieces, whatever their order
+    for (std::size_t numero = 0; numero < sections.size(); ++numero) {
+      std::sort(vus[numero].begin(), vus[numero].end());
+      std::uint64_t suite = 0;
+      for (const auto& [debut, fin] : vus[numero]) {
+        EXPECT_EQ(debut, suite) << cas.Nom << " " << numero;
+        EXPECT_LT(debut, fin) << cas.Nom << " " << numero;
+        suite = fin;
+      }
+      EXPECT_EQ(suite, sections[numero].size()) << cas.Nom << " " << numero;
+    }
   }
 }
