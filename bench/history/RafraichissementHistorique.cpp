@@ -3,6 +3,7 @@
 #include "../Chronometre.h"
 #include "Generation.h"
 #include "history/GroupesAlertes.h"
+#include "history/HistoriqueAlertes.h"
 #include "history/qt/FListeClientsAlerte.h"
 #include "trace/TracesAlertes.h"
 
@@ -37,7 +38,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  TFormListeClientsAlerte fenetre({grand.Chemin()}, TReglagesTest{});
+  // Each refresh of the window loads the directory whole, as its first one does: a history
+  // kept from one refresh to the next is measured by bench-rafraichissement.
+  TFormListeClientsAlerte fenetre({grand.Chemin()}, TReglagesTest{},
+                                  [](const std::string& repertoire, std::string& message) {
+                                    return RafraichissementIncremental()(repertoire, message);
+                                  });
   fenetre.show();
   Peint(fenetre);
 
