@@ -81,6 +81,15 @@ bool LitSectionsCopiees(const std::string& repertoire, const TFormatCache& forma
   return lu;
 }
 
+// Bytes that differ from place to place, so that a byte out of its place shows.
+std::string OctetsVaries(std::size_t taille) {
+  std::string octets(taille, '\0');
+  for (std::size_t i = 0; i < taille; ++i) {
+    octets[i] = static_cast<char>(i * 7 + i / 300);
+  }
+  return octets;
+}
+
 void Pose64(std::string& octets, std::size_t ou, std::uint64_t valeur) {
   std::memcpy(octets.data() + ou, &valeur, 8);
 }
@@ -309,10 +318,7 @@ TEST(TTableau, UnBlocAdopteSertJusquAGrandirPuisEstRendu) {
 TEST(CacheTraces, LesSectionsPrisesDansLeFichierSontVerifiees) {
   const CacheTemporaire cache;
   const RepertoireTemporaire traces;
-  std::string grande(3 * 4096 + 5, '\0');
-  for (std::size_t i = 0; i < grande.size(); ++i) {
-    grande[i] = static_cast<char>(i * 7 + i / 300);
-  }
+  const std::string grande = OctetsVaries(3 * 4096 + 5);
   const std::vector<std::string_view> sections = {"debut", grande, "", "fin de tout", grande};
   ASSERT_EQ(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorSuccess);
   std::vector<std::string> lues;
@@ -350,10 +356,7 @@ TEST(CacheTraces, ChaqueOctetEstVerifieUneFois) {
   const CacheTemporaire cache;
   const RepertoireTemporaire traces;
   // Over two pieces of reading and a half, so that ranges are cut inside the sections.
-  std::string grande(600 * 1024 + 3, '\0');
-  for (std::size_t i = 0; i < grande.size(); ++i) {
-    grande[i] = static_cast<char>(i * 13 + i / 500);
-  }
+  const std::string grande = OctetsVaries(600 * 1024 + 3);
   const std::vector<std::string_view> sections = {"debut", grande, "", grande, "fin"};
   ASSERT_EQ(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorSuccess);
   struct TCas {
