@@ -234,11 +234,10 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
   struct TPartie {
     std::size_t Numero;
     std::string_view Octets;
-    bool Carte;    // taken as it lies: checked piece by piece, as if read
-    bool Bourrage; // the zeros after a section: summed, not checked
+    bool Carte;           // taken as it lies: checked piece by piece, as if read
+    std::size_t Bourrage; // the zeros after it, summed with it
   };
   std::vector<TPartie> differees;
-  static constexpr char kZeros[8] = {};
   for (std::uint32_t i = 0; i < nombre; ++i) {
     char* ou = nullptr;
     const auto longueur = static_cast<std::size_t>(longueurs[i]);
@@ -260,8 +259,8 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
         return false;
       }
     } else {
-      // Read in pieces, each summed while it is still in the processor's cache: memory is
-      // gone through once, not twice.
+      // Read in pieces, each summed and checked while it is still in the processor's cache:
+      // memory is gone through once, not twice (after a section taken as it lies, both wait).
       for (std::size_t fait = 0; fait < longueur;) {
         const std::size_t morceau = std::min(kMorceauLecture, longueur - fait);
         if (!lire(ou + fait, morceau)) {
@@ -282,8 +281,7 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
       return false;
     }
     if (differee) {
-      differees.push_back({i, std::string_view(ou, longueur), copiee, false});
-      differees.push_back({i, std::string_view(kZeros, reste), false, true});
+      differees.push_back({i, std::string_view(ou, longueur), copiee, reste});
     } else {
       somme.Ajoute(std::string_view(bourrage, reste));
     }
@@ -302,9 +300,6 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
         return true;
       }
       for (auto partie = differees.rbegin(); partie != differees.rend(); ++partie) {
-        if (partie->Bourrage) {
-          continue;
-        }
         for (std::size_t fin = partie->Octets.size(); fin > 0;) {
           const std::size_t debut =
               partie->Carte ? (fin - 1) / kMorceauLecture * kMorceauLecture : 0;
@@ -323,8 +318,10 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
     } catch (const std::system_error&) {
       verifiees = verifie();
     }
+    static constexpr char kZeros[8] = {};
     for (const TPartie& partie : differees) {
       somme.Ajoute(partie.Octets);
+      somme.Ajoute(std::string_view(kZeros, partie.Bourrage));
     }
     if (verification.joinable()) {
       verification.join();
@@ -336,15 +333,17 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
   return ecrite == somme.Valeur();
 }
 
+// A caller that always gives memory for the bytes.
+TPlaceSectionCopie SansCopie(const TPlaceSection& place) {
+  return [&place](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
+                  const TCopieSection&, char*& ou) { return place(numero, nombre, longueur, ou); };
+}
+
 } // namespace
 
 bool LitEnveloppeCache(const TLectureCache& lire, std::uint64_t taille, const TFormatCache& format,
                        std::string_view repertoire, const TPlaceSection& place) {
-  return LitEnveloppe(lire, {}, {}, taille, format, repertoire,
-                      [&place](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
-                               const TCopieSection&,
-                               char*& ou) { return place(numero, nombre, longueur, ou); },
-                      {});
+  return LitEnveloppe(lire, {}, {}, taille, format, repertoire, SansCopie(place), {});
 }
 
 bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
@@ -390,10 +389,7 @@ std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::st
 
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
                     const TPlaceSection& place) {
-  return LitCacheTraces(repertoire, format,
-                        [&place](std::size_t numero, std::size_t nombre, std::uint64_t longueur,
-                                 const TCopieSection&,
-                                 char*& ou) { return place(numero, nombre, longueur, ou); });
+  return LitCacheTraces(repertoire, format, SansCopie(place));
 }
 
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,

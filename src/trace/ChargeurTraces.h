@@ -13,18 +13,6 @@
 #include <thread>
 #include <vector>
 
-// The entries of a trace directory, kept from one load to the next so that a refresh reads
-// only what changed: a file whose text only grew (bytes appended, or written over the NUL bytes
-// that ended it) is read from the start of its last line without a break (a line being written
-// is completed, not taken twice), a new file is read whole, a file that shrank, was replaced or
-// changed near the old end of its text is read again whole, and a file that is gone takes its
-// entries with it. New entries are merged into the order. After each refresh the order is
-// exactly the one that the first refresh of a new loader gives for the directory as it stands
-// (a full load), with the same code and message, but for one thing: a file still listed that
-// cannot be read at that moment (on Windows, the one that the alert side holds open for
-// writing) keeps the entries last read from it, where a full load passes it over. This is the
-// one way the traces are read: a window or a follow keeps a loader, a command that reads once
-// makes one for a single refresh.
 /// What the owner of a loader keeps in the cache with the loader's state: bytes made from the
 /// rows and order saved, given back at a start from them, so that the start need not make again
 /// what they hold.
@@ -37,6 +25,18 @@ struct TAnnexeCache {
   std::function<bool(std::string_view, const TLignesTraces&)> Reprend;
 };
 
+// The entries of a trace directory, kept from one load to the next so that a refresh reads
+// only what changed: a file whose text only grew (bytes appended, or written over the NUL bytes
+// that ended it) is read from the start of its last line without a break (a line being written
+// is completed, not taken twice), a new file is read whole, a file that shrank, was replaced or
+// changed near the old end of its text is read again whole, and a file that is gone takes its
+// entries with it. New entries are merged into the order. After each refresh the order is
+// exactly the one that the first refresh of a new loader gives for the directory as it stands
+// (a full load), with the same code and message, but for one thing: a file still listed that
+// cannot be read at that moment (on Windows, the one that the alert side holds open for
+// writing) keeps the entries last read from it, where a full load passes it over. This is the
+// one way the traces are read: a window or a follow keeps a loader, a command that reads once
+// makes one for a single refresh.
 class TChargeurTraces {
 public:
   explicit TChargeurTraces(TReglagesChargement reglages = {});
@@ -116,7 +116,7 @@ private:
   void Compacte();
   void RefaitSegments();
   std::int32_t Met(const std::string& repertoire, std::string& message);
-  // The cache of the directory (CacheChargeur.cpp): the state taken back at the first refresh,
+  // The cache of the directory: the state taken back at the first refresh,
   // written after the first full load and, when a refresh changed it, when the loader goes.
   bool RestaureCache(const std::string& repertoire);
   void SauveCache();

@@ -268,7 +268,7 @@ public:
   /// Forgets everything.
   void Vide();
 
-  // For the cache (CacheChargeur.cpp).
+  // For the cache (LignesTracesCache.cpp).
   /// Writes the texts, postes and send dates (their texts; a date is read again from its text).
   void EcritTables(TEcrivainCache& ecrivain) const;
   /// Takes back, into empty tables, what EcritTables wrote; false when the bytes do not make

@@ -144,12 +144,12 @@ std::int32_t PrivateFileReader::Skip(std::uint64_t count) {
     SetLastError(kErrorInvalidHandle);
     return kErrorInvalidHandle;
   }
-  LARGE_INTEGER distance{};
-  distance.QuadPart = static_cast<LONGLONG>(count);
   if (count > static_cast<std::uint64_t>(INT64_MAX)) {
     SetLastError(kErrorInvalidParameter);
     return kErrorInvalidParameter;
   }
+  LARGE_INTEGER distance{};
+  distance.QuadPart = static_cast<LONGLONG>(count);
   if (!::SetFilePointerEx(reinterpret_cast<HANDLE>(FHandle), distance, nullptr, FILE_CURRENT)) {
     return LastError();
   }
