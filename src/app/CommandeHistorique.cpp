@@ -9,6 +9,7 @@
 #include "app/Supervision.h"
 #include "history/GroupesAlertes.h"
 #include "history/TriDetails.h"
+#include "messaging/TestConnexion.h"
 #include "platform/Ansi.h"
 #include "platform/Console.h"
 #include "platform/DefaultApplication.h"
@@ -41,8 +42,10 @@ struct TArguments {
   bool Supervision = false;             // stations --supervision
   std::optional<std::int64_t> Dernieres;
   std::optional<TPlage> Avertissement, Critique; // -w, -c
-  std::string TexteAvertissement, TexteCritique;
-  std::optional<std::int32_t> Limite; // -t, in seconds
+  std::optional<std::int32_t> Limite;            // -t, in seconds
+  // --age-max, --age-max-critique, --age-min, in seconds
+  std::optional<std::int64_t> AgeMax, AgeMaxCritique, AgeMin;
+  int Verbosite = 0; // -v, once per letter
   // A command that reads once starts from the cache when there is a valid one, and writes it
   // only when asked.
   TUsageCache Cache = TUsageCache::Lecture;
@@ -78,9 +81,14 @@ std::optional<std::int64_t> LitJour(std::string_view texte) {
 // The options that take a value. Every other name reads as a switch, and an unknown one is
 // refused once read: "--inconnue=x" is told that it takes no value.
 TGenreOption GenreOption(const std::string& nom) {
+  const std::string cle = NomCommunSupervision(nom);
+  if (cle == "-v") {
+    return TGenreOption::Cumulable;
+  }
   return nom == "--date" || nom == "--tri" || nom == "--depuis" || nom == "--jusqu-a" ||
-                 nom == "--sortie" || nom == "--dernieres" || nom == "-w" || nom == "-c" ||
-                 EstOptionDelaiTotal(nom)
+                 nom == "--sortie" || nom == "--dernieres" || cle == "-w" || cle == "-c" ||
+                 cle == "-t" || nom == "--age-max" || nom == "--age-max-critique" ||
+                 nom == "--age-min"
              ? TGenreOption::AvecValeur
              : TGenreOption::SansValeur;
 }
@@ -88,12 +96,15 @@ TGenreOption GenreOption(const std::string& nom) {
 // Reads the arguments; false (with the reason in erreur) when they do not make a command.
 bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::string& erreur) {
   bool formatDonne = false;
-  const TSyntaxeOptions syntaxe{GenreOption, true};
+  const TSyntaxeOptions syntaxe{GenreOption, true, true, NomCommunSupervision};
   const auto option = [&](const std::string& nom, const std::string& valeur, std::string& erreur) {
-    if (nom == "--help" || nom == "-h") {
+    const std::string cle = NomCommunSupervision(nom);
+    if (cle == "-h") {
       lus.Aide = true;
-    } else if (nom == "--version") {
+    } else if (cle == "-V") {
       lus.Version = true;
+    } else if (cle == "-v") {
+      lus.Verbosite = std::min(lus.Verbosite + 1, 3);
     } else if (nom == "--csv" || nom == "--excel" || nom == "--json") {
       if (formatDonne) {
         erreur = "--csv, --excel et --json s'excluent";
@@ -153,26 +164,30 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
         return false;
       }
       lus.Dernieres = nombre;
-    } else if (EstOptionDelaiTotal(nom)) {
-      // Its two names count as one option.
+    } else if (cle == "-t") {
       std::int32_t secondes = 0;
-      if (lus.Limite) {
-        erreur = "option répétée : " + nom;
-        return false;
-      }
       if (!LitDelaiTotal(valeur, secondes)) {
         erreur = "valeur invalide pour " + nom + " : « " + valeur + " »";
         return false;
       }
       lus.Limite = secondes;
-    } else if (nom == "-w" || nom == "-c") {
+    } else if (cle == "-w" || cle == "-c") {
       const std::optional<TPlage> plage = LitPlage(valeur);
       if (!plage) {
-        erreur = "valeur invalide pour " + nom + " : « " + valeur + " »";
+        erreur = MessageSeuilInvalide(nom, valeur);
         return false;
       }
-      (nom == "-w" ? lus.Avertissement : lus.Critique) = plage;
-      (nom == "-w" ? lus.TexteAvertissement : lus.TexteCritique) = valeur;
+      (cle == "-w" ? lus.Avertissement : lus.Critique) = plage;
+    } else if (nom == "--age-max" || nom == "--age-max-critique" || nom == "--age-min") {
+      std::int64_t secondes = 0;
+      if (!LitDuree(valeur, secondes)) {
+        erreur = "durée invalide pour " + nom + " : « " + valeur +
+                 " » (un nombre entier et son unité : 90s, 15m, 2h, 3j)";
+        return false;
+      }
+      (nom == "--age-max"            ? lus.AgeMax
+       : nom == "--age-max-critique" ? lus.AgeMaxCritique
+                                     : lus.AgeMin) = secondes;
     } else {
       erreur = "option inconnue : " + nom;
       return false;
@@ -224,13 +239,23 @@ bool LitArguments(const std::vector<std::string>& args, TArguments& lus, std::st
     erreur = "--supervision ne s'emploie qu'avec stations (ou teste)";
     return false;
   }
-  if ((lus.Dernieres || lus.Avertissement || lus.Critique || lus.Limite) && !lus.Supervision) {
-    erreur = std::string(lus.Dernieres       ? "--dernieres"
-                         : lus.Avertissement ? "-w"
-                         : lus.Critique      ? "-c"
-                                             : "-t/--timeout") +
-             " s'emploie avec --supervision";
-    return false;
+  if (!lus.Supervision) {
+    const std::pair<bool, const char*> propres[] = {
+        {lus.Dernieres.has_value(), "--dernieres"},
+        {lus.Avertissement.has_value(), "-w"},
+        {lus.Critique.has_value(), "-c"},
+        {lus.Limite.has_value(), "-t/--timeout"},
+        {lus.AgeMax.has_value(), "--age-max"},
+        {lus.AgeMaxCritique.has_value(), "--age-max-critique"},
+        {lus.AgeMin.has_value(), "--age-min"},
+        {lus.Verbosite > 0, "-v"},
+    };
+    for (const auto& [donnee, nom] : propres) {
+      if (donnee) {
+        erreur = std::string(nom) + " s'emploie avec --supervision";
+        return false;
+      }
+    }
   }
   if (lus.Supervision && (formatDonne || lus.Periode.Depuis || lus.Periode.JusquA)) {
     erreur = "--supervision porte sur les dernières alertes (--dernieres) : ni --csv, --excel, "
@@ -490,29 +515,137 @@ int Rapport(const TArguments& lus, const TGroupesAlertes& groupes, std::ostream&
   return 0;
 }
 
+// A percentage to a tenth for the line ("87,5") and for the performance data ("87.5").
+std::pair<std::string, std::string> TextesPart(double part) {
+  char texte[32];
+  std::snprintf(texte, sizeof texte, "%.1f", part);
+  std::string francais = texte;
+  std::replace(francais.begin(), francais.end(), '.', ',');
+  return {francais, texte};
+}
+
+// The files that the load passed over or read in part, as the check judges them: one that could
+// not be read leaves the history unknown; one read in part (bytes lost to NUL bytes) may lack
+// alerts, which is worth a WARNING at least. The message names the first file of the worse kind.
+struct TFichiersSignales {
+  int Etat = EtatOk;
+  std::string Message; // UTF-8
+  std::string Tous;    // every file with its fault, UTF-8, for -vvv
+};
+
+TFichiersSignales JugeFichiers(const std::vector<TFichierIgnore>& fichiers) {
+  TFichiersSignales juges;
+  std::size_t illisibles = 0, partiels = 0;
+  std::string premierIllisible, premierPartiel;
+  for (const TFichierIgnore& f : fichiers) {
+    const std::string chemin = TexteSupervision(f.Chemin);
+    if (f.Code != platform::kErrorSuccess) {
+      std::string texte = chemin + " (" +
+                          (f.Code == platform::kErrorSharingViolation
+                               ? std::string("en cours d'écriture par un autre programme")
+                               : TexteSupervision(RetireBlancs(platform::SystemMessage(f.Code)))) +
+                          ")";
+      if (illisibles++ == 0) {
+        premierIllisible = texte;
+      }
+      juges.Tous += (juges.Tous.empty() ? "" : ", ") + texte + " illisible";
+    } else {
+      if (partiels++ == 0) {
+        premierPartiel = chemin;
+      }
+      juges.Tous += (juges.Tous.empty() ? "" : ", ") + chemin + " lu en partie";
+    }
+  }
+  const auto autres = [](std::size_t n) {
+    return n > 1 ? " et " + std::to_string(n - 1) + " autre(s)" : std::string();
+  };
+  if (illisibles > 0) {
+    juges.Etat = EtatInconnu;
+    juges.Message = "historique incomplet, fichier de traces illisible : " + premierIllisible +
+                    autres(illisibles);
+  } else if (partiels > 0) {
+    juges.Etat = EtatAvertissement;
+    juges.Message = "fichier de traces lu en partie (octets nuls, des lignes ont pu être "
+                    "perdues) : " +
+                    premierPartiel + autres(partiels);
+  }
+  return juges;
+}
+
 // "alertes stations --supervision": how well the newest alerts are seen, as a plugin's line.
 int SuperviseStations(const TArguments& lus, std::ostream& out) {
   const TLimiteDureeSupervision limite("ALERTES", lus.Limite.value_or(DelaiTotalParDefaut));
   ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
                                  : std::vector<std::string>{});
   std::string message;
+  std::vector<TFichierIgnore> ignores;
   TReglagesChargement reglages;
   reglages.Cache = lus.Cache;
-  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message, nullptr, reglages);
+  const TGroupesAlertes groupes = ChargeGroupes(RepertoireAlertes(), message, &ignores, reglages);
   if (!message.empty()) {
-    out << LigneSupervision("ALERTES", EtatInconnu, TexteSupervision(message)) << '\n';
+    // The loader's message puts the system's reason on a line of its own, its last (the
+    // directory's name may hold a line break too).
+    std::string uneLigne = RetireBlancs(message);
+    if (const std::size_t saut = uneLigne.rfind('\n'); saut != std::string::npos) {
+      uneLigne.replace(saut, 1, " : ");
+    }
+    out << LigneSupervision("ALERTES", EtatInconnu, TexteSupervision(uneLigne)) << '\n';
     return EtatInconnu;
   }
+  const TFichiersSignales fichiers = JugeFichiers(ignores);
+  // -vv and -vvv add one line each.
+  std::string sansVue3;
+  const auto ecrit = [&](int etat, const std::string& texte,
+                         const std::vector<TPerformance>& performances) {
+    out << LigneSupervision("ALERTES", etat, texte, performances) << '\n';
+    if (lus.Verbosite >= 2) {
+      out << LigneDetailSupervision(
+                 "répertoire " + TexteSupervision(RepertoireAlertes()) + ", " +
+                 std::to_string(groupes.size()) + " alerte(s) dans les traces, " +
+                 std::to_string(ignores.size()) + " fichier(s) signalé(s) par la lecture")
+          << '\n';
+    }
+    if (lus.Verbosite >= 3) {
+      out << LigneDetailSupervision("fichiers signalés : " +
+                                    (fichiers.Tous.empty() ? "aucun" : fichiers.Tous) + sansVue3)
+          << '\n';
+    }
+    return etat;
+  };
+  // Alerts missing from the history would make any figure a wrong one.
+  if (fichiers.Etat == EtatInconnu) {
+    return ecrit(EtatInconnu, fichiers.Message, {});
+  }
+
+  // The newest alert, counted or not, tells whether the traces still grow.
+  const double maintenant = MaintenantLocal();
+  std::optional<double> derniere;
+  for (const GroupeAlerte* g : groupes) {
+    derniere = std::max(derniere.value_or(g->DateEnvoi), g->DateEnvoi);
+  }
+  const auto ageDe = [maintenant](double date) {
+    return std::max<std::int64_t>(0, std::llround((maintenant - date) * 86400.0));
+  };
+  // An alert younger than --age-min has not had time to be seen: the count starts before it.
   const auto dernieres = static_cast<std::size_t>(lus.Dernieres.value_or(10));
-  if (groupes.size() < dernieres) {
-    out << LigneSupervision("ALERTES", EtatInconnu,
-                            std::to_string(groupes.size()) +
-                                " alerte(s) dans les traces, moins que les " +
-                                std::to_string(dernieres) + " demandées")
-        << '\n';
-    return EtatInconnu;
+  TGroupesAlertes comptees;
+  comptees.Source = groupes.Source;
+  for (auto it = groupes.rbegin(); it != groupes.rend() && comptees.size() < dernieres; ++it) {
+    if (!lus.AgeMin || ageDe((*it)->DateEnvoi) >= *lus.AgeMin) {
+      comptees.Liste.push_back(**it);
+    }
   }
-  const TRapportAlertes r = AnalyseRapport(groupes, {}, groupes.size() - dernieres);
+  std::reverse(comptees.Liste.begin(), comptees.Liste.end());
+  if (comptees.size() < dernieres) {
+    return ecrit(
+        PireEtat(EtatInconnu, fichiers.Etat),
+        std::to_string(comptees.size()) + " alerte(s) dans les traces" +
+            (lus.AgeMin ? " envoyée(s) depuis plus de " + TexteDuree(*lus.AgeMin) : std::string()) +
+            ", moins que les " + std::to_string(dernieres) + " demandées" +
+            (fichiers.Message.empty() ? std::string() : " ; " + fichiers.Message),
+        {});
+  }
+  const TRapportAlertes r = AnalyseRapport(comptees);
   const std::int64_t sansVue =
       std::count_if(r.Stations.begin(), r.Stations.end(),
                     [](const TStatistiquesStation& s) { return s.Vues == 0; });
@@ -521,26 +654,62 @@ int SuperviseStations(const TArguments& lus, std::ostream& out) {
   const double part = std::round(1000.0 * static_cast<double>(r.LignesVues) /
                                  static_cast<double>(std::max<std::int64_t>(1, r.Lignes))) /
                       10.0;
-  char partTexte[32];
-  std::snprintf(partTexte, sizeof partTexte, "%.1f", part);
-  std::string partFrancaise = partTexte;
-  std::replace(partFrancaise.begin(), partFrancaise.end(), '.', ',');
-  const int etat = EtatSeuils(part, lus.Avertissement, lus.Critique);
+  const auto [partFrancaise, partTexte] = TextesPart(part);
+  int etat = EtatSeuils(part, lus.Avertissement, lus.Critique);
   std::string texte = partFrancaise + " % des lignes vues sur les " + std::to_string(dernieres) +
                       " dernières alertes, " + std::to_string(sansVue) +
                       " station(s) sans aucune vue";
   if (r.DelaiMedian) {
     texte += ", délai médian " + std::to_string(*r.DelaiMedian) + " s";
   }
-  const std::vector<TPerformance> performances = {
-      {"part_vues", partTexte, "%", lus.TexteAvertissement, lus.TexteCritique, "0", "100"},
+  if (lus.Verbosite >= 1) {
+    texte += ", alertes du " + TexteSupervision(comptees.front()->DateTexte) + " au " +
+             TexteSupervision(comptees.back()->DateTexte);
+  }
+  const std::int64_t age = ageDe(*derniere);
+  const bool critiqueAge = lus.AgeMaxCritique && age > *lus.AgeMaxCritique;
+  const bool vieilleAlerte = critiqueAge || (lus.AgeMax && age > *lus.AgeMax);
+  if (vieilleAlerte) {
+    // The traces have stopped growing: that is what the reader must see first.
+    etat = PireEtat(etat, critiqueAge ? EtatCritique : EtatAvertissement);
+    texte = "aucune alerte depuis " + TexteDuree(age) + " (" +
+            (critiqueAge ? "--age-max-critique " + TexteDuree(*lus.AgeMaxCritique)
+                         : "--age-max " + TexteDuree(*lus.AgeMax)) +
+            ") ; " + texte;
+  } else if (lus.AgeMax || lus.AgeMaxCritique || lus.Verbosite >= 1) {
+    texte += ", dernière alerte il y a " + TexteDuree(age);
+  }
+  if (fichiers.Etat != EtatOk) {
+    etat = PireEtat(etat, fichiers.Etat);
+    texte += " ; " + fichiers.Message;
+  }
+  if (lus.Verbosite >= 3) {
+    std::string noms;
+    for (const TStatistiquesStation& s : r.Stations) {
+      if (s.Vues == 0) {
+        noms += (noms.empty() ? "" : ", ") + TexteSupervision(s.Station);
+      }
+    }
+    sansVue3 = " ; stations sans aucune vue : " + (noms.empty() ? "aucune" : noms);
+  }
+  const auto plage = [](const std::optional<TPlage>& p) {
+    return p ? TextePlage(*p) : std::string();
+  };
+  std::vector<TPerformance> performances = {
+      {"part_vues", partTexte, "%", plage(lus.Avertissement), plage(lus.Critique), "0", "100"},
       {"stations_sans_vue", std::to_string(sansVue), "", "", "", "0",
        std::to_string(r.Stations.size())},
       {"delai_median", r.DelaiMedian ? std::to_string(*r.DelaiMedian) : "U",
        r.DelaiMedian ? "s" : "", "", "", "0", ""},
   };
-  out << LigneSupervision("ALERTES", etat, texte, performances) << '\n';
-  return etat;
+  if (lus.AgeMax || lus.AgeMaxCritique) {
+    const auto seconde = [](const std::optional<std::int64_t>& s) {
+      return s ? std::to_string(*s) : std::string();
+    };
+    performances.push_back({"age_derniere", std::to_string(age), "s", seconde(lus.AgeMax),
+                            seconde(lus.AgeMaxCritique), "0", ""});
+  }
+  return ecrit(etat, texte, performances);
 }
 
 // The warning line for a trace file that the load passed over or read in part, in UTF-8.
@@ -568,15 +737,16 @@ std::string UsageAlertes() {
   alertes stations [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA]
                    [--csv | --excel | --json] [--cache | --sans-cache] [RÉPERTOIRE]
   alertes stations --supervision [--dernieres N] [-w SEUIL] [-c SEUIL] [-t SECONDES]
-                   [--cache | --sans-cache] [RÉPERTOIRE]
+                   [--age-min DURÉE] [--age-max DURÉE] [--age-max-critique DURÉE]
+                   [-v[v[v]]] [--cache | --sans-cache] [RÉPERTOIRE]
   alertes rapport  [--depuis JJ/MM/AAAA] [--jusqu-a JJ/MM/AAAA] [--sortie FICHIER.html]
                    [--ouvrir] [--cache | --sans-cache] [RÉPERTOIRE]
   alertes suivre   [--intervalle SECONDES] [--depuis-debut] [--json] [--sans-cache]
                    [RÉPERTOIRE]
   alertes teste    [--port P] [--delai MS] [-t SECONDES] [--minimum N]
                    [--prometheus FICHIER] [SERVEUR]
-  alertes teste    --supervision [-w SEUIL] [-c SEUIL] [--port P] [--delai MS]
-                   [-t SECONDES] [--prometheus FICHIER] [SERVEUR]
+  alertes teste    --supervision [-w SEUIL] [-c SEUIL] [-p P] [--delai MS]
+                   [-t SECONDES] [-v[v[v]]] [--prometheus FICHIER] [-H SERVEUR | SERVEUR]
   alertes --help | --version
 
 Historique des alertes envoyées, lu dans les fichiers Alertes*.log du répertoire des
@@ -626,14 +796,26 @@ Options de stations --supervision (greffon de supervision, comme teste --supervi
   --supervision          une ligne « ALERTES OK - 87,5 % des lignes vues sur les 10
                          dernières alertes... | part_vues=87.5%;W;C;0;100
                          stations_sans_vue=N;;;0;S delai_median=95s;;;0; », codes 0 OK,
-                         1 WARNING, 2 CRITICAL, 3 UNKNOWN (répertoire illisible, moins
-                         d'alertes que demandé, arguments incorrects)
+                         1 WARNING, 2 CRITICAL, 3 UNKNOWN (répertoire ou fichier de
+                         traces illisible, moins d'alertes que demandé, arguments
+                         incorrects) ; un fichier de traces lu en partie (octets nuls)
+                         donne au moins WARNING ; le fichier est nommé
   --dernieres N          porte sur les N dernières alertes (10 par défaut)
-  -w SEUIL, -c SEUIL     seuils d'alerte et critique sur la part des lignes vues, en
-                         pour cent, au format des plages des greffons (80: : alerte
-                         au-dessous de 80 %)
+  -w, --warning SEUIL    seuil d'alerte sur la part des lignes vues, en pour cent, au
+                         format des plages des greffons (80: : alerte au-dessous de 80 %)
+  -c, --critical SEUIL   seuil critique, de même
   -t, --timeout SECONDES UNKNOWN si le résultat n'est pas là au bout de SECONDES
                          (10 par défaut)
+  --age-min DURÉE        une alerte plus récente que DURÉE n'est pas encore comptée
+                         (elle n'a pas eu le temps d'être vue) ; DURÉE s'écrit 90s, 15m,
+                         2h ou 3j
+  --age-max DURÉE        WARNING si la dernière alerte des traces date de plus de DURÉE
+                         (les traces ne s'écrivent plus) ; ajoute age_derniere=Ns
+  --age-max-critique DURÉE
+                         CRITICAL si elle date de plus de DURÉE
+  -v, --verbose          plus de détails : -v sur la ligne même (période comptée, âge de
+                         la dernière alerte), -vv une ligne de plus (répertoire, nombre
+                         d'alertes), -vvv une autre (fichiers signalés, stations sans vue)
 Options de rapport :
   --depuis, --jusqu-a    comme pour stations
   --sortie FICHIER.html  écrit la page dans FICHIER.html (remplacé d'un coup)
@@ -664,7 +846,7 @@ Si le répertoire disparaît ou devient illisible, le message est écrit une foi
 sortie d'erreur et le suivi reprend quand il revient.
 
 Options de teste :
-  --port P               port du serveur (5010 par défaut)
+  -p, --port P           port du serveur (5010 par défaut)
   --delai MS             attente maximale de chaque octet de la réponse, en millisecondes
                          (15000 par défaut)
   -t, --timeout SECONDES durée maximale de tout le test, résolution du nom comprise
@@ -675,16 +857,23 @@ Options de teste :
                          une ligne « ALERTES OK - 25 ordinateur(s) atteint(s) |
                          ordinateurs=25;W;C;0; temps=0.012345s;;;0;10 », codes 0 OK,
                          1 WARNING, 2 CRITICAL, 3 UNKNOWN
-  -w SEUIL, -c SEUIL     supervision : seuils d'alerte et critique sur le nombre
-                         d'ordinateurs, au format des plages des greffons (10 : alerte
-                         au-dessus de 10 ; 10: au-dessous de 10 ; 5:20 hors de 5 à 20 ;
-                         @5:20 dans 5 à 20 ; ~:20 au-dessus de 20)
+  -w, --warning SEUIL    supervision : seuil d'alerte sur le nombre d'ordinateurs, au
+                         format des plages des greffons (10 : alerte au-dessus de 10 ;
+                         10: au-dessous de 10 ; 5:20 hors de 5 à 20 ; @5:20 dans 5 à 20 ;
+                         ~:20 au-dessus de 20) ; des nombres décimaux simples (1e1 est
+                         refusé)
+  -c, --critical SEUIL   supervision : seuil critique, de même
+  -H, --hostname SERVEUR le serveur, comme l'argument SERVEUR
+  -v, --verbose          supervision : -v nomme le serveur sur la ligne, -vv ajoute une
+                         ligne (serveur, port, délais), -vvv une autre (réponse reçue)
   --prometheus FICHIER   écrit aussi le résultat au format texte de Prometheus dans
                          FICHIER, de façon atomique (collecteur textfile de node_exporter)
 
 Options générales :
   -h, --help             affiche cette aide
-  --version              affiche la version
+  -V, --version          affiche la version
+Une option courte prend sa valeur collée ou non (-w10: comme -w 10:), une option longue
+après un espace ou un signe égal (--warning=10: comme --warning 10:).
 
 Codes de sortie de liste, details, stations et rapport :
   0  succès (aussi quand aucune alerte n'est dans le répertoire ou la période)

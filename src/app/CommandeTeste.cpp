@@ -31,9 +31,9 @@ struct TArgumentsTeste {
   std::optional<std::uint64_t> Minimum;
   TReglagesTest Reglages;
   bool Supervision = false;
-  std::optional<TPlage> Avertissement; // -w
-  std::optional<TPlage> Critique;      // -c
-  std::string TexteAvertissement, TexteCritique;
+  std::optional<TPlage> Avertissement;    // -w
+  std::optional<TPlage> Critique;         // -c
+  int Verbosite = 0;                      // -v, once per letter
   std::optional<std::string> Prometheus;  // UTF-8, as given
   std::optional<std::int32_t> DelaiTotal; // -t, in seconds
   bool Aide = false;
@@ -41,25 +41,36 @@ struct TArgumentsTeste {
 };
 
 TGenreOption GenreOption(const std::string& nom) {
-  if (nom == "--minimum" || nom == "--port" || nom == "--delai" || nom == "-w" || nom == "-c" ||
-      nom == "--prometheus" || EstOptionDelaiTotal(nom)) {
+  const std::string cle = NomCommunSupervision(nom);
+  if (nom == "--minimum" || cle == "-p" || nom == "--delai" || cle == "-w" || cle == "-c" ||
+      nom == "--prometheus" || cle == "-t" || cle == "-H") {
     return TGenreOption::AvecValeur;
   }
-  if (nom == "--help" || nom == "-h" || nom == "--version" || nom == "--supervision") {
+  if (cle == "-h" || cle == "-V" || nom == "--supervision") {
     return TGenreOption::SansValeur;
   }
-  return TGenreOption::Inconnue;
+  return cle == "-v" ? TGenreOption::Cumulable : TGenreOption::Inconnue;
 }
 
 bool LitArguments(const std::vector<std::string>& args, TArgumentsTeste& lus, std::string& erreur) {
-  const TSyntaxeOptions syntaxe{GenreOption};
+  const TSyntaxeOptions syntaxe{GenreOption, false, true, NomCommunSupervision};
   const auto option = [&lus](const std::string& nom, const std::string& valeur,
                              std::string& erreur) {
+    const std::string cle = NomCommunSupervision(nom);
     bool valide = true;
-    if (nom == "--help" || nom == "-h") {
+    if (cle == "-h") {
       lus.Aide = true;
-    } else if (nom == "--version") {
+    } else if (cle == "-V") {
       lus.Version = true;
+    } else if (cle == "-v") {
+      lus.Verbosite = std::min(lus.Verbosite + 1, 3);
+    } else if (cle == "-H") {
+      // The server may come as the operand or as -H, not both.
+      if (lus.Serveur) {
+        erreur = "serveur donné deux fois : « " + *lus.Serveur + " » et « " + valeur + " »";
+        return false;
+      }
+      lus.Serveur = valeur;
     } else if (nom == "--supervision") {
       lus.Supervision = true;
     } else if (nom == "--minimum") {
@@ -67,25 +78,22 @@ bool LitArguments(const std::vector<std::string>& args, TArgumentsTeste& lus, st
       valide =
           LitNombre<std::uint64_t>(valeur, 0, std::numeric_limits<std::uint64_t>::max(), minimum);
       lus.Minimum = minimum;
-    } else if (nom == "--port") {
+    } else if (cle == "-p") {
       valide = LitNombre<std::uint16_t>(valeur, 1, 65535, lus.Reglages.Port);
     } else if (nom == "--delai") {
       valide = LitNombre<std::int32_t>(valeur, 1, std::numeric_limits<std::int32_t>::max(),
                                        lus.Reglages.DelaiLecture);
-    } else if (EstOptionDelaiTotal(nom)) {
-      // Its two names count as one option.
-      if (lus.DelaiTotal) {
-        erreur = "option répétée : " + nom;
-        return false;
-      }
+    } else if (cle == "-t") {
       std::int32_t secondes = 0;
       valide = LitDelaiTotal(valeur, secondes);
       lus.DelaiTotal = secondes;
-    } else if (nom == "-w" || nom == "-c") {
+    } else if (cle == "-w" || cle == "-c") {
       const std::optional<TPlage> plage = LitPlage(valeur);
-      valide = plage.has_value();
-      (nom == "-w" ? lus.Avertissement : lus.Critique) = plage;
-      (nom == "-w" ? lus.TexteAvertissement : lus.TexteCritique) = valeur;
+      if (!plage) {
+        erreur = MessageSeuilInvalide(nom, valeur);
+        return false;
+      }
+      (cle == "-w" ? lus.Avertissement : lus.Critique) = plage;
     } else {
       valide = !valeur.empty();
       lus.Prometheus = valeur;
@@ -109,8 +117,11 @@ bool LitArguments(const std::vector<std::string>& args, TArgumentsTeste& lus, st
   if (lus.Aide || lus.Version) {
     return true;
   }
-  if ((lus.Avertissement || lus.Critique) && !lus.Supervision) {
-    erreur = std::string(lus.Avertissement ? "-w" : "-c") + " s'emploie avec --supervision";
+  if ((lus.Avertissement || lus.Critique || lus.Verbosite > 0) && !lus.Supervision) {
+    erreur = std::string(lus.Avertissement ? "-w"
+                         : lus.Critique    ? "-c"
+                                           : "-v") +
+             " s'emploie avec --supervision";
     return false;
   }
   if (lus.Minimum && lus.Supervision) {
@@ -290,9 +301,14 @@ int Supervise(const TArgumentsTeste& lus, std::ostream& out) {
               TexteSupervision(bilan.Resultat.Reponse) + " »";
   } else {
     statut = EtatSeuils(static_cast<double>(*nombre), lus.Avertissement, lus.Critique);
-    message = std::to_string(*nombre) + " ordinateur(s) atteint(s)";
-    performances.push_back({"ordinateurs", std::to_string(*nombre), "", lus.TexteAvertissement,
-                            lus.TexteCritique, "0", ""});
+    // With -v the line says which server answered, as a failure always does.
+    message = (lus.Verbosite >= 1 ? lieu : std::string()) + std::to_string(*nombre) +
+              " ordinateur(s) atteint(s)";
+    const auto plage = [](const std::optional<TPlage>& p) {
+      return p ? TextePlage(*p) : std::string();
+    };
+    performances.push_back({"ordinateurs", std::to_string(*nombre), "", plage(lus.Avertissement),
+                            plage(lus.Critique), "0", ""});
   }
   // Nothing was measured without a name.
   if (bilan.Resultat.Issue != TIssueTest::NomManquant || bilan.Echec) {
@@ -306,6 +322,21 @@ int Supervise(const TArgumentsTeste& lus, std::ostream& out) {
     message += " ; " + erreur;
   }
   out << LigneSupervision("ALERTES", statut, message, performances) << '\n';
+  if (lus.Verbosite >= 2) {
+    out << LigneDetailSupervision("serveur " + TexteSupervision(bilan.Serveur) + ", port " +
+                                  std::to_string(bilan.Port) + ", attente de chaque octet " +
+                                  std::to_string(lus.Reglages.DelaiLecture) +
+                                  " ms, limite de tout le test " +
+                                  std::to_string(bilan.Limite.value_or(0)) + " s")
+        << '\n';
+  }
+  if (lus.Verbosite >= 3) {
+    out << LigneDetailSupervision(bilan.Resultat.Issue == TIssueTest::Reussi && !bilan.Echec
+                                      ? "réponse du serveur : « " +
+                                            TexteSupervision(bilan.Resultat.Reponse) + " »"
+                                      : "pas de réponse du serveur")
+        << '\n';
+  }
   return statut;
 }
 

@@ -1,23 +1,68 @@
 #include "app/Supervision.h"
 
+#include "app/Options.h"
 #include "app/Sortie.h"
 #include "platform/Console.h"
+#include "trace/AnalyseLigneAlerte.h"
 
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <utility>
 
 namespace {
 
-// A finite decimal number, nothing around it.
+// A plain decimal number, nothing around it: an optional minus, digits, an optional point
+// followed by digits.
 bool LitDecimal(std::string_view texte, double& valeur) {
+  std::size_t i = texte.starts_with('-') ? 1 : 0;
+  const std::size_t debutChiffres = i;
+  while (i < texte.size() && texte[i] >= '0' && texte[i] <= '9') {
+    ++i;
+  }
+  if (i == debutChiffres) {
+    return false;
+  }
+  if (i < texte.size() && texte[i] == '.') {
+    const std::size_t apresPoint = ++i;
+    while (i < texte.size() && texte[i] >= '0' && texte[i] <= '9') {
+      ++i;
+    }
+    if (i == apresPoint) {
+      return false;
+    }
+  }
+  if (i != texte.size()) {
+    return false;
+  }
   const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
-  return erreur == std::errc() && fin == texte.data() + texte.size() && !texte.empty() &&
-         std::isfinite(valeur);
+  return erreur == std::errc() && fin == texte.data() + texte.size() && std::isfinite(valeur);
 }
+
+// A bound for the performance data: the shortest plain decimal that reads back as the same
+// number.
+std::string TexteBorne(double valeur) {
+  char tampon[400];
+  const auto [fin, erreur] =
+      std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::fixed);
+  return erreur == std::errc() ? std::string(tampon, fin) : std::string();
+}
+
+// Copies a message into a plugin's line: "|" as "/", line breaks as blanks, control
+// characters as "?".
+void AjouteTexteLigne(std::string& ligne, std::string_view message) {
+  for (const char c : message) {
+    const auto octet = static_cast<unsigned char>(c);
+    ligne += c == '|' ? '/' : c == '\r' || c == '\n' ? ' ' : octet < 32 || octet == 127 ? '?' : c;
+  }
+}
+
+// A fixed "now" for the tests; none means the system's clock.
+std::optional<double> gMaintenantFixe;
 
 // The rank of a status in the order of urgency.
 int Urgence(int etat) {
@@ -67,6 +112,26 @@ std::optional<TPlage> LitPlage(std::string_view texte) {
   return plage;
 }
 
+std::string MessageSeuilInvalide(std::string_view nom, std::string_view valeur) {
+  return "seuil invalide pour " + std::string(nom) + " : « " + std::string(valeur) +
+         " » (plage [@]début:fin de nombres décimaux, par exemple 10, 80:, 5:20, @5:20, ~:20)";
+}
+
+std::string TextePlage(const TPlage& plage) {
+  std::string texte = plage.Interieur ? "@" : "";
+  if (std::isinf(plage.Debut)) {
+    texte += "~:";
+  } else if (plage.Debut != 0) {
+    texte += TexteBorne(plage.Debut) + ":";
+  }
+  if (!std::isinf(plage.Fin)) {
+    texte += TexteBorne(plage.Fin);
+  } else if (!std::isinf(plage.Debut) && plage.Debut == 0) {
+    texte += "0:";
+  }
+  return texte;
+}
+
 bool TPlage::Alerte(double valeur) const {
   const bool dedans = valeur >= Debut && valeur <= Fin;
   return Interieur ? dedans : !dedans;
@@ -83,10 +148,6 @@ int EtatSeuils(double valeur, const std::optional<TPlage>& avertissement,
   return EtatOk;
 }
 
-bool EstOptionDelaiTotal(std::string_view nom) {
-  return nom == "-t" || nom == "--timeout";
-}
-
 bool LitDelaiTotal(std::string_view texte, std::int32_t& secondes) {
   constexpr std::int32_t kMaximum = std::numeric_limits<std::int32_t>::max() / 1000;
   std::int32_t lu = 0;
@@ -96,6 +157,88 @@ bool LitDelaiTotal(std::string_view texte, std::int32_t& secondes) {
   }
   secondes = lu;
   return true;
+}
+
+std::string NomCommunSupervision(const std::string& nom) {
+  static constexpr std::pair<std::string_view, std::string_view> kSynonymes[] = {
+      {"--warning", "-w"}, {"--critical", "-c"}, {"--timeout", "-t"},  {"--help", "-h"},
+      {"--version", "-V"}, {"--verbose", "-v"},  {"--hostname", "-H"}, {"--port", "-p"},
+  };
+  for (const auto& [long_, court] : kSynonymes) {
+    if (nom == long_) {
+      return std::string(court);
+    }
+  }
+  return nom;
+}
+
+bool LitDuree(std::string_view texte, std::int64_t& secondes) {
+  if (texte.size() < 2) {
+    return false;
+  }
+  std::int64_t unite = 0;
+  switch (texte.back()) {
+  case 's':
+    unite = 1;
+    break;
+  case 'm':
+    unite = 60;
+    break;
+  case 'h':
+    unite = 3600;
+    break;
+  case 'j':
+    unite = 86400;
+    break;
+  default:
+    return false;
+  }
+  std::int64_t nombre = 0;
+  if (!LitNombre<std::int64_t>(texte.substr(0, texte.size() - 1), 0,
+                               std::int64_t{100000} * 86400 / unite, nombre)) {
+    return false;
+  }
+  secondes = nombre * unite;
+  return true;
+}
+
+std::string TexteDuree(std::int64_t secondes) {
+  static constexpr std::pair<std::int64_t, const char*> kUnites[] = {
+      {86400, "j"}, {3600, "h"}, {60, "min"}, {1, "s"}};
+  std::string texte;
+  int parties = 0;
+  for (const auto& [duree, nom] : kUnites) {
+    const std::int64_t n = secondes / duree;
+    secondes %= duree;
+    if (n > 0 && parties < 2) {
+      texte += (texte.empty() ? "" : " ") + std::to_string(n) + " " + nom;
+      ++parties;
+    }
+  }
+  return texte.empty() ? "0 s" : texte;
+}
+
+double MaintenantLocal() {
+  if (gMaintenantFixe) {
+    return *gMaintenantFixe;
+  }
+  const std::time_t maintenant = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &maintenant);
+#else
+  localtime_r(&maintenant, &local);
+#endif
+  // Written as the traces write their dates and read back by the same reader.
+  char texte[32];
+  std::strftime(texte, sizeof texte, "%d/%m/%Y %H:%M:%S", &local);
+  double dateHeure = 0;
+  TexteVersDateHeure(texte, dateHeure);
+  return dateHeure;
+}
+
+void FixeMaintenantLocal(std::optional<double> dateHeure) {
+  gMaintenantFixe = dateHeure;
 }
 
 std::string TexteSupervision(std::string_view ansi) {
@@ -108,6 +251,12 @@ std::string TexteSupervision(std::string_view ansi) {
     }
   }
   return TexteTerminal(texte);
+}
+
+std::string LigneDetailSupervision(std::string_view message) {
+  std::string ligne;
+  AjouteTexteLigne(ligne, message);
+  return ligne;
 }
 
 std::string TexteSecondes(double secondes) {
@@ -123,10 +272,7 @@ std::string LigneSupervision(std::string_view service, int etat, std::string_vie
                       kMots[etat >= EtatOk && etat <= EtatInconnu ? etat : EtatInconnu] + " - ";
   // Texts of the command line (a file's name) reach the message too: whatever comes in, one
   // line, and the performance data start at the only "|".
-  for (const char c : message) {
-    const auto octet = static_cast<unsigned char>(c);
-    ligne += c == '|' ? '/' : c == '\r' || c == '\n' ? ' ' : octet < 32 || octet == 127 ? '?' : c;
-  }
+  AjouteTexteLigne(ligne, message);
   for (std::size_t i = 0; i < performances.size(); ++i) {
     const TPerformance& p = performances[i];
     ligne += i == 0 ? " | " : " ";

@@ -32,8 +32,17 @@ struct TPlage {
   bool Alerte(double valeur) const;
 };
 
-/// Reads a threshold; nothing when the text is not one (or its start lies after its end).
+/// Reads a threshold; nothing when the text is not one (or its start lies after its end). Its
+/// bounds are plain decimal numbers ("-2", "10.5"): "1e1" or "0x10" would not mean the same to
+/// every reader of the performance data.
 std::optional<TPlage> LitPlage(std::string_view texte);
+
+/// Why the value of -w or -c is refused, in UTF-8.
+std::string MessageSeuilInvalide(std::string_view nom, std::string_view valeur);
+
+/// A threshold as the performance data carry it, written from its bounds: "10", "5:20", "10:",
+/// "~:20", "@5:20".
+std::string TextePlage(const TPlage& plage);
 
 /// The status that a value calls for: CRITICAL when -c alerts, else WARNING when -w alerts,
 /// else OK.
@@ -43,11 +52,27 @@ int EtatSeuils(double valeur, const std::optional<TPlage>& avertissement,
 /// The overall limit of a check without -t, in seconds, as the usual plugins have it.
 inline constexpr std::int32_t DelaiTotalParDefaut = 10;
 
-/// True for the two names of the overall limit's option: "-t" and "--timeout".
-bool EstOptionDelaiTotal(std::string_view nom);
-
 /// Reads the value of -t: whole seconds, from 1 to 2147483 (its milliseconds fit in 32 bits).
 bool LitDelaiTotal(std::string_view texte, std::int32_t& secondes);
+
+/// The name under which the plugins' long options count: "--warning" as "-w", "--critical",
+/// "--timeout", "--help", "--version", "--verbose", "--hostname" and "--port" as their letter;
+/// any other name as itself.
+std::string NomCommunSupervision(const std::string& nom);
+
+/// Reads a duration: a whole number followed by its unit, s, m, h or j ("90s", "15m", "2h",
+/// "3j"), up to 100 000 days.
+bool LitDuree(std::string_view texte, std::int64_t& secondes);
+
+/// A duration for a reader, in its two largest units that are not zero: "3 j 2 h", "2 h 1 s",
+/// "15 min".
+std::string TexteDuree(std::int64_t secondes);
+
+/// The local date and time now, in days since 30/12/1899 as the traces' dates are read.
+double MaintenantLocal();
+
+/// Makes MaintenantLocal give this date from now on; nothing gives the system's clock back.
+void FixeMaintenantLocal(std::optional<double> dateHeure);
 
 /// A text of a peer or of the system (Windows-1252) for the plugin's line, in UTF-8: no "|" (it
 /// would start the performance data), no line break, control characters as "?".
@@ -60,6 +85,10 @@ struct TPerformance {
   std::string Unite;
   std::string Avertissement, Critique, Minimum, Maximum;
 };
+
+/// A line after the plugin's first (the details of -vv and -vvv), UTF-8: no "|", no line break,
+/// control characters as "?".
+std::string LigneDetailSupervision(std::string_view message);
 
 /// A duration in seconds for the performance data, to the microsecond: "0.012345".
 std::string TexteSecondes(double secondes);

@@ -1,7 +1,10 @@
 #include "app/CommandeHistorique.h"
 
+#include "app/Supervision.h"
 #include "support/CacheTemporaire.h"
+#include "support/Portable.h"
 #include "support/RegistreTemporaire.h"
+#include "trace/AnalyseLigneAlerte.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -438,7 +441,7 @@ TEST_F(CommandeHistoriqueTest, SupervisionDesAlertesVues) {
       {{"--dernieres", "1", "-w", "@0:40"},
        1,
        "ALERTES WARNING - 33,3 % des lignes vues sur les 1 derni\xC3\xA8res alertes, 1 "
-       "station(s) sans aucune vue | part_vues=33.3%;@0:40;;0;100 stations_sans_vue=1;;;0;2 "
+       "station(s) sans aucune vue | part_vues=33.3%;@40;;0;100 stations_sans_vue=1;;;0;2 "
        "delai_median=U;;;0;"},
       {{},
        3,
@@ -471,11 +474,15 @@ TEST_F(CommandeHistoriqueTest, SupervisionDesAlertesVues) {
     EXPECT_EQ(FErreurs.str(), "");
   }
 
-  // A directory that cannot be read is UNKNOWN; its name cannot break the line.
+  // A directory that cannot be read is UNKNOWN; its name cannot break the line, and the
+  // system's reason comes after a separator.
   const std::string absent = (FRepertoire / "a|b\nc").string();
   EXPECT_EQ(Lance({"stations", "--supervision", absent}), 3);
-  EXPECT_TRUE(FSortie.str().starts_with("ALERTES UNKNOWN - Erreur en lisant le r\xC3\xA9pertoire "))
+  const std::string lisible = (FRepertoire / "a/b c").string();
+  EXPECT_TRUE(FSortie.str().starts_with("ALERTES UNKNOWN - Erreur en lisant le r\xC3\xA9pertoire " +
+                                        lisible + " : "))
       << FSortie.str();
+  EXPECT_GT(FSortie.str().size(), 64 + lisible.size()) << FSortie.str();
   EXPECT_EQ(FSortie.str().find('|'), std::string::npos);
   EXPECT_EQ(FSortie.str().find('\n'), FSortie.str().size() - 1);
 
@@ -486,6 +493,307 @@ TEST_F(CommandeHistoriqueTest, SupervisionDesAlertesVues) {
   EXPECT_EQ(Lance({"liste", "--supervision", dir}), 3);
   EXPECT_EQ(FSortie.str(), "ALERTES UNKNOWN - --supervision ne s'emploie qu'avec stations (ou "
                            "teste) ; voir \xC2\xAB alertes --help \xC2\xBB\n");
+}
+
+// The plugins' forms of the options give the very line of the spaced form; a wrong form is
+// UNKNOWN with the reason.
+TEST_F(CommandeHistoriqueTest, FormesDesOptionsDeSupervision) {
+  std::filesystem::create_directories(FRepertoire / "stations");
+  std::ofstream(FRepertoire / "stations" / "Alertes.log", std::ios::binary) << kTracesStations;
+  const std::string dir = (FRepertoire / "stations").string();
+  const std::string attendue =
+      "ALERTES WARNING - 57,1 % des lignes vues sur les 2 derni\xC3\xA8res alertes, 1 "
+      "station(s) sans aucune vue, d\xC3\xA9lai m\xC3\xA9"
+      "dian 0 s | part_vues=57.1%;60:;50:;0;100 stations_sans_vue=1;;;0;3 "
+      "delai_median=0s;;;0;\n";
+  const std::vector<std::vector<std::string>> formes = {
+      {"-w", "60:", "-c", "50:", "-t", "5"},
+      {"-w60:", "-c50:", "-t5"},
+      {"-w=60:", "-c=50:", "-t=5"},
+      {"--warning=60:", "--critical=50:", "--timeout=5"},
+      {"--warning", "60:", "--critical", "50:", "--timeout", "5"},
+      {"-w", "60.00:", "-c", "050:"},
+  };
+  for (std::vector<std::string> args : formes) {
+    args.insert(args.begin(), {"stations", "--supervision", "--dernieres", "2"});
+    args.push_back(dir);
+    EXPECT_EQ(Lance(args), 1) << args[4];
+    EXPECT_EQ(FSortie.str(), attendue) << args[4];
+    EXPECT_EQ(FErreurs.str(), "");
+  }
+  const std::string plages = " (plage [@]d\xC3\xA9"
+                             "but:fin de nombres d\xC3\xA9"
+                             "cimaux, par exemple 10, 80:, 5:20, @5:20, ~:20)";
+  const std::string duree = " (un nombre entier et son unit\xC3\xA9 : 90s, 15m, 2h, 3j)";
+  const std::string repetee = "option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+                              "e : ";
+  const std::pair<std::vector<std::string>, std::string> erreurs[] = {
+      {{"-w", "1e1:"}, "seuil invalide pour -w : \xC2\xAB 1e1: \xC2\xBB" + plages},
+      {{"-c1E1"}, "seuil invalide pour -c : \xC2\xAB 1E1 \xC2\xBB" + plages},
+      {{"--warning=0x10:"}, "seuil invalide pour --warning : \xC2\xAB 0x10: \xC2\xBB" + plages},
+      {{"-w10:", "--warning", "20:"}, repetee + "--warning"},
+      {{"--critical=5", "-c6"}, repetee + "-c"},
+      {{"-t3", "--timeout=4"}, repetee + "--timeout"},
+      {{"--age-max", "2"},
+       "dur\xC3\xA9"
+       "e invalide pour --age-max : \xC2\xAB 2 \xC2\xBB" +
+           duree},
+      {{"--age-min=1.5h"},
+       "dur\xC3\xA9"
+       "e invalide pour --age-min : \xC2\xAB 1.5h \xC2\xBB" +
+           duree},
+      {{"--age-max-critique", "3d"},
+       "dur\xC3\xA9"
+       "e invalide pour --age-max-critique : \xC2\xAB 3d \xC2\xBB" +
+           duree},
+      {{"--age-max", "1h", "--age-max", "2h"}, repetee + "--age-max"},
+      {{"-v=2"}, "l'option -v ne prend pas de valeur"},
+      {{"-vV"}, "option inconnue : -vV"},
+  };
+  for (const auto& [options, erreur] : erreurs) {
+    std::vector<std::string> args = {"stations", "--supervision"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(dir);
+    EXPECT_EQ(Lance(args), 3) << erreur;
+    EXPECT_EQ(FSortie.str(),
+              "ALERTES UNKNOWN - " + erreur + " ; voir \xC2\xAB alertes --help \xC2\xBB\n");
+  }
+  // Without --supervision, the check's options are a mistake of the command line.
+  for (const char* option : {"--age-max=1h", "--age-max-critique=1h", "--age-min=1h", "-v"}) {
+    EXPECT_EQ(Lance({"stations", option, dir}), 2) << option;
+    const std::string nom = std::string(option).substr(0, std::string(option).find('='));
+    EXPECT_EQ(FErreurs.str(), "alertes : " + nom +
+                                  " s'emploie avec --supervision ; voir \xC2\xAB alertes --help "
+                                  "\xC2\xBB\n");
+  }
+  for (const char* option : {"-h", "--help"}) {
+    EXPECT_EQ(Lance({"stations", "--supervision", option}), 0);
+    EXPECT_EQ(FSortie.str(), UsageAlertes());
+  }
+  for (const char* option : {"-V", "--version"}) {
+    EXPECT_EQ(Lance({"stations", "--supervision", option}), 0);
+    EXPECT_TRUE(FSortie.str().starts_with("alertes ")) << FSortie.str();
+    EXPECT_EQ(FSortie.str().find('\n'), FSortie.str().size() - 1);
+  }
+}
+
+// While it lives, the check's clock stands at a date written as the traces write theirs.
+class HorlogeFixee {
+public:
+  explicit HorlogeFixee(std::string_view date) {
+    double valeur = 0;
+    EXPECT_TRUE(TexteVersDateHeure(date, valeur)) << date;
+    FixeMaintenantLocal(valeur);
+  }
+  ~HorlogeFixee() { FixeMaintenantLocal(std::nullopt); }
+  HorlogeFixee(const HorlogeFixee&) = delete;
+  HorlogeFixee& operator=(const HorlogeFixee&) = delete;
+};
+
+// Traces that stopped growing are no longer OK: the newest alert's age against --age-max and
+// --age-max-critique (past it, not at it). An alert younger than --age-min is left out of the
+// count: the check then says what it says of the traces without that alert.
+TEST_F(CommandeHistoriqueTest, SupervisionDeLaFraicheur) {
+  std::filesystem::create_directories(FRepertoire / "stations");
+  std::ofstream(FRepertoire / "stations" / "Alertes.log", std::ios::binary) << kTracesStations;
+  const std::string dir = (FRepertoire / "stations").string();
+  const std::string figures =
+      "41,7 % des lignes vues sur les 3 derni\xC3\xA8res alertes, 3 station(s) sans aucune vue, "
+      "d\xC3\xA9lai m\xC3\xA9"
+      "dian 30 s";
+  const std::string performances =
+      " | part_vues=41.7%;;;0;100 stations_sans_vue=3;;;0;5 delai_median=30s;;;0;";
+  struct TCas {
+    const char* Maintenant;
+    std::vector<std::string> Options;
+    int Etat;
+    std::string Ligne;
+  };
+  // The newest alert was sent on 03/03/2024 at 10:00:00.
+  const TCas cas[] = {
+      {"03/03/2024 12:00:00",
+       {"--age-max", "2h"},
+       0,
+       "ALERTES OK - " + figures + ", derni\xC3\xA8re alerte il y a 2 h" + performances +
+           " age_derniere=7200s;7200;;0;"},
+      {"03/03/2024 12:00:01",
+       {"--age-max", "2h"},
+       1,
+       "ALERTES WARNING - aucune alerte depuis 2 h 1 s (--age-max 2 h) ; " + figures +
+           performances + " age_derniere=7201s;7200;;0;"},
+      {"05/03/2024 10:30:00",
+       {"--age-max=120m", "--age-max-critique", "2j"},
+       2,
+       "ALERTES CRITICAL - aucune alerte depuis 2 j 30 min (--age-max-critique 2 j) ; " + figures +
+           performances + " age_derniere=174600s;7200;172800;0;"},
+      {"04/03/2024 10:30:00",
+       {"--age-max-critique", "2j"},
+       0,
+       "ALERTES OK - " + figures + ", derni\xC3\xA8re alerte il y a 1 j 30 min" + performances +
+           " age_derniere=88200s;;172800;0;"},
+      // A clock behind the traces' newest date: the alert is fresh.
+      {"01/03/2024 09:00:00",
+       {"--age-max", "90s"},
+       0,
+       "ALERTES OK - " + figures + ", derni\xC3\xA8re alerte il y a 0 s" + performances +
+           " age_derniere=0s;90;;0;"},
+      // The thresholds on the share and on the age each give their state; the worse wins.
+      {"03/03/2024 12:00:01",
+       {"--age-max", "2h", "-c", "50:"},
+       2,
+       "ALERTES CRITICAL - aucune alerte depuis 2 h 1 s (--age-max 2 h) ; " + figures +
+           " | part_vues=41.7%;;50:;0;100 stations_sans_vue=3;;;0;5 delai_median=30s;;;0; "
+           "age_derniere=7201s;7200;;0;"},
+      {"03/03/2024 10:00:10",
+       {"--age-min", "1m"},
+       3,
+       "ALERTES UNKNOWN - 2 alerte(s) dans les traces envoy\xC3\xA9"
+       "e(s) depuis plus de 1 min, "
+       "moins que les 3 demand\xC3\xA9"
+       "es"},
+  };
+  for (const TCas& c : cas) {
+    const HorlogeFixee horloge(c.Maintenant);
+    std::vector<std::string> args = {"stations", "--supervision", "--dernieres", "3"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.push_back(dir);
+    EXPECT_EQ(Lance(args), c.Etat) << c.Ligne;
+    EXPECT_EQ(FSortie.str(), c.Ligne + "\n");
+  }
+
+  // The reference for --age-min: the same traces without the alert that is too young.
+  const std::string texte = kTracesStations;
+  std::filesystem::create_directories(FRepertoire / "sans-la-derniere");
+  std::ofstream(FRepertoire / "sans-la-derniere" / "Alertes.log", std::ios::binary)
+      << texte.substr(0, texte.find("03/03/2024"));
+  const std::string sans = (FRepertoire / "sans-la-derniere").string();
+  for (const char* dernieres : {"1", "2"}) {
+    EXPECT_EQ(Lance({"stations", "--supervision", "--dernieres", dernieres, "-w", "50:", sans}),
+              std::stoi(dernieres) == 1 ? 0 : 1);
+    const std::string reference = FSortie.str();
+    for (const auto& [maintenant, ageMin] :
+         {std::pair{"03/03/2024 10:00:10", "11s"}, std::pair{"03/03/2024 10:59:00", "1h"},
+          std::pair{"04/03/2024 09:00:00", "1j"}}) {
+      const HorlogeFixee horloge(maintenant);
+      Lance({"stations", "--supervision", "--dernieres", dernieres, "-w", "50:", "--age-min",
+             ageMin, dir});
+      EXPECT_EQ(FSortie.str(), reference) << maintenant << " " << ageMin;
+    }
+    // Old enough, the alert counts again.
+    const HorlogeFixee horloge("03/03/2024 10:00:10");
+    Lance({"stations", "--supervision", "--dernieres", dernieres, "-w", "50:", "--age-min", "10s",
+           dir});
+    EXPECT_NE(FSortie.str(), reference);
+  }
+}
+
+// A history with a file missing is not a good one: a file that could not be read makes the
+// check UNKNOWN and names it, even when the other files look fine, as they do here; a file read
+// in part makes it WARNING at least. Both from a full read and from the cache.
+TEST_F(CommandeHistoriqueTest, SupervisionSurUnHistoriqueIncomplet) {
+  const fs::path dir = FRepertoire / "incomplet";
+  fs::create_directories(dir);
+  const auto mois = [](int m, bool vu) {
+    const std::string date = "0" + std::to_string(m) + "/0" + std::to_string(m) + "/2024 10:00:00";
+    return date + "  PC-A [10.0.0.1] ; U1\r\n" +
+           (vu ? date + "  PC-A [10.0.0.1] ; U1 ; " + date + "\r\n" : std::string());
+  };
+  std::ofstream(dir / "Alertes-2024-01.log", std::ios::binary) << mois(1, true) << mois(2, true);
+  std::ofstream(dir / "Alertes-2024-02.log", std::ios::binary) << mois(3, true) << mois(4, true);
+  // The current month: its alerts were not seen, which the check must not miss.
+  const std::string courant = (dir / "Alertes.log").string();
+  std::ofstream(courant, std::ios::binary) << mois(5, false) << mois(6, false);
+  const std::string prefixe = dir.string() + (portable::kWindows ? "\\" : "/");
+  const std::vector<std::string> args = {
+      "stations", "--supervision", "--dernieres", "2", "-w", "80:", "-c", "50:", dir.string()};
+  EXPECT_EQ(Lance(args), 2);
+  EXPECT_TRUE(FSortie.str().starts_with("ALERTES CRITICAL - 0,0 % des lignes vues"))
+      << FSortie.str();
+  std::vector<std::string> avecCache = args;
+  avecCache.insert(avecCache.begin() + 2, "--cache");
+  EXPECT_EQ(Lance(avecCache), 2);
+
+  const std::string illisible =
+      "ALERTES UNKNOWN - historique incomplet, fichier de traces illisible : " + prefixe +
+      "Alertes.log (";
+  for (const char* cache : {"--sans-cache", "--cache"}) {
+    const portable::FichierIllisible verrou(courant);
+    std::vector<std::string> a = args;
+    a.insert(a.begin() + 2, cache);
+    EXPECT_EQ(Lance(a), 3) << cache;
+    EXPECT_TRUE(FSortie.str().starts_with(illisible)) << cache << " " << FSortie.str();
+    EXPECT_TRUE(FSortie.str().ends_with(")\n")) << FSortie.str();
+    EXPECT_EQ(FSortie.str().find('|'), std::string::npos) << FSortie.str();
+    // -vvv names every file that the load reported.
+    a.insert(a.begin() + 2, "-vvv");
+    EXPECT_EQ(Lance(a), 3) << cache;
+    EXPECT_NE(FSortie.str().find("\nfichiers signal\xC3\xA9s : " + prefixe + "Alertes.log ("),
+              std::string::npos)
+        << FSortie.str();
+  }
+
+  // A NUL byte in the current month's file: the lines it hides may be the newest alerts.
+  std::ofstream(courant, std::ios::binary | std::ios::app)
+      << std::string(16, '\0') << mois(7, true);
+  const std::string partiel = " ; fichier de traces lu en partie (octets nuls, des lignes ont pu "
+                              "\xC3\xAAtre perdues) : " +
+                              prefixe + "Alertes.log | ";
+  const std::vector<std::string> sansSeuil = {"stations", "--supervision", "--dernieres",
+                                              "2",        "--sans-cache",  dir.string()};
+  EXPECT_EQ(Lance(sansSeuil), 1);
+  EXPECT_TRUE(FSortie.str().starts_with("ALERTES WARNING - ")) << FSortie.str();
+  EXPECT_NE(FSortie.str().find(partiel), std::string::npos) << FSortie.str();
+  // A worse state of the thresholds stays.
+  std::vector<std::string> critique = sansSeuil;
+  critique.insert(critique.end() - 1, {"-c", "101:"});
+  EXPECT_EQ(Lance(critique), 2);
+  EXPECT_NE(FSortie.str().find(partiel), std::string::npos) << FSortie.str();
+  // An unreadable file weighs more than a file read in part.
+  {
+    const portable::FichierIllisible verrou((dir / "Alertes-2024-01.log").string());
+    EXPECT_EQ(Lance(sansSeuil), 3);
+    EXPECT_TRUE(FSortie.str().starts_with(
+        "ALERTES UNKNOWN - historique incomplet, fichier de traces illisible : " + prefixe +
+        "Alertes-2024-01.log ("))
+        << FSortie.str();
+  }
+}
+
+// Each -v adds detail to the check: the period counted and the newest alert's age on the line,
+// then a line on what was read, then a line with the files reported and the stations without a
+// view.
+TEST_F(CommandeHistoriqueTest, NiveauxDeDetailDeLaSupervision) {
+  std::filesystem::create_directories(FRepertoire / "stations");
+  std::ofstream(FRepertoire / "stations" / "Alertes.log", std::ios::binary) << kTracesStations;
+  const std::string dir = (FRepertoire / "stations").string();
+  const HorlogeFixee horloge("03/03/2024 11:00:00");
+  const std::string debut = "ALERTES OK - 57,1 % des lignes vues sur les 2 derni\xC3\xA8res "
+                            "alertes, 1 station(s) sans aucune vue, d\xC3\xA9lai m\xC3\xA9"
+                            "dian 0 s";
+  const std::string detail =
+      ", alertes du 02/03/2024 10:00:00 au 03/03/2024 10:00:00, derni\xC3\xA8re alerte il y a 1 h";
+  const std::string performances =
+      " | part_vues=57.1%;;;0;100 stations_sans_vue=1;;;0;3 delai_median=0s;;;0;\n";
+  const std::string ligne2 = "r\xC3\xA9pertoire " + dir +
+                             ", 3 alerte(s) dans les traces, 0 fichier(s) signal\xC3\xA9(s) "
+                             "par la lecture\n";
+  const std::string ligne3 = "fichiers signal\xC3\xA9s : aucun ; stations sans aucune vue : PC-D\n";
+  const std::pair<std::vector<std::string>, std::string> cas[] = {
+      {{}, debut + performances},
+      {{"-v"}, debut + detail + performances},
+      {{"--verbose"}, debut + detail + performances},
+      {{"-vv"}, debut + detail + performances + ligne2},
+      {{"-v", "-v"}, debut + detail + performances + ligne2},
+      {{"-vvv"}, debut + detail + performances + ligne2 + ligne3},
+      {{"-vv", "--verbose", "-v"}, debut + detail + performances + ligne2 + ligne3},
+  };
+  for (const auto& [options, attendu] : cas) {
+    std::vector<std::string> args = {"stations", "--supervision", "--dernieres", "2"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(dir);
+    EXPECT_EQ(Lance(args), 0);
+    EXPECT_EQ(FSortie.str(), attendu);
+  }
 }
 
 // The rows of one alert sorted as a click on a column of the window sorts them: letter case

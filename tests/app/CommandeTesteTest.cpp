@@ -1,6 +1,7 @@
 #include "app/CommandeTeste.h"
 
 #include "app/CommandeHistorique.h"
+#include "app/Supervision.h"
 #include "platform/Ansi.h"
 #include "platform/SystemError.h"
 #include "settings/Registre.h"
@@ -198,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Wrong, missing and repeated options: status 2 and one line that says what was wrong; with
 // --supervision the same on standard output as an UNKNOWN plugin line, status 3.
 TEST(CommandeTeste, RefuseLesArgumentsInvalides) {
+  const std::string kPlages = " (plage [@]d\xC3\xA9"
+                              "but:fin de nombres d\xC3\xA9"
+                              "cimaux, par exemple 10, 80:, 5:20, @5:20, ~:20)";
   struct TCas {
     std::vector<std::string> Args;
     std::string Erreur;
@@ -223,9 +227,28 @@ TEST(CommandeTeste, RefuseLesArgumentsInvalides) {
       {{"-c", "10:", "srv"}, "-c s'emploie avec --supervision"},
       {{"--supervision", "--minimum", "3", "srv"},
        "--minimum ne s'emploie pas avec --supervision (voir -c)"},
-      {{"--supervision", "-w", "dix", "srv"}, "valeur invalide pour -w : \xC2\xAB dix \xC2\xBB"},
+      {{"--supervision", "-w", "dix", "srv"},
+       "seuil invalide pour -w : \xC2\xAB dix \xC2\xBB" + kPlages},
       {{"--supervision", "-c", "20:10", "srv"},
-       "valeur invalide pour -c : \xC2\xAB 20:10 \xC2\xBB"},
+       "seuil invalide pour -c : \xC2\xAB 20:10 \xC2\xBB" + kPlages},
+      // A threshold that some readers of the performance data would not take as a number.
+      {{"--supervision", "-w", "1e1:", "srv"},
+       "seuil invalide pour -w : \xC2\xAB 1e1: \xC2\xBB" + kPlages},
+      {{"--supervision", "--critical=0x10", "srv"},
+       "seuil invalide pour --critical : \xC2\xAB 0x10 \xC2\xBB" + kPlages},
+      {{"--supervision", "-w10:", "--warning", "20:"},
+       "option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+       "e : --warning"},
+      {{"--supervision", "-p", "1", "--port=2"},
+       "option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+       "e : --port"},
+      {{"--supervision", "-p0"}, "valeur invalide pour -p : \xC2\xAB 0 \xC2\xBB"},
+      {{"--supervision", "srv", "-H", "autre"},
+       "serveur donn\xC3\xA9 deux fois : \xC2\xAB srv \xC2\xBB et \xC2\xAB autre \xC2\xBB"},
+      {{"--supervision", "-Hsrv", "autre"}, "argument en trop : \xC2\xAB autre \xC2\xBB"},
+      {{"--supervision", "-vx"}, "option inconnue : -vx"},
+      {{"--supervision", "--verbose=2"}, "l'option --verbose ne prend pas de valeur"},
+      {{"-v", "srv"}, "-v s'emploie avec --supervision"},
       {{"--supervision", "-c"}, "valeur manquante pour -c"},
       {{"--supervision", "-w", "5", "-w", "6"},
        "option r\xC3\xA9p\xC3\xA9t\xC3\xA9"
@@ -258,13 +281,21 @@ TEST(CommandeTeste, RefuseLesArgumentsInvalides) {
 }
 
 TEST(CommandeTeste, AideEtVersionSurLaSortieStandard) {
-  std::ostringstream out, err;
-  EXPECT_EQ(CommandeTeste({"--help"}, out, err), 0);
-  EXPECT_EQ(out.str(), UsageAlertes());
-  out.str("");
-  EXPECT_EQ(CommandeTeste({"--version"}, out, err), 0);
-  EXPECT_TRUE(out.str().starts_with("alertes ")) << out.str();
-  EXPECT_EQ(err.str(), "");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--supervision", "-h"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(CommandeTeste(args, out, err), 0);
+    EXPECT_EQ(out.str(), UsageAlertes());
+    EXPECT_EQ(err.str(), "");
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"-V"}, {"--supervision", "-V"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(CommandeTeste(args, out, err), 0);
+    EXPECT_TRUE(out.str().starts_with("alertes ")) << out.str();
+    EXPECT_EQ(out.str().find('\n'), out.str().size() - 1) << out.str();
+    EXPECT_EQ(err.str(), "");
+  }
 }
 
 TEST(LitPlage, FormatDesSeuilsDeSupervision) {
@@ -281,12 +312,24 @@ TEST(LitPlage, FormatDesSeuilsDeSupervision) {
       {"@10:20", true, {10, 15, 20}, {9, 21}},
       {"-5:-1", true, {0}, {-3}},
       {"2.5", true, {2.6}, {2.5}},
+      {"0:", true, {-1}, {0, 1e9}},
       {"", false, {}, {}},
       {"20:10", false, {}, {}},
       {"a:10", false, {}, {}},
       {"10:b", false, {}, {}},
       {":", false, {}, {}},
       {"@", false, {}, {}},
+      // Only plain decimals: what from_chars or strtod would also take is refused.
+      {"1e1:", false, {}, {}},
+      {"1E1", false, {}, {}},
+      {"0x10", false, {}, {}},
+      {"+5", false, {}, {}},
+      {".5", false, {}, {}},
+      {"5.", false, {}, {}},
+      {"inf", false, {}, {}},
+      {"nan:", false, {}, {}},
+      {"10 ", false, {}, {}},
+      {"-", false, {}, {}},
   };
   for (const TCas& c : cas) {
     const std::optional<TPlage> plage = LitPlage(c.Texte);
@@ -297,6 +340,60 @@ TEST(LitPlage, FormatDesSeuilsDeSupervision) {
     for (double v : c.Calmes) {
       EXPECT_FALSE(plage->Alerte(v)) << c.Texte << " " << v;
     }
+  }
+}
+
+// The performance data carry a threshold as its bounds read, in the plugins' shortest form.
+TEST(TextePlage, SeuilRecritDepuisSesBornes) {
+  const std::pair<const char*, const char*> cas[] = {
+      {"10", "10"},
+      {"0:10", "10"},
+      {"10:", "10:"},
+      {"0:", "0:"},
+      {"~:10", "~:10"},
+      {"~:", "~:"},
+      {"5:20", "5:20"},
+      {"@5:20", "@5:20"},
+      {"-5:-1", "-5:-1"},
+      {"2.50", "2.5"},
+      {"0010:", "10:"},
+      {"@~:0", "@~:0"},
+      {"100000000000000000000000:", "99999999999999991611392:"},
+  };
+  for (const auto& [texte, attendu] : cas) {
+    const std::optional<TPlage> plage = LitPlage(texte);
+    ASSERT_TRUE(plage) << texte;
+    EXPECT_EQ(TextePlage(*plage), attendu) << texte;
+    // Read back, the text is the same threshold.
+    const std::optional<TPlage> relue = LitPlage(TextePlage(*plage));
+    ASSERT_TRUE(relue) << texte;
+    EXPECT_EQ(relue->Debut, plage->Debut) << texte;
+    EXPECT_EQ(relue->Fin, plage->Fin) << texte;
+    EXPECT_EQ(relue->Interieur, plage->Interieur) << texte;
+  }
+}
+
+TEST(LitDuree, NombreEntierEtSonUnite) {
+  const std::pair<const char*, std::optional<std::int64_t>> cas[] = {
+      {"90s", 90},     {"15m", 900},     {"2h", 7200},
+      {"3j", 259200},  {"0s", 0},        {"100000j", 8640000000},
+      {"100001j", {}}, {"2400001h", {}}, {"90", {}},
+      {"s", {}},       {"", {}},         {"1.5h", {}},
+      {"-1m", {}},     {"+1m", {}},      {"2 h", {}},
+      {"2H", {}},      {"3d", {}},       {"1hs", {}},
+  };
+  for (const auto& [texte, attendu] : cas) {
+    std::int64_t secondes = -1;
+    EXPECT_EQ(LitDuree(texte, secondes), attendu.has_value()) << texte;
+    EXPECT_EQ(secondes, attendu.value_or(-1)) << texte;
+  }
+  const std::pair<std::int64_t, const char*> textes[] = {
+      {0, "0 s"},         {45, "45 s"},        {90, "1 min 30 s"},
+      {900, "15 min"},    {7260, "2 h 1 min"}, {7201, "2 h 1 s"},
+      {90061, "1 j 1 h"}, {259200, "3 j"},     {172800 + 59, "2 j 59 s"},
+  };
+  for (const auto& [secondes, attendu] : textes) {
+    EXPECT_EQ(TexteDuree(secondes), attendu) << secondes;
   }
 }
 
@@ -312,6 +409,68 @@ std::pair<std::string, std::string> SansTemps(const std::string& ligne) {
     return {ligne, ""};
   }
   return {ligne.substr(0, static_cast<std::size_t>(trouve.position(0))), trouve[2].str()};
+}
+
+// The forms that the monitoring plugins' conventions allow give the very line of the spaced
+// form: values attached to their letter or after "=", long names, the server as -H.
+TEST(CommandeTeste, FormesDesOptionsDeSupervision) {
+  TServeurSimule serveur({"--ordinateurs", "12"});
+  ASSERT_NE(serveur.Port(), 0);
+  const std::string port = std::to_string(serveur.Port());
+  const std::string attendue =
+      "ALERTES WARNING - 12 ordinateur(s) atteint(s) | ordinateurs=12;15:;5:;0;";
+  const std::vector<std::vector<std::string>> formes = {
+      {"--port", port, "-w", "15:", "-c", "5:", "-t", "7", "127.0.0.1"},
+      {"-p" + port, "-w15:", "-c5:", "-t7", "-H127.0.0.1"},
+      {"--port=" + port, "--warning=15:", "--critical=5:", "--timeout=7", "--hostname=127.0.0.1"},
+      {"-H", "127.0.0.1", "--warning", "15:", "--critical", "5:", "--timeout", "7", "-p", port},
+      // Equal thresholds written otherwise reach the performance data as the plugin reads them.
+      {"-p", port, "-w", "15.0:", "-c", "0005:", "-t", "7", "127.0.0.1"},
+  };
+  for (std::vector<std::string> args : formes) {
+    args.insert(args.begin(), "--supervision");
+    std::ostringstream out, err;
+    EXPECT_EQ(CommandeTeste(args, out, err), 1) << args[2];
+    const auto [ligne, limite] = SansTemps(out.str().substr(0, out.str().size() - 1));
+    EXPECT_EQ(ligne, attendue) << args[2];
+    EXPECT_EQ(limite, "7") << args[2];
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
+// Each -v adds detail: the server on the line, then one more line with the settings, then one
+// with the reply; more letters add nothing.
+TEST(CommandeTeste, NiveauxDeDetailDeLaSupervision) {
+  TServeurSimule serveur({"--ordinateurs", "12"});
+  ASSERT_NE(serveur.Port(), 0);
+  const std::string port = std::to_string(serveur.Port());
+  const std::string ligne1 = "ALERTES OK - 12 ordinateur(s) atteint(s)";
+  const std::string ligne1v = "ALERTES OK - 127.0.0.1:" + port + " : 12 ordinateur(s) atteint(s)";
+  const std::string ligne2 = "serveur 127.0.0.1, port " + port +
+                             ", attente de chaque octet 15000 ms, limite de tout le test 10 s";
+  const std::string ligne3 = "r\xC3\xA9ponse du serveur : \xC2\xAB 12 \xC2\xBB";
+  const std::pair<std::vector<std::string>, std::string> cas[] = {
+      {{}, ligne1},
+      {{"-v"}, ligne1v},
+      {{"--verbose"}, ligne1v},
+      {{"-vv"}, ligne1v + "\n" + ligne2},
+      {{"-v", "--verbose"}, ligne1v + "\n" + ligne2},
+      {{"-vvv"}, ligne1v + "\n" + ligne2 + "\n" + ligne3},
+      {{"-v", "-vv"}, ligne1v + "\n" + ligne2 + "\n" + ligne3},
+      {{"-vvvv"}, ligne1v + "\n" + ligne2 + "\n" + ligne3},
+  };
+  for (const auto& [options, attendu] : cas) {
+    std::vector<std::string> args = {"--supervision", "--port", port, "127.0.0.1"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(CommandeTeste(args, out, err), 0);
+    // The time sits at the end of the first line.
+    std::string sortie = out.str();
+    const std::size_t fin = sortie.find('\n');
+    const std::string premiere = SansTemps(sortie.substr(0, fin)).first;
+    EXPECT_EQ(premiere.substr(0, premiere.find(" | ")) + sortie.substr(fin), attendu + "\n")
+        << sortie;
+  }
 }
 
 // The series of an exposition file, "name{labels}" to value, and its other lines.
