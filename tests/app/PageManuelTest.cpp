@@ -13,7 +13,7 @@
 
 namespace {
 
-// The options named in a text: "-w", "--jusqu-a"..., not the hyphens inside words.
+// The options named in a text: "-w", "-V", "--jusqu-a"..., not the hyphens inside words.
 std::set<std::string> Options(const std::string& texte) {
   const auto lettre = [](char c) { return c >= 'a' && c <= 'z'; };
   const auto dansUnMot = [](char c) {
@@ -25,6 +25,15 @@ std::set<std::string> Options(const std::string& texte) {
       continue;
     }
     std::size_t fin = i + (i + 1 < texte.size() && texte[i + 1] == '-' ? 2 : 1);
+    // A short option may be a capital letter: -V, -H.
+    const bool majuscule = fin == i + 1 && fin < texte.size() && texte[fin] >= 'A' &&
+                           texte[fin] <= 'Z' &&
+                           (fin + 1 == texte.size() || !dansUnMot(texte[fin + 1]));
+    if (majuscule) {
+      options.insert(texte.substr(i, 2));
+      i = fin;
+      continue;
+    }
     if (fin >= texte.size() || !lettre(texte[fin])) {
       continue;
     }
