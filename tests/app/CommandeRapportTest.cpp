@@ -121,10 +121,12 @@ TEST_F(CommandeRapportTest, DitOuEtQuandIlAEteFait) {
   EXPECT_EQ(page.str(), encore.str());
 }
 
-#ifndef _WIN32
 // The files that other programs read are created as any program creates a file: under the
 // umask, which says who else may read them (they name users and addresses).
 TEST_F(CommandeRapportTest, FichiersDeSortieSousLUmask) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no umask: a new file takes the rights of its folder";
+#else
   TServeurSimule serveur({"--ordinateurs", "3"});
   ASSERT_NE(serveur.Port(), 0);
   const std::filesystem::path page = FRegistre.Racine() / "rapport.html";
@@ -146,8 +148,8 @@ TEST_F(CommandeRapportTest, FichiersDeSortieSousLUmask) {
           << fichier << " sous le masque " << std::oct << masque;
     }
   }
-}
 #endif
+}
 
 // --ouvrir hands the page to the desktop's opener: an opener of the test's own stands in for
 // it on the PATH, and writes down the file it was given.
