@@ -37,7 +37,9 @@ std::filesystem::path CheminUtf8(const std::string& texte) {
 
 class CommandeRapportTest : public testing::Test {
 protected:
+  // The date of the page is fixed: two runs in two different seconds give the same page.
   void SetUp() override {
+    portable::DefinitVariable("SOURCE_DATE_EPOCH", "1766018712");
     FRepertoire = FRegistre.Racine() / "traces";
     std::filesystem::create_directories(FRepertoire);
     std::ofstream(FRepertoire / "Alertes.log", std::ios::binary) << kTraces;
@@ -51,6 +53,9 @@ protected:
     return CommandeHistorique(args, FSortie, FErreurs);
   }
 
+  void TearDown() override { portable::DefinitVariable("SOURCE_DATE_EPOCH", FEpoque); }
+
+  const std::optional<std::string> FEpoque = portable::Variable("SOURCE_DATE_EPOCH");
   RegistreTemporaire FRegistre;
   std::filesystem::path FRepertoire;
   std::ostringstream FSortie;
@@ -84,7 +89,7 @@ TEST_F(CommandeRapportTest, PageSurLaSortieOuDansLeFichier) {
 
 // The page says where and when it was made: the directory given relative to the current one
 // is shown absolute, and one named outside ASCII once decoded; the date is the one that
-// SOURCE_DATE_EPOCH imposes, so that two runs give the same page.
+// SOURCE_DATE_EPOCH imposes (set by the fixture), so that two runs give the same page.
 TEST_F(CommandeRapportTest, DitOuEtQuandIlAEteFait) {
   const std::filesystem::path courant = std::filesystem::current_path();
   const std::string nom = "traces-\xC3\xA9t\xC3\xA9"; // UTF-8, as the terminal gives it
@@ -92,8 +97,6 @@ TEST_F(CommandeRapportTest, DitOuEtQuandIlAEteFait) {
   std::filesystem::create_directories(dossier / CheminUtf8(nom));
   std::filesystem::copy_file(FRepertoire / "Alertes.log",
                              dossier / CheminUtf8(nom) / "Alertes.log");
-  const std::optional<std::string> epoque = portable::Variable("SOURCE_DATE_EPOCH");
-  portable::DefinitVariable("SOURCE_DATE_EPOCH", "1766018712");
   std::filesystem::current_path(dossier);
   // The current directory as the system names it, links followed.
   const std::filesystem::path ici = std::filesystem::current_path();
@@ -102,7 +105,6 @@ TEST_F(CommandeRapportTest, DitOuEtQuandIlAEteFait) {
   std::ostringstream encore;
   CommandeHistorique({"rapport", nom}, encore, erreurs);
   std::filesystem::current_path(courant);
-  portable::DefinitVariable("SOURCE_DATE_EPOCH", epoque);
   ASSERT_EQ(statut, 0) << erreurs.str();
 
   char ordinateur[platform::kMaxComputerNameLength + 1] = "";
