@@ -13,6 +13,7 @@
 #include "platform/Ansi.h"
 #include "platform/Console.h"
 #include "platform/DefaultApplication.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/SystemError.h"
 #include "settings/Variables.h"
@@ -22,6 +23,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -472,12 +476,47 @@ void EcritStations(const std::vector<TStatistiquesStation>& lignes, TFormat form
   }
 }
 
+// The moment the page is made, as the traces write dates, in local time. SOURCE_DATE_EPOCH
+// (seconds since 1970, the convention of reproducible builds) stands for now, shown in UTC.
+std::string DateGeneration() {
+  std::time_t maintenant = std::time(nullptr);
+  const char* impose = std::getenv("SOURCE_DATE_EPOCH");
+  long long secondes = 0;
+  const bool fixe =
+      impose && *impose &&
+      std::from_chars(impose, impose + std::strlen(impose), secondes).ec == std::errc() &&
+      secondes >= 0;
+  if (fixe) {
+    maintenant = static_cast<std::time_t>(secondes);
+  }
+  const std::tm* moment = fixe ? std::gmtime(&maintenant) : std::localtime(&maintenant);
+  char texte[64] = "";
+  if (moment) {
+    std::strftime(texte, sizeof texte, fixe ? "%d/%m/%Y %H:%M:%S UTC" : "%d/%m/%Y %H:%M:%S",
+                  moment);
+  }
+  return texte;
+}
+
+// Where and when the page is made.
+TOrigineRapport OrigineRapport() {
+  TOrigineRapport origine;
+  origine.Repertoire = platform::PathToUtf8(platform::AbsolutePath(RepertoireAlertes()));
+  origine.Date = DateGeneration();
+  char nom[platform::kMaxComputerNameLength + 1] = "";
+  std::uint32_t taille = sizeof nom;
+  if (platform::ComputerName(nom, taille)) {
+    origine.Ordinateur.assign(nom, taille);
+  }
+  return origine;
+}
+
 // "alertes rapport": the page to out, to the --sortie file, or with --ouvrir and no file to a
 // temporary file, which the default browser then opens.
 int Rapport(const TArguments& lus, const TGroupesAlertes& groupes, std::ostream& out,
             std::ostream& err) {
   std::ostringstream page;
-  EcritPageRapport(page, AnalyseRapport(groupes, lus.Periode), RepertoireAlertes(), lus.Periode);
+  EcritPageRapport(page, AnalyseRapport(groupes, lus.Periode), OrigineRapport(), lus.Periode);
   if (!lus.Sortie && !lus.Ouvrir) {
     out << page.view();
     return 0;

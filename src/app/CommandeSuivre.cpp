@@ -154,9 +154,12 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
   reglages.Cache = lus.SansCache ? TUsageCache::Aucun : TUsageCache::LectureEcriture;
   THistoriqueAlertes historique(reglages);
   TSuiviAlertes suivi(lus.DepuisDebut);
+  // A file renamed out of the trace files (a rotation) is read to its end before it goes.
+  TFichiersSuivis fichiers;
   std::string dernierMessage;
   do {
     std::string message;
+    fichiers.Avant(repertoire);
     const std::int32_t code = historique.MetAJour(repertoire, message);
     if (!message.empty()) {
       suivi.NoteEchec(code);
@@ -169,6 +172,9 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
       continue;
     }
     dernierMessage.clear();
+    for (const TEvenementAlerte& evenement : suivi.Evenements(fichiers.Apres(repertoire))) {
+      EcritEvenement(evenement, lus.Json, out);
+    }
     for (const TEvenementAlerte& evenement : suivi.Evenements(historique)) {
       EcritEvenement(evenement, lus.Json, out);
     }

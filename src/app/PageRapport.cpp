@@ -1,6 +1,7 @@
 #include "app/PageRapport.h"
 
 #include "app/Sortie.h"
+#include "platform/Ansi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,9 @@ constexpr const char* kNomsMois[] = {"janvier",   "février", "mars",     "avril
 
 // The page's styles: screen first, then what printing changes. No chart, row or headline is
 // cut between two pages. On screen the browser lays out a section only when it comes into view:
-// with thousands of alerts the page shows four times sooner.
+// with thousands of alerts the page shows four times sooner; such a section clips what passes
+// its edges, so the texts of the traces wrap anywhere in their cells and a table still too wide
+// scrolls.
 constexpr const char* kStyles = R"(
 :root { --encre: #1b1f24; --pale: #5b6470; --trait: #d0d5db; --fond: #f4f6f8;
         --serie1: #1f5fa8; --serie2: #c2571a; }
@@ -54,22 +57,26 @@ th, td { padding: .3em .6em; border-bottom: 1px solid var(--trait); text-align: 
          vertical-align: top; }
 th { background: var(--fond); }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td.t { overflow-wrap: anywhere; min-width: 4.5em; }
+td.d { min-width: 8em; }
 th button { font: inherit; font-weight: bold; border: 0; background: none; padding: 0;
             cursor: pointer; color: inherit; text-align: inherit; }
 th[aria-sort=ascending] button::after { content: " \25B2"; }
 th[aria-sort=descending] button::after { content: " \25BC"; }
 p.note { color: var(--pale); font-size: .9em; }
 @media screen {
-  section { content-visibility: auto; contain-intrinsic-size: auto 1200px; }
+  section { content-visibility: auto; contain-intrinsic-size: auto 1200px; overflow-x: auto; }
 }
 @media print {
   body { max-width: none; padding: 0; font-size: 11pt; }
-  @page { margin: 15mm; }
+  @page { size: A4; margin: 15mm; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   h2, h3 { break-after: avoid; }
   figure, svg, tr, dl.chiffres div, caption { break-inside: avoid; }
   thead { display: table-header-group; }
-  th button { cursor: auto; }
+  /* The header that each page repeats is drawn without its buttons' contents: the text then
+     stands in the cell itself. */
+  th button { display: contents; }
   th[aria-sort] button::after { content: ""; }
 }
 )";
@@ -344,15 +351,16 @@ void TableStations(std::ostream& out, const char* id, const char* legende,
   Entete(out, "Utilisateurs", "utilisateurs", false);
   out << "</tr></thead>\n<tbody>\n";
   for (const TStatistiquesStation* s : lignes) {
-    out << "<tr><td>" << TexteHtml(s->Station) << "</td>";
+    out << "<tr><td class=\"t\">" << TexteHtml(s->Station) << "</td>";
     CelluleNombre(out, EntierFrancais(s->Recues));
     CelluleNombre(out, EntierFrancais(s->Vues));
     CelluleNombre(out, PartFrancaise(s->Vues, s->Recues));
     CelluleNombre(out, DelaiFrancais(s->DelaiMedian), DonneeDelai(s->DelaiMedian));
     CelluleNombre(out, DelaiFrancais(s->DelaiP90), DonneeDelai(s->DelaiP90));
-    out << "<td>" << TexteHtml(s->DerniereAlerte) << "</td><td>"
-        << (s->DerniereVue.empty() ? kTiret : TexteHtml(s->DerniereVue)) << "</td><td>"
-        << TexteHtml(s->AdresseIP) << "</td><td>" << TexteHtml(s->Utilisateurs) << "</td></tr>\n";
+    out << "<td>" << TexteHtml(s->DerniereAlerte) << "</td><td class=\"t d\">"
+        << (s->DerniereVue.empty() ? kTiret : TexteHtml(s->DerniereVue))
+        << "</td><td class=\"t\">" << TexteHtml(s->AdresseIP) << "</td><td class=\"t\">"
+        << TexteHtml(s->Utilisateurs) << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n";
 }
@@ -657,11 +665,27 @@ void EcritAlertes(std::ostream& out, const TRapportAlertes& r) {
 } // namespace
 
 std::string TexteHtml(std::string_view ansi) {
-  const std::string texte = TexteTerminal(ansi);
+  return TexteHtmlUtf8(TexteTerminal(ansi));
+}
+
+std::string TexteHtmlUtf8(std::string_view utf8) {
   std::string html;
-  html.reserve(texte.size());
-  for (char c : texte) {
-    switch (c) {
+  html.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t point = 0;
+    const std::size_t longueur = platform::DecodeUtf8(utf8, i, point);
+    if (longueur == 0) {
+      html += "\xEF\xBF\xBD"; // a byte that is not UTF-8: the replacement character
+      ++i;
+      continue;
+    }
+    const std::string_view caractere = utf8.substr(i, longueur);
+    i += longueur;
+    if (point < 0x20 || (point >= 0x7F && point < 0xA0)) {
+      html += '?';
+      continue;
+    }
+    switch (point) {
     case '&':
       html += "&amp;";
       break;
@@ -678,7 +702,7 @@ std::string TexteHtml(std::string_view ansi) {
       html += "&#39;";
       break;
     default:
-      html += c;
+      html += caractere;
     }
   }
   return html;
@@ -739,7 +763,7 @@ std::string DelaiFrancais(const std::optional<std::int64_t>& secondes) {
 }
 
 void EcritPageRapport(std::ostream& out, const TRapportAlertes& rapport,
-                      std::string_view repertoire, const TPeriode& periode) {
+                      const TOrigineRapport& origine, const TPeriode& periode) {
   out << "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          // Nothing outside the file is ever fetched, whatever the traces hold.
@@ -747,7 +771,11 @@ void EcritPageRapport(std::ostream& out, const TRapportAlertes& rapport,
          "style-src 'unsafe-inline'; script-src 'unsafe-inline'; img-src data:\">\n"
          "<link rel=\"icon\" href=\"data:,\">\n<title>Rapport des alertes</title>\n<style>"
       << kStyles << "</style>\n</head>\n<body>\n<header>\n<h1>Rapport des alertes</h1>\n"
-      << "<p class=\"sous-titre\">Traces du répertoire " << TexteHtml(repertoire) << "</p>\n"
+      << "<p class=\"sous-titre\">Traces du répertoire <span class=\"chemin\" "
+         "id=\"repertoire\">"
+      << TexteHtmlUtf8(origine.Repertoire) << "</span>, rapport fait le <time id=\"genere\">"
+      << TexteHtml(origine.Date) << "</time> sur l'ordinateur <span id=\"ordinateur\">"
+      << TexteHtml(origine.Ordinateur) << "</span></p>\n"
       << "</header>\n<main>\n";
   EcritResume(out, rapport, periode);
   EcritMois(out, rapport);

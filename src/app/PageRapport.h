@@ -15,6 +15,10 @@
 /// characters "?", as on a terminal.
 std::string TexteHtml(std::string_view ansi);
 
+/// UTF-8 text as HTML text: markup characters become references, control characters "?" and
+/// bytes that are not UTF-8 the replacement character.
+std::string TexteHtmlUtf8(std::string_view utf8);
+
 /// A whole number with the French thousands separator (a narrow no-break space), in UTF-8.
 std::string EntierFrancais(std::int64_t nombre);
 
@@ -28,7 +32,13 @@ std::string PartFrancaise(std::int64_t parts, std::int64_t total);
 /// dash when there is none.
 std::string DelaiFrancais(const std::optional<std::int64_t>& secondes);
 
-/// Writes the page. repertoire (Windows-1252) is the trace directory that the page names;
-/// periode the range of send days asked for.
+/// Where and when the page was made, as its subtitle says.
+struct TOrigineRapport {
+  std::string Repertoire; ///< the trace directory, absolute, in UTF-8
+  std::string Date;       ///< of the making, as the traces write dates (Windows-1252)
+  std::string Ordinateur; ///< the computer's name (Windows-1252)
+};
+
+/// Writes the page. periode is the range of send days asked for.
 void EcritPageRapport(std::ostream& out, const TRapportAlertes& rapport,
-                      std::string_view repertoire, const TPeriode& periode);
+                      const TOrigineRapport& origine, const TPeriode& periode);

@@ -95,7 +95,7 @@ std::int32_t ReadWholeFile(const std::string& path, FileBuffer& buffer);
 
 /// Who may read a file that the program writes.
 enum class FileReaders {
-  Everyone,  ///< as a file created in the usual way (a collector reads it)
+  Everyone,  ///< as a file created in the usual way, under the umask (a collector reads it)
   OwnerOnly, ///< on POSIX the user alone (mode 0600); on Windows as the folder says
 };
 
@@ -117,5 +117,9 @@ std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::s
 /// read it. Returns 0 or the Windows code of the failure, with no file left behind.
 std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,
                                 std::string_view bytes, std::string& path);
+
+/// The path (as the system names it) made absolute against the current directory, without
+/// following links, as the system names it; the path as given when that cannot be done.
+std::string AbsolutePath(const std::string& path);
 
 } // namespace platform

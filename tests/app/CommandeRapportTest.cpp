@@ -1,5 +1,9 @@
 #include "app/CommandeHistorique.h"
+#include "app/CommandeTeste.h"
+#include "platform/Environment.h"
+#include "support/Portable.h"
 #include "support/RegistreTemporaire.h"
+#include "support/ServeurSimule.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +11,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -23,9 +31,15 @@ std::string Lit(const std::filesystem::path& chemin) {
   return texte.str();
 }
 
+std::filesystem::path CheminUtf8(const std::string& texte) {
+  return std::u8string(texte.begin(), texte.end());
+}
+
 class CommandeRapportTest : public testing::Test {
 protected:
+  // The date of the page is fixed: two runs in two different seconds give the same page.
   void SetUp() override {
+    portable::DefinitVariable("SOURCE_DATE_EPOCH", "1766018712");
     FRepertoire = FRegistre.Racine() / "traces";
     std::filesystem::create_directories(FRepertoire);
     std::ofstream(FRepertoire / "Alertes.log", std::ios::binary) << kTraces;
@@ -39,6 +53,9 @@ protected:
     return CommandeHistorique(args, FSortie, FErreurs);
   }
 
+  void TearDown() override { portable::DefinitVariable("SOURCE_DATE_EPOCH", FEpoque); }
+
+  const std::optional<std::string> FEpoque = portable::Variable("SOURCE_DATE_EPOCH");
   RegistreTemporaire FRegistre;
   std::filesystem::path FRepertoire;
   std::ostringstream FSortie;
@@ -68,6 +85,72 @@ TEST_F(CommandeRapportTest, PageSurLaSortieOuDansLeFichier) {
                                          "crire le rapport dans " +
                                          absent + " : "))
       << FErreurs.str();
+}
+
+// The page says where and when it was made: the directory given relative to the current one
+// is shown absolute, and one named outside ASCII once decoded; the date is the one that
+// SOURCE_DATE_EPOCH imposes (set by the fixture), so that two runs give the same page.
+TEST_F(CommandeRapportTest, DitOuEtQuandIlAEteFait) {
+  const std::filesystem::path courant = std::filesystem::current_path();
+  const std::string nom = "traces-\xC3\xA9t\xC3\xA9"; // UTF-8, as the terminal gives it
+  const std::filesystem::path dossier = FRegistre.Racine() / "ici";
+  std::filesystem::create_directories(dossier / CheminUtf8(nom));
+  std::filesystem::copy_file(FRepertoire / "Alertes.log",
+                             dossier / CheminUtf8(nom) / "Alertes.log");
+  std::filesystem::current_path(dossier);
+  // The current directory as the system names it, links followed.
+  const std::filesystem::path ici = std::filesystem::current_path();
+  std::ostringstream page, erreurs;
+  const int statut = CommandeHistorique({"rapport", nom}, page, erreurs);
+  std::ostringstream encore;
+  CommandeHistorique({"rapport", nom}, encore, erreurs);
+  std::filesystem::current_path(courant);
+  ASSERT_EQ(statut, 0) << erreurs.str();
+
+  char ordinateur[platform::kMaxComputerNameLength + 1] = "";
+  std::uint32_t taille = sizeof ordinateur;
+  ASSERT_TRUE(platform::ComputerName(ordinateur, taille));
+  ASSERT_GT(taille, 0u);
+  const std::u8string u8 = (ici / CheminUtf8(nom)).u8string();
+  const std::string absolu(u8.begin(), u8.end());
+  const std::string attendu = "Traces du r\xC3\xA9pertoire <span class=\"chemin\" "
+                              "id=\"repertoire\">" +
+                              absolu +
+                              "</span>, rapport fait le <time id=\"genere\">18/12/2025 "
+                              "00:45:12 UTC</time> sur l'ordinateur <span id=\"ordinateur\">" +
+                              std::string(ordinateur, taille) + "</span>";
+  EXPECT_NE(page.str().find(attendu), std::string::npos) << page.str().substr(0, 2500);
+  EXPECT_EQ(page.str(), encore.str());
+}
+
+// The files that other programs read are created as any program creates a file: under the
+// umask, which says who else may read them (they name users and addresses).
+TEST_F(CommandeRapportTest, FichiersDeSortieSousLUmask) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no umask: a new file takes the rights of its folder";
+#else
+  TServeurSimule serveur({"--ordinateurs", "3"});
+  ASSERT_NE(serveur.Port(), 0);
+  const std::filesystem::path page = FRegistre.Racine() / "rapport.html";
+  const std::filesystem::path prometheus = FRegistre.Racine() / "alertes.prom";
+  for (const mode_t masque : {0022, 0077, 0027, 0002}) {
+    const mode_t ancien = ::umask(masque);
+    const int rapport = Lance({"--sortie", page.string()});
+    std::ostringstream out, err;
+    const int teste = CommandeTeste({"--port", std::to_string(serveur.Port()), "--prometheus",
+                                     prometheus.string(), "127.0.0.1"},
+                                    out, err);
+    ::umask(ancien);
+    ASSERT_EQ(rapport, 0) << FErreurs.str();
+    ASSERT_EQ(teste, 0) << err.str();
+    for (const std::filesystem::path& fichier : {page, prometheus}) {
+      struct stat etat {};
+      ASSERT_EQ(::stat(fichier.c_str(), &etat), 0);
+      EXPECT_EQ(etat.st_mode & 07777, 0666 & ~masque)
+          << fichier << " sous le masque " << std::oct << masque;
+    }
+  }
+#endif
 }
 
 // --ouvrir hands the page to the desktop's opener: an opener of the test's own stands in for

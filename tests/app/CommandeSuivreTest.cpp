@@ -129,6 +129,61 @@ TEST(CommandeSuivre, SignaleUneLigneDesQueSonTexteEstComplet) {
   }
 }
 
+// A rotation that renames the current file out of the trace files ("Alertes.log.1", as
+// logrotate names it by default) while lines were written to it after the last read: those
+// lines are read from it under its new name, and the confirmations that land in the new file
+// count against the sent lines that went out with it, besides those written after the rotation
+// (the sending of an alert cut in two).
+TEST(CommandeSuivre, LitJusquAuBoutUnFichierQuiQuitteLesTraces) {
+  const std::string kEnvoi3 = "05/03/2024 14:30:12  PC3 [10.0.0.3] ; U3\r\n";
+  const std::string kEnvoi4 = "06/03/2024 10:00:00  PC4 [10.0.0.4] ; U4\r\n";
+  for (const char* nouveauNom : {"Alertes.log.1", "Alertes.log-20240306", "ancien.txt"}) {
+    RepertoireTemporaire repertoire;
+    const std::string fichier = repertoire.Chemin() + "/Alertes.log";
+    Ajoute(fichier, "04/03/2024 08:00:00  PC9 [10.0.0.9] ; U9\r\n");
+    const std::vector<std::function<void()>> changes = {
+        [&] { Ajoute(fichier, kEnvoi1 + kEnvoi2); },
+        [&] {
+          Ajoute(fichier, kVue2 + kEnvoi4 + kVue1.substr(0, 30));
+          fs::rename(fichier, repertoire.Chemin() + "/" + nouveauNom);
+          Ajoute(fichier, kEnvoi3);
+        },
+        [&] { Ajoute(fichier, kVue1); },
+    };
+    std::string sortie, erreurs;
+    EXPECT_EQ(Suit({repertoire.Chemin()}, changes, sortie, erreurs), 0);
+    EXPECT_EQ(sortie, "05/03/2024 14:30:12  alerte envoyée à 2 stations\n"
+                      "05/03/2024 14:30:12  vue 1/2  PC2 [10.0.0.2] U2  le 05/03/2024 14:31:00\n"
+                      "06/03/2024 10:00:00  alerte envoyée à 1 station\n"
+                      "05/03/2024 14:30:12  vue 2/3  PC1 [10.0.0.1] U1  le 05/03/2024 14:32:00\n")
+        << nouveauNom;
+    EXPECT_EQ(erreurs, "");
+  }
+}
+
+// An alert sent long before the rotation (a megabyte of other lines after it) and confirmed
+// after it, in the new file: the confirmation still counts against all its stations.
+TEST(CommandeSuivre, UneConfirmationApresLaRotationCompteToutesLesStations) {
+  const std::string kEnvoi3 = "05/03/2024 14:30:12  PC3 [10.0.0.3] ; U3\r\n";
+  RepertoireTemporaire repertoire;
+  const std::string fichier = repertoire.Chemin() + "/Alertes.log";
+  std::string autres;
+  for (int i = 0; autres.size() < (3u << 19); ++i) {
+    autres += "05/03/2024 15:00:00  PC-" + std::to_string(i) + " [10.1.0.1] ; U\r\n";
+  }
+  Ajoute(fichier, kEnvoi1 + kEnvoi2 + kEnvoi3 + autres);
+  const std::vector<std::function<void()>> changes = {
+      [&] {
+        fs::rename(fichier, repertoire.Chemin() + "/Alertes.log.1");
+        Ajoute(fichier, "");
+      },
+      [&] { Ajoute(fichier, kVue2); },
+  };
+  std::string sortie, erreurs;
+  EXPECT_EQ(Suit({repertoire.Chemin()}, changes, sortie, erreurs), 0);
+  EXPECT_EQ(sortie, "05/03/2024 14:30:12  vue 1/3  PC2 [10.0.0.2] U2  le 05/03/2024 14:31:00\n");
+}
+
 // A copy of a trace file beside it (a backup, or a rotation that copies then truncates) holds
 // confirmations already reported: none is reported again, and the counts of the next ones are
 // those that the listing shows for the directory (rows and seen rows of the alert).

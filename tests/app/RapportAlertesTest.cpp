@@ -178,13 +178,20 @@ TEST(PageRapport, TextesEtNombresEnFrancais) {
 // The page names what the traces hold only as text, and fetches nothing.
 TEST_F(RapportAlertesTest, PageAutonomeEtTextesEchappes) {
   std::ostringstream page;
-  EcritPageRapport(page, AnalyseRapport(FGroupes), "/srv/<traces>", {});
+  EcritPageRapport(page, AnalyseRapport(FGroupes),
+                   {"/srv/<traces>/\xC3\xA9t\xC3\xA9\x01\xFF", "18/12/2026 00:45:12", "PC-<A>"},
+                   {});
   const std::string html = page.str();
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"fr\">"));
   EXPECT_EQ(html.find("<b>"), std::string::npos);
-  EXPECT_NE(html.find("<td>&lt;b&gt;S5&lt;/b&gt;</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"t\">&lt;b&gt;S5&lt;/b&gt;</td>"), std::string::npos);
   EXPECT_NE(html.find("a&amp;b"), std::string::npos);
-  EXPECT_NE(html.find("/srv/&lt;traces&gt;"), std::string::npos);
+  // The directory is UTF-8, shown once decoded; what is not text is not passed on.
+  EXPECT_NE(html.find("<span class=\"chemin\" id=\"repertoire\">/srv/&lt;traces&gt;/"
+                      "\xC3\xA9t\xC3\xA9?\xEF\xBF\xBD</span>, rapport fait le <time "
+                      "id=\"genere\">18/12/2026 00:45:12</time> sur l'ordinateur <span "
+                      "id=\"ordinateur\">PC-&lt;A&gt;</span>"),
+            std::string::npos);
   for (const char* externe : {"http:", "https:", "src=", "url(", "@import"}) {
     // The SVG namespace is a name, not a resource.
     std::string reste = html;
@@ -204,7 +211,7 @@ TEST_F(RapportAlertesTest, PageAutonomeEtTextesEchappes) {
 
 TEST(PageRapport, PeriodeSansAlerte) {
   std::ostringstream page;
-  EcritPageRapport(page, {}, "/srv/traces", {45000, 45001});
+  EcritPageRapport(page, {}, {"/srv/traces", "18/12/2026 00:45:12", "PC"}, {45000, 45001});
   const std::string html = page.str();
   EXPECT_NE(html.find("Aucune alerte dans la p\xC3\xA9riode."), std::string::npos);
   EXPECT_EQ(html.find("<svg"), std::string::npos);

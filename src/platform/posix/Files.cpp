@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <new>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +171,35 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
   return kErrorSuccess;
 }
 
+namespace {
+
+// Creates a new file named by the pattern, whose last six "X" become a part that no file of the
+// directory has, and opens it for writing. The owner's file is made by mkostemp; a file for
+// other readers is created with 0666 as any program creates one, so that the umask and the
+// folder's default rights decide who reads it.
+int CreateUniqueFile(std::string& pattern, FileReaders readers) {
+  if (readers == FileReaders::OwnerOnly) {
+    return ::mkostemp(pattern.data(), O_CLOEXEC);
+  }
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  const std::size_t start = pattern.size() - 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = start; i < pattern.size(); ++i) {
+      pattern[i] = kLetters[pick(source)];
+    }
+    const int fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+} // namespace
+
 std::int32_t WriteFileAtomically(const std::string& path, std::string_view bytes,
                                  FileReaders readers) {
   return WriteFileAtomically(path, std::span<const std::string_view>(&bytes, 1), readers);
@@ -181,18 +212,13 @@ std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::s
   const std::string directory = bar == std::string::npos ? "." : filePath.substr(0, bar + 1);
   const std::string name = bar == std::string::npos ? filePath : filePath.substr(bar + 1);
   std::string pattern = directory + (bar == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-  // mkostemp creates the file for its owner alone.
-  Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  Descriptor fd(CreateUniqueFile(pattern, readers));
   if (fd.get() < 0) {
     return ErrorFromErrno(errno);
   }
   int errorCode = 0;
   for (std::size_t i = 0; i < pieces.size() && errorCode == 0; ++i) {
     errorCode = WriteAll(fd.get(), pieces[i]);
-  }
-  // Readable by the collector that reads the directory, as a file created in the usual way.
-  if (errorCode == 0 && readers == FileReaders::Everyone && ::fchmod(fd.get(), 0644) != 0) {
-    errorCode = errno;
   }
   if (errorCode == 0 && ::fsync(fd.get()) != 0) {
     errorCode = errno;
@@ -208,6 +234,12 @@ std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::s
     return ErrorFromErrno(errorCode);
   }
   return kErrorSuccess;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
 }
 
 } // namespace platform

@@ -249,4 +249,19 @@ std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::s
   return code;
 }
 
+std::string AbsolutePath(const std::string& path) {
+  const std::wstring widePath = Wide(path);
+  const DWORD length = ::GetFullPathNameW(widePath.c_str(), 0, nullptr, nullptr);
+  if (length == 0) {
+    return path;
+  }
+  std::wstring absolute(length, L'\0');
+  const DWORD written = ::GetFullPathNameW(widePath.c_str(), length, absolute.data(), nullptr);
+  if (written == 0 || written >= length) {
+    return path;
+  }
+  absolute.resize(written);
+  return Narrow(absolute);
+}
+
 } // namespace platform

@@ -117,7 +117,9 @@ TEST(FichierPrivePosix, EstPourLUtilisateurSeulEtRefuseSinon) {
   EXPECT_EQ(ReadPrivateFile(lien, lu), kErrorAccessDenied);
   // A directory is no file.
   EXPECT_EQ(ReadPrivateFile(dossier, lu), kErrorAccessDenied);
-  // The usual file for other readers keeps its mode.
+  // The usual file for other readers is created under the umask.
+  const mode_t masque = ::umask(027);
   ASSERT_EQ(WriteFileAtomically(chemin, "octets"), kErrorSuccess);
-  EXPECT_EQ(Mode(chemin), 0644u);
+  ::umask(masque);
+  EXPECT_EQ(Mode(chemin), 0640u);
 }
