@@ -141,6 +141,50 @@ std::string Resume(const TGroupesAlertes& groupes, const TChargeurTraces* charge
   return resume;
 }
 
+// What the restore promises even for a forged file, since the memory that the rows and order
+// lie in may be a mapping of the file, where a read out of bounds goes unseen: every number
+// refers to something that its table holds, the order holds each row once, and the groups
+// share the order's places between them.
+bool DansLesBornes(const THistoriqueAlertes& historique) {
+  const TLignesTraces& l = historique.Chargeur().Lignes();
+  const std::size_t textes = l.Textes.size();
+  for (const TPoste& p : l.Postes) {
+    if (p.Station >= textes || p.Adresse >= textes || p.Utilisateurs >= textes) {
+      return false;
+    }
+  }
+  for (const TEnvoi& e : l.Envois) {
+    if (e.Texte >= textes) {
+      return false;
+    }
+  }
+  std::vector<bool> pris(l.Lignes.size(), false);
+  for (const std::uint32_t ligne : l.Ordre) {
+    if (ligne >= l.Lignes.size() || pris[ligne]) {
+      return false;
+    }
+    pris[ligne] = true;
+    const TLigneTrace& t = l.Lignes[ligne];
+    if (t.Poste >= l.Postes.size() || t.Envoi >= l.Envois.size() ||
+        (t.Vue >= kPremierTexteVue && t.Vue - kPremierTexteVue >= textes)) {
+      return false;
+    }
+  }
+  for (const std::uint32_t ligne : historique.Provisoires()) {
+    if (ligne >= l.Lignes.size()) {
+      return false;
+    }
+  }
+  std::size_t place = 0;
+  for (const GroupeAlerte* g : historique.Groupes()) {
+    if (g->Premier != place || g->Places == 0 || g->Lignes > g->Places || g->Vues > g->Places) {
+      return false;
+    }
+    place += g->Places;
+  }
+  return place == l.Ordre.size();
+}
+
 // The groups and order of a full read, in the same form.
 std::string LectureEntiere(const std::string& repertoire) {
   TChargeurTraces chargeur;
@@ -258,6 +302,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   for (int fois = 0; fois < 2; ++fois) {
     std::string message;
     historique.MetAJour(cas.Repertoire, message);
+    if (!DansLesBornes(historique)) {
+      Echec("the rows restored refer beyond their tables");
+    }
     const std::string resume =
         message + "\n" + Resume(historique.Groupes(), &historique.Chargeur(), cas.Repertoire);
     forge = forge || (resigne && historique.Chargeur().DepuisCache());
