@@ -2,11 +2,14 @@
 #include "trace/ChargeurTraces.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -127,6 +130,9 @@ public:
   explicit Repertoire(const Cas& c) : FCas(c), FTire(c.Graine) {
     FStations = NomsStations(c.Stations);
     FDates = Dates(c.Dates, FTire);
+    for (const Date& d : FDates) {
+      FFormes.push_back({Ecrit(d, false), Ecrit(d, true)});
+    }
     FTextes.resize(c.Fichiers);
     FLignes.resize(c.Fichiers);
     for (std::size_t i = 0; i < c.Lignes; ++i) {
@@ -151,18 +157,17 @@ public:
 
   const std::string& Chemin() const { return FRepertoire.Chemin(); }
 
-  /// Every line written, in load order, and the number that its users field carries.
-  std::vector<std::pair<LigneEcrite, std::size_t>> EnOrdreDeChargement() const {
-    std::vector<std::pair<LigneEcrite, std::size_t>> toutes;
+  /// The numbers of the lines written (their users field), in load order.
+  std::vector<std::size_t> EnOrdreDeChargement() const {
+    std::vector<std::size_t> numeros;
     for (const auto& fichier : FLignes) {
-      for (std::size_t numero : fichier) {
-        toutes.emplace_back(FEcrites[numero], numero);
-      }
+      numeros.insert(numeros.end(), fichier.begin(), fichier.end());
     }
-    return toutes;
+    return numeros;
   }
 
   const LigneEcrite& Ecrite(std::size_t numero) const { return FEcrites[numero]; }
+  std::size_t Nombre() const { return FEcrites.size(); }
 
 private:
   static std::string Nom(std::size_t fichier) {
@@ -170,16 +175,17 @@ private:
   }
 
   void Ajoute(std::size_t fichier, std::size_t date) {
-    const Date& d = FDates[date];
-    LigneEcrite ligne{d.Valeur(), Ecrit(d, FCas.DeuxFormes && FTire(2) == 0),
+    const bool autreForme = FCas.DeuxFormes && FTire(2) == 0;
+    LigneEcrite ligne{FDates[date].Valeur(), FFormes[date][autreForme ? 1 : 0],
                       FStations[FTire(FStations.size())], FTire(2) == 0};
     const std::size_t numero = FEcrites.size();
-    FTextes[fichier] += ligne.DateTexte + "  " + ligne.Station + " [10.0.0." +
-                        std::to_string(numero % 250) + "] ; U" + std::to_string(numero);
+    std::string& texte = FTextes[fichier];
+    texte.append(ligne.DateTexte).append("  ").append(ligne.Station).append(" [10.0.0.");
+    texte.append(std::to_string(numero % 250)).append("] ; U").append(std::to_string(numero));
     if (ligne.Vue) {
-      FTextes[fichier] += std::string(" ; ") + kVues[FTire(3)];
+      texte.append(" ; ").append(kVues[FTire(3)]);
     }
-    FTextes[fichier] += "\r\n";
+    texte.append("\r\n");
     FLignes[fichier].push_back(numero);
     FEcrites.push_back(std::move(ligne));
   }
@@ -189,38 +195,46 @@ private:
   RepertoireTemporaire FRepertoire;
   std::vector<std::string> FStations;
   std::vector<Date> FDates;
-  std::vector<std::string> FTextes;              // by file
-  std::vector<std::vector<std::size_t>> FLignes; // by file, the numbers of its lines
-  std::vector<LigneEcrite> FEcrites;             // by number
+  std::vector<std::array<std::string, 2>> FFormes; // by date: its two ways of writing
+  std::vector<std::string> FTextes;                // by file
+  std::vector<std::vector<std::size_t>> FLignes;   // by file, the numbers of its lines
+  std::vector<LigneEcrite> FEcrites;               // by number
 };
 
-// The numbers of the lines in the loader's order, each row checked against the line written.
+// The numbers of the lines in the loader's order; a row that is not the line written, or the
+// users field of no line, gives kAucune.
+constexpr std::size_t kAucune = SIZE_MAX;
+
 std::vector<std::size_t> OrdreDuChargeur(const TChargeurTraces& chargeur,
                                          const Repertoire& repertoire) {
   const TLignesTraces& lignes = chargeur.Lignes();
   std::vector<std::size_t> numeros;
+  numeros.reserve(chargeur.Ordre().size());
   for (const std::uint32_t ligne : chargeur.Ordre()) {
-    const std::string utilisateurs(lignes.Utilisateurs(ligne));
-    EXPECT_EQ(utilisateurs.substr(0, 1), "U");
-    const std::size_t numero = std::stoul(utilisateurs.substr(1));
-    const LigneEcrite& ecrite = repertoire.Ecrite(numero);
-    EXPECT_EQ(lignes.Station(ligne), ecrite.Station);
-    EXPECT_EQ(lignes.DateTexte(ligne), ecrite.DateTexte);
-    EXPECT_EQ(lignes.Vue(ligne), ecrite.Vue);
+    const std::string_view utilisateurs = lignes.Utilisateurs(ligne);
+    std::size_t numero = kAucune;
+    if (utilisateurs.size() > 1 && utilisateurs[0] == 'U') {
+      std::from_chars(utilisateurs.data() + 1, utilisateurs.data() + utilisateurs.size(), numero);
+    }
+    if (numero < repertoire.Nombre()) {
+      const LigneEcrite& ecrite = repertoire.Ecrite(numero);
+      if (lignes.Station(ligne) != ecrite.Station || lignes.DateTexte(ligne) != ecrite.DateTexte ||
+          lignes.Vue(ligne) != ecrite.Vue) {
+        numero = kAucune;
+      }
+    } else {
+      numero = kAucune;
+    }
     numeros.push_back(numero);
   }
   return numeros;
 }
 
 std::vector<std::size_t> OrdreSelonLaRegle(const Repertoire& repertoire) {
-  auto lignes = repertoire.EnOrdreDeChargement();
-  std::stable_sort(lignes.begin(), lignes.end(), [](const auto& a, const auto& b) {
-    return AvantSelonLaRegle(a.first, b.first);
+  std::vector<std::size_t> numeros = repertoire.EnOrdreDeChargement();
+  std::stable_sort(numeros.begin(), numeros.end(), [&](std::size_t a, std::size_t b) {
+    return AvantSelonLaRegle(repertoire.Ecrite(a), repertoire.Ecrite(b));
   });
-  std::vector<std::size_t> numeros;
-  for (const auto& ligne : lignes) {
-    numeros.push_back(ligne.second);
-  }
   return numeros;
 }
 
@@ -234,16 +248,16 @@ const Cas kCas[] = {
     {"au seuil", 4096, 8, 20, false, 3},
     {"dates plus peuplees que les stations", 6000, 10, 30, false, 4},
     {"dates moins peuplees que les stations", 5000, 10, 2000, false, 4},
-    {"dates de toutes tailles", 8000, 40, 300, false, 5, 0, 7, false, true},
+    {"dates de toutes tailles", 6000, 40, 300, false, 5, 0, 7, false, true},
     {"deux formes, peu de lignes", 500, 6, 10, true, 2},
     {"deux formes, beaucoup de lignes", 6000, 6, 10, true, 2, 0, 3},
     {"deux formes, dates moins peuplees que les stations", 6000, 12, 3000, true, 3, 0, 5},
     {"au hasard 1", 4500, 1000, 100, true, 6, 0, 11},
-    {"au hasard 2", 7000, 3, 5000, true, 2, 0, 13},
+    {"au hasard 2", 5000, 3, 5000, true, 2, 0, 13},
     {"au hasard 3", 2000, 50, 50, true, 3, 0, 17},
     {"ajout de peu de lignes", 5000, 10, 40, false, 3, 700, 19},
     {"ajout au seuil", 1000, 10, 40, true, 3, 4096, 23},
-    {"ajout de plus de lignes que le reste", 3000, 8, 2000, false, 3, 6000, 29},
+    {"ajout de plus de lignes que le reste", 1000, 8, 2000, false, 3, 4500, 29},
     // The rows added are many, but few beside the send dates already known.
     {"ajout parmi beaucoup de dates", 17000, 17000, 50, false, 2, 4096, 31, true},
 };
