@@ -6,7 +6,7 @@
 // be those of a full read of the directory, whether the cache was taken or refused. When the
 // first byte asks, the checksum is made right after the edits, as a forger would, so that the
 // checks behind it are reached; a forged file may be taken as the loader's own copy, so only
-// memory errors count then.
+// memory errors and numbers that refer beyond their tables count then.
 #include "history/GroupesAlertes.h"
 #include "history/HistoriqueAlertes.h"
 #include "trace/CacheTraces.h"
