@@ -18,6 +18,7 @@
 #include "platform/SystemError.h"
 #include "settings/Variables.h"
 #include "trace/AnalyseLigneAlerte.h"
+#include "trace/CacheTraces.h"
 
 #include <algorithm>
 #include <charconv>
@@ -613,7 +614,6 @@ TFichiersSignales JugeFichiers(const std::vector<TFichierIgnore>& fichiers) {
 
 // "alertes stations --supervision": how well the newest alerts are seen, as a plugin's line.
 int SuperviseStations(const TArguments& lus, std::ostream& out) {
-  const TLimiteDureeSupervision limite("ALERTES", lus.Limite.value_or(DelaiTotalParDefaut));
   ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
                                  : std::vector<std::string>{});
   std::string message;
@@ -938,10 +938,42 @@ Avec --supervision, les codes des greffons : 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKN
 
 namespace {
 
-int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The line that tells why a write of the cache failed, in UTF-8.
+std::string MessageEchecCache(const TEchecCache& echec) {
+  const std::string dossier = TexteTerminal(platform::SystemTextToAnsi(echec.Dossier));
+  switch (echec.Refus) {
+  case platform::CacheFolderRefusal::WritableByOthers:
+    return "alertes : le dossier du cache " + dossier +
+           " peut être modifié par d'autres utilisateurs : le cache des traces n'y est ni lu ni "
+           "écrit";
+  case platform::CacheFolderRefusal::NotOwnFolder:
+    return "alertes : " + dossier +
+           " n'est pas un dossier de l'utilisateur : le cache des traces n'y est ni lu ni écrit";
+  case platform::CacheFolderRefusal::None:
+    break;
+  }
+  return "alertes : cache des traces non écrit" +
+         (dossier.empty() ? std::string() : " dans " + dossier) + " : " +
+         Utf8(platform::SystemMessage(echec.Code));
+}
+
+// Waits for the writes of the cache still running, once the result is out; with --cache, says
+// on standard error those that failed (the status stays the result's).
+void TermineEcrituresCache(TUsageCache cache, std::ostream& err) {
+  for (const TEchecCache& echec : AttendEcrituresCache()) {
+    if (cache == TUsageCache::LectureEcriture) {
+      err << MessageEchecCache(echec) << '\n';
+    }
+  }
+}
+
+int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+          TUsageCache& cache) {
   TArguments lus;
   std::string erreur;
-  if (!LitArguments(args, lus, erreur)) {
+  const bool lusBien = LitArguments(args, lus, erreur);
+  cache = lus.Cache;
+  if (!lusBien) {
     // A plugin's bad arguments are UNKNOWN, on the one line that the monitoring reads.
     if (std::find(args.begin(), args.end(), "--supervision") != args.end()) {
       out << LigneSupervision("ALERTES", EtatInconnu,
@@ -962,7 +994,14 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return 0;
   }
   if (lus.Supervision) {
-    return SuperviseStations(lus, out);
+    TLimiteDureeSupervision limite("ALERTES", lus.Limite.value_or(DelaiTotalParDefaut));
+    const int etat = SuperviseStations(lus, out);
+    // The line is out and its status final: a write of the cache still running has until the
+    // limit, and cannot change the status.
+    out.flush();
+    limite.Resultat(etat);
+    TermineEcrituresCache(lus.Cache, err);
+    return etat;
   }
   // Without a directory, the one that the window takes when started without one.
   ChargeVariables(lus.Repertoire ? std::vector<std::string>{*lus.Repertoire}
@@ -1019,5 +1058,8 @@ int Lance(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 } // namespace
 
 int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return FinSortie(Lance(args, out, err), out, err);
+  TUsageCache cache = TUsageCache::Lecture;
+  const int statut = FinSortie(Lance(args, out, err, cache), out, err);
+  TermineEcrituresCache(cache, err);
+  return statut;
 }

@@ -292,10 +292,18 @@ TLimiteDureeSupervision::TLimiteDureeSupervision(std::string_view service, std::
     if (FFin.wait_for(verrou, std::chrono::seconds(secondes), [this] { return FTermine; })) {
       return;
     }
+    if (FResultat >= 0) {
+      std::_Exit(FResultat);
+    }
     // Written past the stream of the check, which may be halfway through its own line.
     platform::WriteStandardStream(platform::StandardStream::Output, ligne);
     std::_Exit(EtatInconnu);
   });
+}
+
+void TLimiteDureeSupervision::Resultat(int etat) {
+  const std::lock_guard verrou(FVerrou);
+  FResultat = etat;
 }
 
 TLimiteDureeSupervision::~TLimiteDureeSupervision() {

@@ -109,9 +109,15 @@ public:
   TLimiteDureeSupervision(const TLimiteDureeSupervision&) = delete;
   TLimiteDureeSupervision& operator=(const TLimiteDureeSupervision&) = delete;
 
+  /// The plugin's line is out with this status: what the check still does (a write of the
+  /// cache) is abandoned at the limit, and the process then ends with this status, saying
+  /// nothing more.
+  void Resultat(int etat);
+
 private:
   std::mutex FVerrou;
   std::condition_variable FFin;
   bool FTermine = false;
+  int FResultat = -1;
   std::thread FSurveillance;
 };

@@ -193,5 +193,7 @@ TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& messag
   if (entrees && groupes.empty() && message.empty()) {
     message = platform::SystemMessage(platform::kErrorNotEnoughMemory);
   }
+  // The groups are shown without waiting for the cache: AttendEcrituresCache waits for it.
+  chargeur.ConfieSauvegarde();
   return groupes;
 }

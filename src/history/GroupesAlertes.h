@@ -139,7 +139,8 @@ void VideGroupes(TGroupesAlertes& groupes);
 /// message receives the loader's text (empty on success); the groups are those of the entries
 /// that were loaded, none after a problem with the directory. `ignores`, when given, receives
 /// the files that the load passed over or read in part (LitTracesAlertes). The load goes as
-/// `reglages` say, the use of the cache included.
+/// `reglages` say, the use of the cache included; a write of the cache may still be running
+/// when it returns (see AttendEcrituresCache).
 TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message,
                               std::vector<TFichierIgnore>* ignores = nullptr,
                               const TReglagesChargement& reglages = {});

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -312,9 +315,18 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
       return true;
     };
     bool verifiees = false;
+    // A failure on the checking thread (memory refused) reaches the reading's caller as if it
+    // had come on the reading's own thread, once both passes are over.
+    std::exception_ptr echec;
     std::thread verification;
     try {
-      verification = std::thread([&verifiees, &verifie] { verifiees = verifie(); });
+      verification = std::thread([&verifiees, &verifie, &echec] {
+        try {
+          verifiees = verifie();
+        } catch (...) {
+          echec = std::current_exception();
+        }
+      });
     } catch (const std::system_error&) {
       verifiees = verifie();
     }
@@ -325,6 +337,9 @@ bool LitEnveloppe(const TLectureCache& lire, const TCarteCache& carte, const TSa
     }
     if (verification.joinable()) {
       verification.join();
+    }
+    if (echec) {
+      std::rethrow_exception(echec);
     }
     if (!verifiees) {
       return false;
@@ -372,12 +387,16 @@ bool LitEnveloppeCache(std::string_view octets, const TFormatCache& format,
   return true;
 }
 
-std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::string& chemin,
-                               std::string& absolu) {
+namespace {
+
+std::int32_t Chemin(const std::string& repertoire, bool cree, std::string& chemin,
+                    std::string& absolu, TEchecCache& echec) {
   std::string dossier;
-  if (const std::int32_t code = platform::UserCacheFolder(dossier, cree); code != 0) {
+  if (const std::int32_t code = platform::UserCacheFolder(dossier, cree, &echec.Refus); code != 0) {
+    echec.Dossier = dossier;
     return code;
   }
+  echec.Dossier = dossier;
   if (const std::int32_t code = platform::AbsolutePath(repertoire, absolu); code != 0) {
     return code;
   }
@@ -387,6 +406,68 @@ std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::st
   return platform::kErrorSuccess;
 }
 
+// The writes handed over to the process and the failures not yet told, shared by every thread.
+struct TEcritures {
+  std::mutex Verrou;
+  std::vector<std::thread> EnCours;
+  std::vector<TEchecCache> Echecs;
+  ~TEcritures() {
+    for (std::thread& ecriture : EnCours) {
+      ecriture.join();
+    }
+  }
+};
+
+TEcritures& Ecritures() {
+  static TEcritures ecritures;
+  return ecritures;
+}
+
+// Waits for the writes handed over, which a read of the cache must not overtake.
+void AttendEcritures() {
+  TEcritures& e = Ecritures();
+  for (;;) {
+    std::thread ecriture;
+    {
+      const std::lock_guard verrou(e.Verrou);
+      if (e.EnCours.empty()) {
+        return;
+      }
+      ecriture = std::move(e.EnCours.back());
+      e.EnCours.pop_back();
+    }
+    ecriture.join();
+  }
+}
+
+} // namespace
+
+std::int32_t CheminCacheTraces(const std::string& repertoire, bool cree, std::string& chemin,
+                               std::string& absolu) {
+  TEchecCache echec;
+  return Chemin(repertoire, cree, chemin, absolu, echec);
+}
+
+void ConfieEcritureCache(std::thread ecriture) {
+  TEcritures& e = Ecritures();
+  try {
+    const std::lock_guard verrou(e.Verrou);
+    e.EnCours.push_back(std::move(ecriture));
+  } catch (const std::bad_alloc&) {
+  }
+  // Not handed over (no memory for it): waited for here.
+  if (ecriture.joinable()) {
+    ecriture.join();
+  }
+}
+
+std::vector<TEchecCache> AttendEcrituresCache() {
+  AttendEcritures();
+  TEcritures& e = Ecritures();
+  const std::lock_guard verrou(e.Verrou);
+  return std::exchange(e.Echecs, {});
+}
+
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
                     const TPlaceSection& place) {
   return LitCacheTraces(repertoire, format, SansCopie(place));
@@ -394,6 +475,7 @@ bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
 
 bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
                     const TPlaceSectionCopie& place, const TSectionLue& lue) {
+  AttendEcritures();
   std::string chemin, absolu;
   platform::PrivateFileReader fichier;
   if (CheminCacheTraces(repertoire, false, chemin, absolu) != 0 || fichier.Open(chemin) != 0) {
@@ -419,12 +501,26 @@ bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
 std::int32_t EcritCacheTraces(const std::string& repertoire, const TFormatCache& format,
                               std::span<const std::string_view> sections) {
   std::string chemin, absolu;
-  if (const std::int32_t code = CheminCacheTraces(repertoire, true, chemin, absolu); code != 0) {
-    return code;
+  TEchecCache echec;
+  echec.Code = Chemin(repertoire, true, chemin, absolu, echec);
+  if (echec.Code == 0) {
+    try {
+      const TEnveloppeCache enveloppe = EnveloppeCache(format, absolu, sections);
+      echec.Code = platform::WritePrivateFile(chemin, enveloppe.Morceaux(sections));
+    } catch (const std::bad_alloc&) {
+      echec.Code = platform::kErrorNotEnoughMemory;
+    }
   }
-  const TEnveloppeCache enveloppe = EnveloppeCache(format, absolu, sections);
-  return platform::WriteFileAtomically(chemin, enveloppe.Morceaux(sections),
-                                       platform::FileReaders::OwnerOnly);
+  if (echec.Code != 0) {
+    TEcritures& e = Ecritures();
+    const std::lock_guard verrou(e.Verrou);
+    try {
+      e.Echecs.push_back(echec);
+    } catch (const std::bad_alloc&) {
+      // Not told, for want of memory: the cache is only a copy.
+    }
+  }
+  return echec.Code;
 }
 
 bool TLecteurCache::Brut(void* valeur, std::size_t taille) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Files.h"
+#include "platform/UserCache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // The file in which the loader's state outlives the process, so that the next start reads only
@@ -114,9 +116,26 @@ bool LitCacheTraces(const std::string& repertoire, const TFormatCache& format,
                     const TPlaceSectionCopie& place, const TSectionLue& lue = {});
 
 /// Writes the cache of the directory in one piece (the old one stays whole until the new one
-/// replaces it), for the user alone. Returns 0 or the Windows code of the failure.
+/// replaces it), for the user alone. Returns 0 or the Windows code of the failure, which is
+/// also kept for AttendEcrituresCache.
 std::int32_t EcritCacheTraces(const std::string& repertoire, const TFormatCache& format,
                               std::span<const std::string_view> sections);
+
+/// A write of the cache that failed: where, and why.
+struct TEchecCache {
+  std::string Dossier;   ///< the cache folder, as the system names it (may be empty)
+  std::int32_t Code = 0; ///< the Windows code of the failure
+  /// Why the folder itself was refused (Code is then kErrorAccessDenied).
+  platform::CacheFolderRefusal Refus = platform::CacheFolderRefusal::None;
+};
+
+/// Hands a write of the cache running aside over to the process, so that the one that started
+/// it need not wait for it: AttendEcrituresCache waits for it, as does the process's end.
+void ConfieEcritureCache(std::thread ecriture);
+
+/// Waits for every write of the cache handed over and not yet waited for, then gives the
+/// failures of the writes since the last call, and forgets them.
+std::vector<TEchecCache> AttendEcrituresCache();
 
 // Reads the values of a section in order, each checked against what remains: after the first
 // failure every read fails, so a caller may check once at the end.

@@ -156,6 +156,15 @@ TChargeurTraces::~TChargeurTraces() {
   AttendSauvegarde();
 }
 
+void TChargeurTraces::ConfieSauvegarde() {
+  if (FAEcrire) {
+    SauveCache();
+  }
+  if (FSauvegarde.joinable()) {
+    ConfieEcritureCache(std::move(FSauvegarde));
+  }
+}
+
 void TChargeurTraces::Vide() {
   FFichiers.clear();
   FSegments.clear();
@@ -375,22 +384,35 @@ std::vector<TFichierIgnore> TChargeurTraces::FichiersIgnores(const std::string& 
 }
 
 std::int32_t TChargeurTraces::Rafraichit(const std::string& repertoire, std::string& message) {
+  const auto met = [&] {
+    const std::size_t ordreAvant = FLignes ? FLignes->Ordre.size() : 0;
+    const std::size_t fichiersAvant = FFichiers.size();
+    const std::int32_t code = Met(repertoire, message);
+    NoteCache(code, ordreAvant, fichiersAvant);
+    return code;
+  };
   try {
     FDepuisCache = false;
     if (FReglages.Cache != TUsageCache::Aucun && !FCacheEssaye && !repertoire.empty()) {
       FCacheEssaye = true;
       FDepuisCache = RestaureCache(repertoire);
     }
-    const std::size_t ordreAvant = FLignes ? FLignes->Ordre.size() : 0;
-    const std::size_t fichiersAvant = FFichiers.size();
-    const std::int32_t code = Met(repertoire, message);
-    NoteCache(code, ordreAvant, fichiersAvant);
-    return code;
+    return met();
   } catch (const std::bad_alloc&) {
     Vide();
-    message = MessageRepertoire(repertoire, platform::kErrorNotEnoughMemory);
-    return platform::kErrorNotEnoughMemory;
   }
+  // A start from the cache that memory failed after the restoring is made again as a full load,
+  // which holds less at once.
+  if (FDepuisCache) {
+    FDepuisCache = false;
+    try {
+      return met();
+    } catch (const std::bad_alloc&) {
+      Vide();
+    }
+  }
+  message = MessageRepertoire(repertoire, platform::kErrorNotEnoughMemory);
+  return platform::kErrorNotEnoughMemory;
 }
 
 std::int32_t TChargeurTraces::Met(const std::string& repertoire, std::string& message) {
@@ -941,7 +963,8 @@ bool TChargeurTraces::RestaureCache(const std::string& repertoire) {
     FMortes = std::move(estMorte);
     FNombreMortes = nombreMortes;
     return true;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
+    // Whatever failed (memory, a thread), the full load that follows gives the result.
     return false;
   }
 }

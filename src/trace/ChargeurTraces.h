@@ -85,6 +85,11 @@ public:
   /// Forgets every file and entry: the next refresh reads everything again.
   void Vide();
 
+  /// Starts the write of the cache that the loader would make when it goes, and hands it over
+  /// to the process with the one in progress (see ConfieEcritureCache), so that the owner shows
+  /// what was loaded without waiting for them.
+  void ConfieSauvegarde();
+
   /// What the owner keeps in the cache along with the loader's state.
   void Annexe(TAnnexeCache annexe) { FAnnexe = std::move(annexe); }
 

@@ -6,14 +6,23 @@
 #include "support/RegistreTemporaire.h"
 #include "trace/AnalyseLigneAlerte.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -286,6 +295,109 @@ TEST_F(CommandeHistoriqueTest, NEcritLeCacheQueSurDemande) {
   EXPECT_EQ(fichiersCache(), 1);
 }
 
+// With --cache, a cache that cannot be written is said on the error output, with the reason,
+// and the result and the status stay those of the load; the user's folder is left as it was.
+// Without --cache nothing is said.
+TEST_F(CommandeHistoriqueTest, UnCacheNonEcritEstSignaleAvecCache) {
+  const std::string dir = FRepertoire.string();
+  ASSERT_EQ(Lance({"liste", "--sans-cache", dir}), 0);
+  const std::string attendu = FSortie.str();
+  const bool superUtilisateur = portable::EstSuperUtilisateur();
+  struct TCas {
+    const char* Nom;
+    std::function<void(const CacheTemporaire&)> Prepare; // puts the folder in its state
+    bool Posix;          // only where folders have POSIX permissions
+    std::string Message; // what the error output says; empty: the cache is written
+  };
+  const fs::perms tous = fs::perms::all;
+  const fs::perms lectureSeule = fs::perms::owner_read | fs::perms::owner_exec;
+  const TCas cas[] = {
+      {"others may write it",
+       [&](const CacheTemporaire& cache) {
+         fs::create_directory(cache.Dossier());
+         fs::permissions(cache.Dossier(), tous);
+       },
+       true,
+       "peut être modifié par d'autres utilisateurs : le cache des traces n'y est ni lu ni écrit"},
+      {"read only for its owner",
+       [&](const CacheTemporaire& cache) {
+         fs::create_directory(cache.Dossier());
+         fs::permissions(cache.Dossier(), lectureSeule);
+       },
+       true, superUtilisateur ? "" : "alertes : cache des traces non écrit dans "},
+      {"a link",
+       [&](const CacheTemporaire& cache) {
+         fs::create_directory(cache.Racine() / "ailleurs");
+         fs::create_directory_symlink(cache.Racine() / "ailleurs", cache.Dossier());
+       },
+       true, "n'est pas un dossier de l'utilisateur : le cache des traces n'y est ni lu ni écrit"},
+      {"under a plain file",
+       [&](const CacheTemporaire& cache) {
+         std::ofstream(cache.Racine() / "fichier") << "x";
+         cache.Redirige((cache.Racine() / "fichier" / "dessous").string());
+       },
+       false, "alertes : cache des traces non écrit : "},
+  };
+  for (const TCas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    if (c.Posix && portable::kWindows) {
+      continue;
+    }
+    const CacheTemporaire cache;
+    c.Prepare(cache);
+    std::error_code erreur;
+    const fs::file_status avant = fs::symlink_status(cache.Dossier(), erreur);
+    for (const char* usage : {"--cache", ""}) {
+      std::vector<std::string> args = {"liste", dir};
+      if (*usage != 0) {
+        args.insert(args.begin() + 1, usage);
+      }
+      ASSERT_EQ(Lance(args), 0) << usage;
+      EXPECT_EQ(FSortie.str(), attendu) << usage;
+      if (*usage == 0 || c.Message.empty()) {
+        EXPECT_EQ(FErreurs.str(), "") << usage;
+      } else {
+        const std::string erreurs = FErreurs.str();
+        EXPECT_NE(erreurs.find(c.Message), std::string::npos) << erreurs;
+        EXPECT_EQ(std::count(erreurs.begin(), erreurs.end(), '\n'), 1) << erreurs;
+      }
+    }
+    const fs::file_status apres = fs::symlink_status(cache.Dossier(), erreur);
+    EXPECT_EQ(apres.type(), avant.type());
+    EXPECT_EQ(apres.permissions(), avant.permissions());
+    if (avant.type() == fs::file_type::directory) {
+      fs::permissions(cache.Dossier(), fs::perms::owner_all);
+      // Nothing beside: a cache when it was written, no temporary file.
+      std::vector<std::string> noms;
+      for (const auto& entree : fs::directory_iterator(cache.Dossier())) {
+        noms.push_back(entree.path().filename().string());
+      }
+      EXPECT_EQ(noms.size(), c.Message.empty() ? 1u : 0u);
+    }
+  }
+#ifndef _WIN32
+  // A file system that takes no more bytes (a full one): a process limit on the size of the
+  // files it writes stands for it, whatever the user's rights.
+  {
+    const CacheTemporaire cache;
+    struct rlimit ancienne {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit petite = ancienne;
+    petite.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &petite), 0);
+    const int statut = Lance({"liste", "--cache", dir});
+    ::setrlimit(RLIMIT_FSIZE, &ancienne);
+    std::signal(SIGXFSZ, signal);
+    EXPECT_EQ(statut, 0);
+    EXPECT_EQ(FSortie.str(), attendu);
+    EXPECT_NE(FErreurs.str().find("alertes : cache des traces non écrit dans "), std::string::npos)
+        << FErreurs.str();
+    EXPECT_TRUE(fs::is_empty(cache.Dossier()));
+  }
+#endif
+}
+
 // A cron job must not show a stale history without a word: each file that could not be read,
 // or that a NUL byte cut short, gives one line on the error output; the status stays 0. On
 // Windows the file that the alert server is writing is refused calmly.
@@ -406,6 +518,49 @@ TEST_F(CommandeHistoriqueTest, RapportDesStations) {
     EXPECT_EQ(FSortie.str(), c.Sortie) << args[1] << " " << args[2];
   }
 }
+
+#ifndef _WIN32
+// Once the check's line is out, its status is final: what the check still does past the time
+// limit (a write of the cache) is abandoned and the process ends with that status, saying
+// nothing more; before it, the limit says UNKNOWN. The work that outlasts the limit never ends
+// here.
+TEST(TLimiteDureeSupervision, ApresLaLigneLeStatutNeChangePlus) {
+  for (const bool resultat : {true, false}) {
+    SCOPED_TRACE(resultat);
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+      ::dup2(tube[1], 1);
+      TLimiteDureeSupervision limite("ALERTES", 1);
+      if (resultat) {
+        limite.Resultat(EtatAvertissement);
+      }
+      for (;;) {
+        ::pause();
+      }
+    }
+    ::close(tube[1]);
+    std::string sortie;
+    char octets[256];
+    for (ssize_t n; (n = ::read(tube[0], octets, sizeof octets)) > 0;) {
+      sortie.append(octets, static_cast<std::size_t>(n));
+    }
+    ::close(tube[0]);
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut));
+    if (resultat) {
+      EXPECT_EQ(WEXITSTATUS(statut), EtatAvertissement);
+      EXPECT_EQ(sortie, "");
+    } else {
+      EXPECT_EQ(WEXITSTATUS(statut), EtatInconnu);
+      EXPECT_EQ(sortie, "ALERTES UNKNOWN - pas de résultat au bout de 1 s (-t)\n");
+    }
+  }
+}
+#endif
 
 // The check on the newest alerts: the share of rows seen against the thresholds, the stations
 // that saw none of them and the median delay, as the report counts them; UNKNOWN when it

@@ -1,6 +1,7 @@
 #include "history/HistoriqueAlertes.h"
 
 #include "history/SuiviAlertes.h"
+#include "platform/UserCache.h"
 #include "support/CacheTemporaire.h"
 #include "support/Portable.h"
 #include "support/RepertoireTemporaire.h"
@@ -479,6 +480,11 @@ TEST(THistoriqueAlertes, UnDemarrageDepuisLeCacheEgaleUnChargementComplet) {
   for (unsigned graine = 1; graine <= 10; ++graine) {
     SCOPED_TRACE(graine);
     const CacheTemporaire cache;
+    // The cache read into memory, as on a network file system, for half of the histories.
+    struct TDistant {
+      explicit TDistant(bool distant) { platform::TreatFileSystemsAsRemote(distant); }
+      ~TDistant() { platform::TreatFileSystemsAsRemote(false); }
+    } distant(graine > 5);
     RepertoireTemporaire racine;
     const std::string repertoire = racine.Chemin() + "/traces";
     fs::create_directory(repertoire);

@@ -6,8 +6,10 @@
 #include "support/Portable.h"
 #include "support/RepertoireTemporaire.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string_view>
@@ -158,4 +160,63 @@ TEST(FichierPrive, SeLitEnOrdreEtSePrendEnMemoireSansChangerLeFichier) {
   FileBuffer relu;
   ASSERT_EQ(ReadPrivateFile(chemin, relu), kErrorSuccess);
   EXPECT_EQ(relu.view(), contenu);
+}
+
+// A file on a network file system is read, never mapped: another machine that replaces it could
+// take a mapped page away. Tests make every file look remote to run the reading path.
+TEST(FichierPrive, SurUnSystemeDeFichiersDistantRienNEstPrisEnMemoire) {
+  const CacheTemporaire cache;
+  std::string dossier;
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
+  const std::string chemin = dossier + "essai";
+  const std::string contenu(3 * 4096, 'c');
+  const std::vector<std::string_view> morceaux = {contenu};
+  ASSERT_EQ(WritePrivateFile(chemin, morceaux), kErrorSuccess);
+  struct TDistant {
+    explicit TDistant(bool distant) { TreatFileSystemsAsRemote(distant); }
+    ~TDistant() { TreatFileSystemsAsRemote(false); }
+  };
+  for (const bool distant : {false, true}) {
+    SCOPED_TRACE(distant);
+    const TDistant force(distant);
+    PrivateFileReader fichier;
+    ASSERT_EQ(fichier.Open(chemin), kErrorSuccess);
+    // The test's temporary folder lies on a disk of this machine.
+    EXPECT_EQ(fichier.OnLocalFileSystem(), !distant);
+    const std::shared_ptr<char> bloc = fichier.MapCopy(0, contenu.size(), 0);
+    if (distant) {
+      EXPECT_EQ(bloc, nullptr);
+    } else if (bloc) {
+      EXPECT_EQ(std::string_view(bloc.get(), contenu.size()), contenu);
+    }
+    std::string lu(contenu.size(), '\0');
+    ASSERT_EQ(fichier.Read(lu.data(), lu.size()), kErrorSuccess);
+    EXPECT_EQ(lu, contenu);
+  }
+}
+
+// On Windows the temporary files that a killed write of the same file left are removed by the
+// next write; one that a write in progress holds open, and those of other files, stay.
+TEST(FichierPrive, LesRestesDUneEcritureTueeSontEnlevesSousWindows) {
+  if (!portable::kWindows) {
+    GTEST_SKIP()
+        << "POSIX has its own rule (FichierPrivePosix.LesRestesDUneEcritureTueeSontEnleves)";
+  }
+  const CacheTemporaire cache;
+  std::string dossier;
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
+  for (const char* nom : {"essai.12-34.tmp", "essai.56-78.tmp", "autre.12-34.tmp"}) {
+    std::ofstream(cache.Dossier() / nom) << "reste";
+  }
+  {
+    std::ofstream tenu(cache.Dossier() / "essai.56-78.tmp", std::ios::app);
+    const std::vector<std::string_view> morceaux = {"neuf"};
+    ASSERT_EQ(WritePrivateFile(dossier + "essai", morceaux), kErrorSuccess);
+  }
+  std::vector<std::string> noms;
+  for (const auto& entree : std::filesystem::directory_iterator(cache.Dossier())) {
+    noms.push_back(entree.path().filename().string());
+  }
+  std::sort(noms.begin(), noms.end());
+  EXPECT_EQ(noms, (std::vector<std::string>{"autre.12-34.tmp", "essai", "essai.56-78.tmp"}));
 }

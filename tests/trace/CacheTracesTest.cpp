@@ -278,12 +278,46 @@ TEST(CacheTraces, UnFichierPrivePourChaqueRepertoire) {
 TEST(CacheTraces, SansDossierDeCacheRienNEstLuNiEcrit) {
   const CacheTemporaire cache;
   const RepertoireTemporaire traces;
+  AttendEcrituresCache();
   std::ofstream(cache.Racine() / "fichier") << "x";
   cache.Redirige((cache.Racine() / "fichier" / "dessous").string());
   const std::vector<std::string_view> sections = {"etat"};
-  EXPECT_NE(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorSuccess);
+  const std::int32_t code = EcritCacheTraces(traces.Chemin(), kFormat, sections);
+  EXPECT_NE(code, platform::kErrorSuccess);
   std::vector<std::string> lues;
   EXPECT_FALSE(LitSections(traces.Chemin(), kFormat, lues));
+  // The failure is kept for whoever tells it, once.
+  const std::vector<TEchecCache> echecs = AttendEcrituresCache();
+  ASSERT_EQ(echecs.size(), 1u);
+  EXPECT_EQ(echecs[0].Code, code);
+  EXPECT_EQ(echecs[0].Refus, platform::CacheFolderRefusal::None);
+  EXPECT_TRUE(AttendEcrituresCache().empty());
+}
+
+// A cache folder that others may write could hold a cache of their making: it is neither read
+// nor written, and left as it is; the failure says why.
+TEST(CacheTraces, UnDossierQueDAutresPeuventModifierNEstNiLuNiEcrit) {
+  if (portable::kWindows) {
+    GTEST_SKIP() << "the folder takes the permissions of the user's profile";
+  }
+  const CacheTemporaire cache;
+  const RepertoireTemporaire traces;
+  AttendEcrituresCache();
+  const std::vector<std::string_view> sections = {"etat"};
+  ASSERT_EQ(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorSuccess);
+  std::vector<std::string> lues;
+  ASSERT_TRUE(LitSections(traces.Chemin(), kFormat, lues));
+  const auto tous = std::filesystem::perms::all;
+  std::filesystem::permissions(cache.Dossier(), tous);
+  EXPECT_FALSE(LitSections(traces.Chemin(), kFormat, lues));
+  EXPECT_EQ(EcritCacheTraces(traces.Chemin(), kFormat, sections), platform::kErrorAccessDenied);
+  const std::vector<TEchecCache> echecs = AttendEcrituresCache();
+  ASSERT_EQ(echecs.size(), 1u);
+  EXPECT_EQ(echecs[0].Refus, platform::CacheFolderRefusal::WritableByOthers);
+  EXPECT_EQ(echecs[0].Dossier, (cache.Dossier() / "").string());
+  EXPECT_EQ(std::filesystem::status(cache.Dossier()).permissions(), tous);
+  std::filesystem::permissions(cache.Dossier(), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(LitSections(traces.Chemin(), kFormat, lues));
 }
 
 // An array given a block of memory that it does not own works in it until it must grow, then

@@ -4,6 +4,7 @@
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <shlobj.h>
@@ -12,6 +13,29 @@
 
 namespace platform {
 namespace {
+
+std::atomic<bool> gRemote{false};
+
+// Whether the file lies on a volume of this machine: not a network path, nor a drive letter
+// that stands for a network share.
+bool LocalFileSystem(HANDLE handle) {
+  if (gRemote.load(std::memory_order_relaxed)) {
+    return false;
+  }
+  std::wstring name(32768, L'\0');
+  const DWORD length = ::GetFinalPathNameByHandleW(
+      handle, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+  if (length == 0 || length >= name.size()) {
+    return false;
+  }
+  name.resize(length);
+  if (name.starts_with(L"\\\\?\\UNC\\") || !name.starts_with(L"\\\\?\\") || name.size() < 7 ||
+      name[5] != L':') {
+    return false;
+  }
+  const std::wstring root = name.substr(4, 3);
+  return ::GetDriveTypeW(root.c_str()) != DRIVE_REMOTE;
+}
 
 // An absolute path: a drive and a backslash, or a network path.
 bool IsAbsolute(std::wstring_view folderPath) {
@@ -24,7 +48,10 @@ bool IsAbsolute(std::wstring_view folderPath) {
 
 // The user's local application data, not the roaming profile: the cache belongs to the machine
 // that read the traces. The folder takes the permissions of the user's profile.
-std::int32_t UserCacheFolder(std::string& path, bool create) {
+std::int32_t UserCacheFolder(std::string& path, bool create, CacheFolderRefusal* refusal) {
+  if (refusal != nullptr) {
+    *refusal = CacheFolderRefusal::None;
+  }
   std::wstring root(32768, L'\0');
   DWORD length =
       ::GetEnvironmentVariableW(L"LOCALAPPDATA", root.data(), static_cast<DWORD>(root.size()));
@@ -57,6 +84,10 @@ std::int32_t UserCacheFolder(std::string& path, bool create) {
   }
   // A link or a junction could lead anywhere.
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (refusal != nullptr) {
+      *refusal = CacheFolderRefusal::NotOwnFolder;
+    }
+    path = Narrow(folder) + "\\";
     SetLastError(kErrorAccessDenied);
     return kErrorAccessDenied;
   }
@@ -114,6 +145,7 @@ std::int32_t PrivateFileReader::Open(const std::string& path) {
     return kErrorAccessDenied;
   }
   FSize = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  FLocal = LocalFileSystem(handle);
   FHandle = reinterpret_cast<std::intptr_t>(handle);
   return kErrorSuccess;
 }
@@ -159,6 +191,29 @@ std::int32_t PrivateFileReader::Skip(std::uint64_t count) {
 // On this system the caller reads the bytes, as it always did.
 std::shared_ptr<char> PrivateFileReader::MapCopy(std::uint64_t, std::size_t, std::size_t) {
   return {};
+}
+
+// A write killed halfway leaves its temporary file, named as WriteFileAtomically names them:
+// those of the same file are removed first. One that a write in progress holds open cannot be.
+std::int32_t WritePrivateFile(const std::string& path, std::span<const std::string_view> pieces) {
+  const std::wstring wide = Wide(path);
+  const std::size_t bar = wide.find_last_of(L"\\/");
+  const std::wstring folder = bar == std::wstring::npos ? L"" : wide.substr(0, bar + 1);
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((wide + L".*.tmp").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        ::DeleteFileW((folder + found.cFileName).c_str());
+      }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+  }
+  return WriteFileAtomically(path, pieces, FileReaders::OwnerOnly);
+}
+
+void TreatFileSystemsAsRemote(bool remote) {
+  gRemote = remote;
 }
 
 } // namespace platform
