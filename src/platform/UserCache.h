@@ -19,7 +19,9 @@ namespace platform {
 /// folder, and on POSIX the cache root above it, are made when missing, the program's folder
 /// for the user alone (0700); without it nothing is made or changed, and a missing folder is a
 /// failure. A folder that is not the user's own (another owner, a symbolic link, not a
-/// directory) is refused. Returns 0 or the Windows code of the failure.
+/// directory) is refused. The path keeps every character of the folder's name, also one that the
+/// program's code page lacks (a Windows profile named C:\Users\Łukasz), for the platform's file
+/// routines. Returns 0 or the Windows code of the failure.
 std::int32_t UserCacheFolder(std::string& path, bool create);
 
 /// The path (as the system names it) made absolute, so that it names the same directory from

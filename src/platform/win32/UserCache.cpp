@@ -60,7 +60,7 @@ std::int32_t UserCacheFolder(std::string& path, bool create) {
     SetLastError(kErrorAccessDenied);
     return kErrorAccessDenied;
   }
-  path = Narrow(folder) + "\\";
+  path = NarrowPath(folder) + "\\";
   return kErrorSuccess;
 }
 
@@ -69,7 +69,7 @@ std::int32_t AbsolutePath(const std::string& path, std::string& absolute) {
     SetLastError(kErrorInvalidName);
     return kErrorInvalidName;
   }
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WidePath(path);
   const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (length == 0) {
     return LastError();
@@ -80,7 +80,7 @@ std::int32_t AbsolutePath(const std::string& path, std::string& absolute) {
     return written == 0 ? LastError() : kErrorFilenameTooLong;
   }
   result.resize(written);
-  absolute = Narrow(result);
+  absolute = NarrowPath(result);
   return kErrorSuccess;
 }
 
@@ -100,8 +100,8 @@ std::int32_t PrivateFileReader::Open(const std::string& path) {
     SetLastError(kErrorInvalidName);
     return kErrorInvalidName;
   }
-  const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return LastError();
   }
