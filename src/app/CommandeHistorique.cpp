@@ -755,7 +755,7 @@ int SuperviseStations(const TArguments& lus, std::ostream& out) {
 std::string AvertissementFichier(const TFichierIgnore& fichier) {
   const std::string chemin = TexteTerminal(fichier.Chemin);
   if (fichier.Code == platform::kErrorSharingViolation) {
-    // The alert server holds the file that it is writing: nothing is wrong.
+    // A program holds the file without sharing its reading: nothing is wrong with the file.
     return "alertes : " + chemin +
            " est en cours d'écriture par un autre programme ; il n'est pas lu cette fois";
   }

@@ -62,10 +62,21 @@ bool ArgumentsFenetre(int argc, char** argv, std::vector<std::string>& arguments
   return true;
 }
 
-bool RetireSansCache(std::vector<std::string>& arguments) {
-  if (arguments.size() > 1 && arguments[1] == "--sans-cache") {
-    arguments.erase(arguments.begin() + 1);
-    return true;
+TLigneFenetre LitLigneFenetreSansBoiteAOutils(std::vector<std::string> ligne,
+                                              std::vector<std::string>& arguments) {
+  arguments.clear();
+  std::vector<char*> argv;
+  for (std::string& argument : ligne) {
+    argv.push_back(argument.data());
   }
-  return false;
+  argv.push_back(nullptr);
+  TLigneFenetre lue = LitLigneFenetre(static_cast<int>(ligne.size()), argv.data());
+  if (lue.Action == TLigneFenetre::TAction::Fenetre &&
+      !ArgumentsFenetre(static_cast<int>(lue.PourBoiteAOutils.size()) - 1,
+                        lue.PourBoiteAOutils.data(), arguments, lue.Erreur)) {
+    lue.Action = TLigneFenetre::TAction::Usage;
+  }
+  // The pointers lead into the copy that ends here.
+  lue.PourBoiteAOutils.clear();
+  return lue;
 }

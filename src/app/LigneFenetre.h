@@ -26,10 +26,13 @@ TLigneFenetre LitLigneFenetre(int argc, char** argv);
 /// The window's arguments among those that the toolkit left (argv[0], the program's path, is
 /// not one): all after "--", and before it every one that is not an option. An option left
 /// there is unknown: false, with the reason in erreur.
-/// Takes the window's one option, --sans-cache, out of the arguments (the program's path first)
-/// where it comes before the directory, for a program whose arguments reach it whole; whether it
-/// was there.
-bool RetireSansCache(std::vector<std::string>& arguments);
-
 bool ArgumentsFenetre(int argc, char** argv, std::vector<std::string>& arguments,
                       std::string& erreur);
+
+/// The whole command line (the program's path first) of a window program that no toolkit reads,
+/// the Windows one: the program's options as LitLigneFenetre reads them, then the window's
+/// arguments as ArgumentsFenetre takes them from what is left, so that both programs read a
+/// command line alike. An option left among the arguments makes the action Usage;
+/// PourBoiteAOutils stays empty.
+TLigneFenetre LitLigneFenetreSansBoiteAOutils(std::vector<std::string> ligne,
+                                              std::vector<std::string>& arguments);

@@ -112,7 +112,8 @@ std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::s
 
 /// Writes the bytes to a new file in the system's folder for temporary files, named prefix, a
 /// part that no other file there has, then suffix, and gives its path as the system
-/// names it (see PathArgument). The file
+/// names it (see PathArgument), which keeps every character of the folder's name, also one that
+/// the program's code page lacks (PathToUtf8 shows it). The file
 /// stays when the program ends, for a program that opens it later. On POSIX only the user can
 /// read it. Returns 0 or the Windows code of the failure, with no file left behind.
 std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix,

@@ -30,7 +30,9 @@ enum class CacheFolderRefusal {
 /// folder that exists is left as the user set it, even one that the user cannot write. A folder
 /// that is not the user's own (another owner, a symbolic link, not a directory) or that others
 /// may write (POSIX) is refused with kErrorAccessDenied, `refusal` (when given) telling why;
-/// `path` then names it all the same. Returns 0 or the Windows code of the failure.
+/// `path` then names it all the same. The path keeps every character of the folder's name, also
+/// one that the program's code page lacks (a Windows profile named C:\Users\Łukasz), for the
+/// platform's file routines. Returns 0 or the Windows code of the failure.
 std::int32_t UserCacheFolder(std::string& path, bool create, CacheFolderRefusal* refusal = nullptr);
 
 /// The path (as the system names it) made absolute, so that it names the same directory from

@@ -400,7 +400,8 @@ TEST_F(CommandeHistoriqueTest, UnCacheNonEcritEstSignaleAvecCache) {
 
 // A cron job must not show a stale history without a word: each file that could not be read,
 // or that a NUL byte cut short, gives one line on the error output; the status stays 0. On
-// Windows the file that the alert server is writing is refused calmly.
+// Windows the file that the alert server is writing, sharing reading, is read, and one that a
+// program holds without sharing it is refused calmly.
 TEST_F(CommandeHistoriqueTest, SignaleLesFichiersNonLus) {
   const fs::path dir = FRepertoire / "partiels";
   fs::create_directories(dir);
@@ -412,19 +413,23 @@ TEST_F(CommandeHistoriqueTest, SignaleLesFichiersNonLus) {
                             "ignorée : " +
                             prefixe + "Alertes-nul.log\n";
   std::optional<portable::FichierEnEcriture> enCours;
+  std::optional<portable::FichierIllisible> verrouille;
   std::string attendu; // in the order of the names
+  std::string lignes = "1";
   if (portable::kWindows) {
     enCours.emplace((dir / "Alertes.log").string(), "05/03/2024 14:30:12  PC-C [1] ; U3\r\n");
+    lignes = "2";
+    verrouille.emplace((dir / "Alertes-verrou.log").string());
     attendu = coupe + "alertes : " + prefixe +
-              "Alertes.log est en cours d'écriture par un autre programme ; il n'est pas lu "
-              "cette fois\n";
+              "Alertes-verrou.log est en cours d'écriture par un autre programme ; il n'est pas "
+              "lu cette fois\n";
   } else {
     fs::create_symlink(dir / "disparu", dir / "Alertes-lien.log");
     attendu = "alertes : fichier de traces illisible, ignoré : " + prefixe +
               "Alertes-lien.log : Le fichier spécifié est introuvable\n" + coupe;
   }
   EXPECT_EQ(Lance({"liste", "--csv", dir.string()}), 0);
-  EXPECT_EQ(FSortie.str(), "date,lignes,lignes_vues\r\n05/03/2024 14:30:12,1,0\r\n");
+  EXPECT_EQ(FSortie.str(), "date,lignes,lignes_vues\r\n05/03/2024 14:30:12," + lignes + ",0\r\n");
   EXPECT_EQ(FErreurs.str(), attendu);
 }
 

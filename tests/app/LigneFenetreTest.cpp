@@ -1,5 +1,9 @@
 #include "app/LigneFenetre.h"
 
+#ifdef _WIN32
+#include "platform/win32/WideCommandLine.h"
+#endif
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -104,5 +108,77 @@ TEST(ArgumentsFenetre, PrendCeQueLaBoiteAOutilsALaisse) {
     EXPECT_EQ(erreur, c.Erreur);
   }
 }
+
+// A window program that no toolkit reads takes its options, then its arguments, as the Linux
+// window does with the toolkit in between: an option may come before or after the directory.
+TEST(LitLigneFenetreSansBoiteAOutils, LitLaLigneCommeLaFenetreLinux) {
+  using enum TLigneFenetre::TAction;
+  struct TCas {
+    std::vector<std::string> Ligne;
+    TLigneFenetre::TAction Action;
+    bool SansCache;
+    std::vector<std::string> Arguments;
+    std::string Erreur;
+  } const cas[] = {
+      {{"prog"}, Fenetre, false, {}, ""},
+      {{"prog", "--sans-cache", "REP"}, Fenetre, true, {"REP"}, ""},
+      {{"prog", "REP", "--sans-cache"}, Fenetre, true, {"REP"}, ""},
+      {{"prog", "--", "--sans-cache"}, Fenetre, false, {"--sans-cache"}, ""},
+      {{"prog", "--help", "REP"}, Aide, false, {}, ""},
+      {{"prog", "REP", "--version"}, Version, false, {}, ""},
+      {{"prog", "-x", "REP"}, Usage, false, {}, "option inconnue : -x"},
+      {{"prog", "--sans-cache", "--inconnue"}, Usage, true, {}, "option inconnue : --inconnue"},
+  };
+  for (const TCas& c : cas) {
+    SCOPED_TRACE(testing::PrintToString(c.Ligne));
+    std::vector<std::string> arguments{"reste"};
+    const TLigneFenetre lue = LitLigneFenetreSansBoiteAOutils(c.Ligne, arguments);
+    EXPECT_EQ(lue.Action, c.Action);
+    EXPECT_EQ(lue.SansCache, c.SansCache);
+    EXPECT_EQ(lue.Erreur, c.Erreur);
+    EXPECT_EQ(arguments, c.Arguments);
+  }
+}
+
+#ifdef _WIN32
+// What the Windows window's entry point reads: its wide command line, split by the system, the
+// program's path first, each argument in the program's code page, then the shared reader.
+TEST(LitLigneFenetreSansBoiteAOutils, LitLaLigneDeCommandeDeWindows) {
+  using enum TLigneFenetre::TAction;
+  struct TCas {
+    const wchar_t* Ligne;
+    TLigneFenetre::TAction Action;
+    bool SansCache;
+    std::vector<std::string> Arguments;
+  } const cas[] = {
+      {L"\"C:\\Program Files\\Alertes\\historique-alertes.exe\" --sans-cache C:\\Traces",
+       Fenetre,
+       true,
+       {"C:\\Traces"}},
+      {L"historique-alertes.exe \"\\\\SRV\\partage\\Données d'été\" --sans-cache",
+       Fenetre,
+       true,
+       {"\\\\SRV\\partage\\Donn\xE9"
+        "es d'\xE9t\xE9"}},
+      {L"historique-alertes.exe C:\\Traces", Fenetre, false, {"C:\\Traces"}},
+      {L"historique-alertes.exe", Fenetre, false, {}},
+      {L"historique-alertes.exe --help", Aide, false, {}},
+      {L"historique-alertes.exe --version", Version, false, {}},
+      {L"historique-alertes.exe -- --help", Fenetre, false, {"--help"}},
+      {L"historique-alertes.exe -platform offscreen", Usage, false, {}},
+      // What the code page lacks cannot name a directory anyway.
+      {L"historique-alertes.exe C:\\\u0141ukasz", Fenetre, false, {"C:\\?ukasz"}},
+  };
+  for (const TCas& c : cas) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.Ligne)));
+    std::vector<std::string> arguments;
+    const TLigneFenetre lue =
+        LitLigneFenetreSansBoiteAOutils(platform::ArgumentsFromCommandLine(c.Ligne), arguments);
+    EXPECT_EQ(lue.Action, c.Action);
+    EXPECT_EQ(lue.SansCache, c.SansCache);
+    EXPECT_EQ(arguments, c.Arguments);
+  }
+}
+#endif
 
 } // namespace

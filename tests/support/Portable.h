@@ -88,8 +88,8 @@ inline bool CreeTube(const std::string& chemin) {
 }
 
 /// Keeps a file open for writing, as the alert side keeps the trace that it writes, while
-/// letting others read and write it too. On Windows an open that shares reading only is then
-/// refused; POSIX has no such lock.
+/// letting others read and write it too: the program must still read it. On Windows an open
+/// that shares reading only would be refused; POSIX has no such lock.
 class FichierEnEcriture {
 public:
   FichierEnEcriture(const std::string& chemin, const std::string& octets) {
@@ -123,15 +123,15 @@ private:
 };
 
 /// While it lives, the trace file at the path stays listed in its directory but cannot be opened
-/// for reading, as the file that the alert side is writing on Windows: there it is held open for
-/// writing (made empty when missing). POSIX has no such lock: the file is moved aside and a link
-/// to nothing takes its name. Afterwards the file is back as it was, the same file.
+/// for reading: on Windows it is held open for writing by a program that lets no one else open
+/// it (made empty when missing). POSIX has no such lock: the file is moved aside and a link to
+/// nothing takes its name. Afterwards the file is back as it was, the same file.
 class FichierIllisible {
 public:
   explicit FichierIllisible(std::string chemin) : FChemin(std::move(chemin)) {
 #ifdef _WIN32
-    FHandle = ::CreateFileA(FChemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    FHandle = ::CreateFileA(FChemin.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE) {
       std::abort();
     }

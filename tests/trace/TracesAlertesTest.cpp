@@ -162,11 +162,15 @@ TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
   const auto chemin = [&](const std::string& nom) { return dir + platform::kPathSeparator + nom; };
   std::filesystem::create_directory(dir + "/Alertes-ancien.log");
   std::optional<portable::FichierEnEcriture> enCours;
+  std::optional<portable::FichierIllisible> verrouille;
   std::vector<std::tuple<std::string, std::int32_t, bool>> attendus;
+  std::vector<std::string> lus;
   if (portable::kWindows) {
-    // The file that the alert side is writing cannot be opened while it writes.
+    // The file that the alert side is writing, sharing reading, is read; one that a program
+    // holds without sharing it cannot be opened.
     enCours.emplace(dir + "/Alertes-en-cours.log", Ligne("05/03/2024 14:30:12", "PC2"));
-    attendus.emplace_back(chemin("Alertes-en-cours.log"), platform::kErrorSharingViolation, false);
+    lus.emplace_back("PC2/");
+    verrouille.emplace(dir + "/Alertes-verrou.log");
   } else {
     std::filesystem::create_symlink("Alertes-boucle.log", dir + "/Alertes-boucle.log");
     std::filesystem::create_symlink(dir + "/disparu", dir + "/Alertes-lien.log");
@@ -179,7 +183,9 @@ TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
                                            std::string(1, '\0') +
                                            Ligne("05/03/2024 14:30:12", "PC4") + "\r\n");
   attendus.emplace_back(chemin("Alertes-nul.log"), platform::kErrorSuccess, true);
-  if (!portable::kWindows) {
+  if (portable::kWindows) {
+    attendus.emplace_back(chemin("Alertes-verrou.log"), platform::kErrorSharingViolation, false);
+  } else {
     attendus.emplace_back(chemin("Alertes-tube.log"), platform::kErrorAccessDenied, false);
   }
   FRepertoire.Ecrit("Alertes-zeros.log",
@@ -188,7 +194,8 @@ TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
   std::vector<TFichierIgnore> ignores{{"ancien", 1, true}};
   EXPECT_EQ(LitTracesAlertes(dir, FListe, FMessage, {}, &ignores), 0);
   EXPECT_EQ(FMessage, "");
-  EXPECT_EQ(Resume(FListe), (std::vector<std::string>{"PC3/", "PC5/", "PC1/"}));
+  lus.insert(lus.end(), {"PC3/", "PC5/", "PC1/"});
+  EXPECT_EQ(Resume(FListe), lus);
   std::vector<std::tuple<std::string, std::int32_t, bool>> obtenus;
   for (const TFichierIgnore& f : ignores) {
     obtenus.emplace_back(f.Chemin, f.Code, f.Coupe);
@@ -323,11 +330,10 @@ TEST(LitTracesAlertes, UnChargementParMorceauxDonneLesEntreesDUnChargementFichie
     TBilanTraces bilan;
     std::string erreur;
     ASSERT_TRUE(GenereTraces(p, bilan, erreur)) << erreur;
-    std::optional<portable::FichierEnEcriture> enCours;
+    std::optional<portable::FichierIllisible> verrouille;
     if (c.illisibles) {
       if (portable::kWindows) {
-        enCours.emplace(repertoire.Chemin() + "/Alertes-2024-03-en-cours.log",
-                        "05/03/2024 14:30:12  PC1 [10.0.0.1] ; u\r\n");
+        verrouille.emplace(repertoire.Chemin() + "/Alertes-2024-03-verrou.log");
       } else {
         // A pipe and a dangling link.
         ASSERT_TRUE(portable::CreeTube(repertoire.Chemin() + "/Alertes-2024-03-tube.log"));

@@ -1,6 +1,7 @@
 #include "platform/Console.h"
 
 #include "platform/Ansi.h"
+#include "platform/win32/WideText.h"
 
 #include <algorithm>
 #include <string>
@@ -95,8 +96,22 @@ std::string PathArgument(std::string_view argument) {
   return Utf8ToAnsi(argument);
 }
 
+// With the characters that the code page lacks in a folder that the system gave (WidePath).
 std::string PathToUtf8(std::string_view path) {
-  return AnsiToUtf8(path);
+  const std::wstring wide = WidePath(path);
+  std::string result;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const auto unit = static_cast<char32_t>(wide[i]);
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] < 0xE000) {
+      AppendUtf8(result, 0x10000 + ((unit - 0xD800) << 10) + (wide[++i] - 0xDC00));
+    } else if (unit >= 0xD800 && unit < 0xE000) {
+      result += "\xEF\xBF\xBD"; // a lone surrogate: the replacement character
+    } else {
+      AppendUtf8(result, unit);
+    }
+  }
+  return result;
 }
 
 bool WriteStandardStream(StandardStream stream, std::string_view utf8) {

@@ -13,7 +13,7 @@ std::int32_t OpenWithDefaultApplication(const std::string& path) {
   // Some handlers of the verb are COM objects; the shell asks for a single-threaded apartment.
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const auto result = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteW(nullptr, L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      ::ShellExecuteW(nullptr, L"open", WidePath(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   const std::int32_t last = LastError();
   if (SUCCEEDED(com)) {
     ::CoUninitialize();

@@ -1,10 +1,12 @@
 #include "platform/Environment.h"
 
 #include "platform/SystemError.h"
+#include "platform/win32/WideCommandLine.h"
 #include "platform/win32/WideText.h"
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 // clang-format off
 #include <windows.h>
@@ -19,24 +21,28 @@ std::string SystemTextToAnsi(std::string_view text) {
   return std::string(text);
 }
 
-bool SetCommandLineFromSystem() {
+std::vector<std::string> ArgumentsFromCommandLine(const wchar_t* commandLine) {
   int count = 0;
-  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) {
-    SetCommandLine(0, nullptr);
-    return false;
-  }
+  wchar_t** wide = ::CommandLineToArgvW(commandLine, &count);
   std::vector<std::string> arguments;
+  if (wide == nullptr) {
+    return arguments;
+  }
   for (int i = 0; i < count; ++i) {
     arguments.push_back(Narrow(wide[i]));
   }
   ::LocalFree(wide);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
+  return arguments;
+}
+
+bool SetCommandLineFromSystem() {
+  std::vector<std::string> arguments = ArgumentsFromCommandLine(::GetCommandLineW());
+  if (arguments.empty()) {
+    SetCommandLine(0, nullptr);
+    return false;
   }
-  argv.push_back(nullptr);
-  SetCommandLine(count, argv.data());
+  arguments.erase(arguments.begin());
+  SetCommandLine(std::move(arguments));
   return true;
 }
 

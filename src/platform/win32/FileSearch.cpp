@@ -40,7 +40,7 @@ void Fill(const WIN32_FIND_DATAW& found, FindData& data) {
 
 SearchHandle FindFirst(const std::string& pattern, FindData& data) {
   WIN32_FIND_DATAW found{};
-  const HANDLE handle = ::FindFirstFileW(Wide(pattern).c_str(), &found);
+  const HANDLE handle = ::FindFirstFileW(WidePath(pattern).c_str(), &found);
   if (handle == INVALID_HANDLE_VALUE) {
     return SearchHandle();
   }

@@ -99,7 +99,7 @@ std::int32_t GetFileState(const std::string& path, FileState& state) {
     return kErrorInvalidName;
   }
   // Opened for its attributes only, which no writer's sharing refuses.
-  File fileHandle(::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+  File fileHandle(::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
   if (fileHandle.get() == INVALID_HANDLE_VALUE) {
@@ -114,15 +114,17 @@ std::int32_t GetFileState(const std::string& path, FileState& state) {
 namespace {
 
 // Opens a plain file for reading from `offset`, with its state read from the opened file. It is
-// opened sharing reading only: a trace file that the alert side holds open for writing is
-// refused (sharing violation) and passed over by the loader.
+// opened sharing reading, writing and deletion: the alert server keeps writing the trace file
+// that it holds open, and may rename or delete it, while it is read; only a program that shares
+// no reading makes the open fail (sharing violation), and the loader then passes the file over.
 std::int32_t OpenAt(const std::string& path, std::uint64_t offset, File& fileHandle,
                     FileState& state) {
   // A name cut by a NUL would open another file.
   if (path.find('\0') != std::string::npos) {
     return kErrorInvalidName;
   }
-  fileHandle.reset(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  fileHandle.reset(::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (fileHandle.get() == INVALID_HANDLE_VALUE || !OpenState(fileHandle.get(), state)) {
     return LastError();
@@ -188,14 +190,14 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
   }
   // A name that no file has yet: CREATE_NEW refuses one that exists, and the next is tried.
   for (unsigned attempt = 0;; ++attempt) {
-    const std::string filePath = Narrow(std::wstring_view(folder, textLength)) +
+    const std::string filePath = NarrowPath(std::wstring_view(folder, textLength)) +
                                  std::string(prefix) + std::to_string(::GetCurrentProcessId()) +
                                  "-" + std::to_string(::GetTickCount64()) + "-" +
                                  std::to_string(attempt) + std::string(suffix);
     std::int32_t code = kErrorSuccess;
     {
-      File fileHandle(::CreateFileW(Wide(filePath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+      File fileHandle(::CreateFileW(WidePath(filePath).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (fileHandle.get() == INVALID_HANDLE_VALUE) {
         code = LastError();
         if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && attempt < 100) {
@@ -206,7 +208,7 @@ std::int32_t WriteTemporaryFile(std::string_view prefix, std::string_view suffix
       code = WriteAll(fileHandle.get(), bytes);
     }
     if (code != kErrorSuccess) {
-      ::DeleteFileW(Wide(filePath).c_str());
+      ::DeleteFileW(WidePath(filePath).c_str());
       return code;
     }
     path = filePath;
@@ -227,8 +229,8 @@ std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::s
                                 std::to_string(::GetTickCount64()) + ".tmp";
   std::int32_t code = kErrorSuccess;
   {
-    File fileHandle(::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    File fileHandle(::CreateFileW(WidePath(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (fileHandle.get() == INVALID_HANDLE_VALUE) {
       return LastError();
     }
@@ -239,18 +241,18 @@ std::int32_t WriteFileAtomically(const std::string& path, std::span<const std::s
       code = LastError();
     }
   }
-  if (code == kErrorSuccess && !::MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
+  if (code == kErrorSuccess && !::MoveFileExW(WidePath(temporary).c_str(), WidePath(path).c_str(),
                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     code = LastError();
   }
   if (code != kErrorSuccess) {
-    ::DeleteFileW(Wide(temporary).c_str());
+    ::DeleteFileW(WidePath(temporary).c_str());
   }
   return code;
 }
 
 std::string AbsolutePath(const std::string& path) {
-  const std::wstring widePath = Wide(path);
+  const std::wstring widePath = WidePath(path);
   const DWORD length = ::GetFullPathNameW(widePath.c_str(), 0, nullptr, nullptr);
   if (length == 0) {
     return path;
@@ -261,7 +263,7 @@ std::string AbsolutePath(const std::string& path) {
     return path;
   }
   absolute.resize(written);
-  return Narrow(absolute);
+  return NarrowPath(absolute);
 }
 
 } // namespace platform

@@ -91,7 +91,7 @@ std::int32_t UserCacheFolder(std::string& path, bool create, CacheFolderRefusal*
     SetLastError(kErrorAccessDenied);
     return kErrorAccessDenied;
   }
-  path = Narrow(folder) + "\\";
+  path = NarrowPath(folder) + "\\";
   return kErrorSuccess;
 }
 
@@ -100,7 +100,7 @@ std::int32_t AbsolutePath(const std::string& path, std::string& absolute) {
     SetLastError(kErrorInvalidName);
     return kErrorInvalidName;
   }
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WidePath(path);
   const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (length == 0) {
     return LastError();
@@ -111,7 +111,7 @@ std::int32_t AbsolutePath(const std::string& path, std::string& absolute) {
     return written == 0 ? LastError() : kErrorFilenameTooLong;
   }
   result.resize(written);
-  absolute = Narrow(result);
+  absolute = NarrowPath(result);
   return kErrorSuccess;
 }
 
@@ -131,8 +131,8 @@ std::int32_t PrivateFileReader::Open(const std::string& path) {
     SetLastError(kErrorInvalidName);
     return kErrorInvalidName;
   }
-  const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return LastError();
   }
@@ -196,7 +196,7 @@ std::shared_ptr<char> PrivateFileReader::MapCopy(std::uint64_t, std::size_t, std
 // A write killed halfway leaves its temporary file, named as WriteFileAtomically names them:
 // those of the same file are removed first. One that a write in progress holds open cannot be.
 std::int32_t WritePrivateFile(const std::string& path, std::span<const std::string_view> pieces) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WidePath(path);
   const std::size_t bar = wide.find_last_of(L"\\/");
   const std::wstring folder = bar == std::wstring::npos ? L"" : wide.substr(0, bar + 1);
   WIN32_FIND_DATAW found{};

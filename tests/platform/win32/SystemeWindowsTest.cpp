@@ -1,12 +1,17 @@
 // The platform layer over the real Windows system: the share mode of the trace reads, the
-// system's texts and the message pump's filters.
+// system's texts, the folders that the system names beyond its code page and the message pump's
+// filters.
 
+#include "platform/Console.h"
+#include "platform/DefaultApplication.h"
 #include "platform/Environment.h"
 #include "platform/FileSearch.h"
 #include "platform/Files.h"
 #include "platform/MessagePump.h"
 #include "platform/Registry.h"
 #include "platform/SystemError.h"
+#include "platform/UserCache.h"
+#include "platform/win32/WideText.h"
 #include "support/Portable.h"
 #include "support/RegistreTemporaire.h"
 #include "support/RepertoireTemporaire.h"
@@ -14,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <vector>
 // clang-format off
 // Winsock first: it must come before the rest of the system headers.
@@ -25,18 +31,79 @@ namespace {
 
 using namespace platform;
 
-TEST(ReadWholeFileWindows, UnFichierOuvertEnEcritureEstRefuseJusquASaFermeture) {
+// The alert server holds its current trace file open for writing while it runs: the file is
+// read whenever the writer lets others read it, whatever else it shares; only a writer that
+// shares no reading keeps it out, until it closes the file.
+TEST(ReadWholeFileWindows, UnFichierTenuOuvertEnEcritureEstLuSiLEcrivainPartageLaLecture) {
+  struct TCas {
+    const char* Nom;
+    DWORD Acces;
+    DWORD Partage;
+    std::int32_t Code;
+  } const cas[] = {
+      {"partage la lecture seule", GENERIC_WRITE, FILE_SHARE_READ, kErrorSuccess},
+      {"partage la lecture et l'écriture", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       kErrorSuccess},
+      {"peut supprimer, partage tout", GENERIC_WRITE | DELETE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kErrorSuccess},
+      {"ne partage rien", GENERIC_WRITE, 0, kErrorSharingViolation},
+      {"partage l'écriture seule", GENERIC_WRITE, FILE_SHARE_WRITE, kErrorSharingViolation},
+  };
+  for (const TCas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    RepertoireTemporaire repertoire;
+    const std::string chemin = repertoire.Chemin() + "\\Alertes.log";
+    FileBuffer tampon;
+    {
+      const HANDLE ecrivain = ::CreateFileA(chemin.c_str(), c.Acces, c.Partage, nullptr,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(ecrivain, INVALID_HANDLE_VALUE);
+      DWORD ecrits = 0;
+      ASSERT_TRUE(::WriteFile(ecrivain, "ligne\r\n", 7, &ecrits, nullptr));
+      EXPECT_EQ(ReadWholeFile(chemin, tampon), c.Code);
+      EXPECT_EQ(tampon.view(), c.Code == kErrorSuccess ? "ligne\r\n" : "");
+      // The writer goes on; the next read sees what it added.
+      ASSERT_TRUE(::WriteFile(ecrivain, "suite\r\n", 7, &ecrits, nullptr));
+      EXPECT_EQ(ReadWholeFile(chemin, tampon), c.Code);
+      EXPECT_EQ(tampon.view(), c.Code == kErrorSuccess ? "ligne\r\nsuite\r\n" : "");
+      ::CloseHandle(ecrivain);
+    }
+    ASSERT_EQ(ReadWholeFile(chemin, tampon), kErrorSuccess);
+    EXPECT_EQ(tampon.view(), "ligne\r\nsuite\r\n");
+  }
+}
+
+// While the program reads a trace file, the alert server may still open it to write, and rotate
+// it by a rename: the reading stops neither.
+TEST(ReadFileInPiecesWindows, LEcrivainOuvreEtRenommeLeFichierPendantLaLecture) {
   RepertoireTemporaire repertoire;
   const std::string chemin = repertoire.Chemin() + "\\Alertes.log";
+  const std::string renomme = repertoire.Chemin() + "\\Alertes-1.log";
+  const std::string octets(10000, 'a');
+  ASSERT_EQ(WriteFileAtomically(chemin, octets), kErrorSuccess);
   FileBuffer tampon;
-  {
-    portable::FichierEnEcriture ecrivain(chemin, "ligne\r\n");
-    EXPECT_EQ(ReadWholeFile(chemin, tampon), kErrorSharingViolation);
-    EXPECT_EQ(LastError(), kErrorSharingViolation);
-    EXPECT_TRUE(tampon.empty());
-  }
-  ASSERT_EQ(ReadWholeFile(chemin, tampon), kErrorSuccess);
-  EXPECT_EQ(tampon.view(), "ligne\r\n");
+  FileState etat;
+  std::string lus;
+  bool ouvert = false;
+  bool deplace = false;
+  const auto prend = [&](std::string_view morceau, bool) {
+    if (lus.empty()) {
+      const HANDLE ecrivain =
+          ::CreateFileA(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ouvert = ecrivain != INVALID_HANDLE_VALUE;
+      if (ouvert) {
+        ::CloseHandle(ecrivain);
+      }
+      deplace = ::MoveFileExA(chemin.c_str(), renomme.c_str(), 0) != 0;
+    }
+    lus.append(morceau);
+    return morceau.size();
+  };
+  EXPECT_EQ(ReadFileInPieces(chemin, 0, 4096, tampon, etat, prend), kErrorSuccess);
+  EXPECT_TRUE(ouvert);
+  EXPECT_TRUE(deplace);
+  EXPECT_EQ(lus, octets);
 }
 
 // The program's texts are Windows-1252 at every boundary with the system, whatever the system's
@@ -81,6 +148,127 @@ TEST(PageDeCodeWindows, LesTextesPassentEnWindows1252) {
   char developpe[64] = {};
   EXPECT_EQ(ExpandEnvironment("%ALERTES_ESSAI%", developpe, sizeof developpe), 5u);
   EXPECT_EQ(std::string(developpe), "c\x9Cur");
+}
+
+// An environment variable of the process set to a wide text for the life of the object, then
+// set back.
+class VariableLarge {
+public:
+  VariableLarge(const wchar_t* nom, const std::wstring& valeur) : FNom(nom) {
+    wchar_t ancienne[32768];
+    const DWORD longueur = ::GetEnvironmentVariableW(nom, ancienne, 32768);
+    if (longueur > 0 && longueur < 32768) {
+      FAncienne = std::wstring(ancienne, longueur);
+    }
+    ::SetEnvironmentVariableW(nom, valeur.c_str());
+  }
+  ~VariableLarge() { ::SetEnvironmentVariableW(FNom, FAncienne ? FAncienne->c_str() : nullptr); }
+  VariableLarge(const VariableLarge&) = delete;
+  VariableLarge& operator=(const VariableLarge&) = delete;
+
+private:
+  const wchar_t* FNom;
+  std::optional<std::wstring> FAncienne;
+};
+
+std::wstring Large(const std::string& ascii) {
+  return std::wstring(ascii.begin(), ascii.end());
+}
+
+// A path that the system gives keeps the letters that Windows-1252 lacks through the program's
+// text; one that the code page holds is written as always.
+TEST(CheminsLargesWindows, GardentLesLettresHorsDeLaPageDeCode) {
+  const struct {
+    const wchar_t* Large;
+    const char* Programme;
+    const char* Utf8;
+  } cas[] = {
+      {L"C:\\Temp\\", "C:\\Temp\\", "C:\\Temp\\"},
+      {L"C:\\caf\u00E9-c\u0153ur",
+       "C:\\caf\xE9-c\x9C"
+       "ur",
+       "C:\\caf\xC3\xA9-c\xC5\x93ur"},
+      {L"C:\\Users\\\u0141ukasz\\",
+       "C:\\Users\\\x01"
+       "0141ukasz\\",
+       "C:\\Users\\\xC5\x81ukasz\\"},
+      {L"C:\\\u5BB6\U0001F600",
+       "C:\\\x01"
+       "5BB6\x01"
+       "D83D\x01"
+       "DE00",
+       "C:\\\xE5\xAE\xB6\xF0\x9F\x98\x80"},
+      // The escape itself, which no file name holds, is kept too.
+      {L"a\u0001b",
+       "a\x01"
+       "0001b",
+       "a\x01"
+       "b"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Utf8);
+    const std::string programme = NarrowPath(c.Large);
+    EXPECT_EQ(programme, c.Programme);
+    EXPECT_EQ(WidePath(programme), c.Large);
+    EXPECT_EQ(PathToUtf8(programme), c.Utf8);
+  }
+  // An escape cut short, or not followed by hexadecimal digits, stands for itself.
+  EXPECT_EQ(WidePath("a\x01"
+                     "12"),
+            L"a\u000112");
+  EXPECT_EQ(WidePath("a\x01"
+                     "12G4"),
+            L"a\u000112G4");
+}
+
+// A profile named with a letter that Windows-1252 lacks (C:\Users\Łukasz): the cache and the
+// report's temporary file go to its folders by their own names, not by a "?" that names nothing.
+TEST(CheminsLargesWindows, UnProfilHorsDeLaPageDeCodeSertAuCacheEtAuRapport) {
+  RepertoireTemporaire repertoire;
+  const std::wstring profil = Large(repertoire.Chemin()) + L"\\\u0141ukasz";
+  ASSERT_TRUE(::CreateDirectoryW(profil.c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW((profil + L"\\Temp").c_str(), nullptr));
+  const VariableLarge local(L"LOCALAPPDATA", profil + L"\\Local");
+  const VariableLarge tmp(L"TMP", profil + L"\\Temp");
+  const VariableLarge temp(L"TEMP", profil + L"\\Temp");
+
+  std::string dossier;
+  ASSERT_EQ(UserCacheFolder(dossier, true), kErrorSuccess);
+  EXPECT_EQ(WidePath(dossier), profil + L"\\Local\\alertes\\");
+  const std::string cache = dossier + "traces-essai.cache";
+  ASSERT_EQ(WriteFileAtomically(cache, "cache", FileReaders::OwnerOnly), kErrorSuccess);
+  EXPECT_NE(::GetFileAttributesW((profil + L"\\Local\\alertes\\traces-essai.cache").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  FileBuffer tampon;
+  ASSERT_EQ(ReadPrivateFile(cache, tampon), kErrorSuccess);
+  EXPECT_EQ(tampon.view(), "cache");
+  FileState etat;
+  EXPECT_EQ(GetFileState(cache, etat), kErrorSuccess);
+  EXPECT_EQ(etat.Size, 5u);
+
+  std::string rapport;
+  ASSERT_EQ(WriteTemporaryFile("rapport-alertes-", ".alertes-essai", "<html>", rapport),
+            kErrorSuccess);
+  WIN32_FIND_DATAW trouve{};
+  const HANDLE recherche =
+      ::FindFirstFileW((profil + L"\\Temp\\rapport-alertes-*.alertes-essai").c_str(), &trouve);
+  ASSERT_NE(recherche, INVALID_HANDLE_VALUE);
+  ::FindClose(recherche);
+  EXPECT_EQ(WidePath(rapport), profil + L"\\Temp\\" + trouve.cFileName);
+  ASSERT_EQ(ReadWholeFile(rapport, tampon), kErrorSuccess);
+  EXPECT_EQ(tampon.view(), "<html>");
+  // Nothing opens such a file: the shell found it by its name.
+  EXPECT_EQ(OpenWithDefaultApplication(rapport), kErrorNoAssociation);
+
+  // A relative trace directory under that profile names the same directory from anywhere.
+  wchar_t courant[MAX_PATH];
+  ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, courant), 0u);
+  ASSERT_TRUE(::SetCurrentDirectoryW(profil.c_str()));
+  std::string absolu;
+  const std::int32_t code = AbsolutePath("Traces", absolu);
+  ::SetCurrentDirectoryW(courant);
+  ASSERT_EQ(code, kErrorSuccess);
+  EXPECT_EQ(WidePath(absolu), profil + L"\\Traces");
 }
 
 TEST(SystemMessageWindows, LesTextesDuSysteme) {
