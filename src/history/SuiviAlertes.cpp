@@ -7,6 +7,8 @@
 #include "trace/AnalyseLigneAlerte.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -193,11 +195,18 @@ void TSuiviAlertes::NoteEchec(std::int32_t code) {
 
 namespace {
 
-// The trace files of the directory (as the system names it) by identity, with their size;
-// nothing when the directory cannot be listed.
-std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t>
-EtatsFichiers(const std::string& repertoire, const char* motif) {
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> etats;
+using TIdentite = std::pair<std::uint64_t, std::uint64_t>;
+
+// A file of the directory: its name (as the system gives it) and its size.
+struct TEtatFichier {
+  std::string Nom;
+  std::uint64_t Taille = 0;
+};
+
+// The trace files of the directory (as the system names it) by identity; nothing when the
+// directory cannot be listed.
+std::map<TIdentite, TEtatFichier> EtatsFichiers(const std::string& repertoire, const char* motif) {
+  std::map<TIdentite, TEtatFichier> etats;
   const std::string prefixe = repertoire + platform::kPathSeparator;
   platform::FindData trouve;
   platform::SearchHandle recherche = platform::FindFirst(prefixe + motif, trouve);
@@ -208,7 +217,7 @@ EtatsFichiers(const std::string& repertoire, const char* motif) {
     platform::FileState etat;
     if ((trouve.Attributes & platform::kFileAttributeDirectory) == 0 &&
         platform::GetFileState(prefixe + trouve.SystemName, etat) == 0) {
-      etats.emplace(std::pair(etat.Volume, etat.Index), etat.Size);
+      etats.emplace(TIdentite(etat.Volume, etat.Index), TEtatFichier{trouve.SystemName, etat.Size});
     }
   } while (platform::FindNext(recherche, trouve));
   platform::FindClose(recherche);
@@ -221,68 +230,145 @@ constexpr const char* kMotifTraces = "Alertes*.log";
 // sent just before a rotation, thousands of them.
 constexpr std::uint64_t kAvantLu = 1 << 20;
 
+// How many of the last bytes surely read of a file tell a copy of it.
+constexpr std::uint64_t kOctetsEmpreinte = 64;
+
+// The `n` bytes of the file that end at `fin`: "" when the file is shorter, nothing when it
+// cannot be read.
+std::optional<std::string> Octets(const std::string& chemin, std::uint64_t fin, std::uint64_t n) {
+  std::string octets;
+  platform::FileBuffer tampon;
+  platform::FileState etat;
+  const std::int32_t code =
+      platform::ReadFileInPieces(chemin, fin - n, static_cast<std::size_t>(n), tampon, etat,
+                                 [&](std::string_view lus, bool) -> std::size_t {
+                                   if (lus.size() < n) {
+                                     return 0;
+                                   }
+                                   octets = lus.substr(0, static_cast<std::size_t>(n));
+                                   return SIZE_MAX;
+                                 });
+  if (code != 0) {
+    return std::nullopt;
+  }
+  return octets;
+}
+
+// The file whole, its events from a line well before `lu`, the first byte that a refresh may not
+// have read: a line read twice is not reported twice, and the rows of the last alerts come with
+// it. Nothing when it cannot be read or is no longer the file `identite`.
+std::optional<TFichierLache> LitLache(const std::string& chemin, const TIdentite& identite,
+                                      std::uint64_t lu) {
+  platform::FileBuffer octets;
+  platform::FileState lue;
+  if (platform::ReadFileFrom(chemin, 0, octets, lue) != 0 ||
+      TIdentite(lue.Volume, lue.Index) != identite) {
+    return std::nullopt;
+  }
+  const std::string_view texte = octets.view();
+  // The last line without its break may be cut: it is not taken.
+  const std::size_t fin = texte.find_last_of(std::string_view("\r\n", 2));
+  TFichierLache lache;
+  lache.Texte = texte.substr(0, fin == std::string_view::npos ? 0 : fin + 1);
+  lu = std::min<std::uint64_t>(lu, lache.Texte.size());
+  const std::uint64_t debut =
+      std::min(lu, lache.Texte.size() - std::min<std::uint64_t>(lache.Texte.size(), kAvantLu));
+  // From the start of the line that holds it.
+  const std::size_t coupure =
+      debut == 0 ? std::string::npos
+                 : lache.Texte.find_last_of(std::string_view("\r\n\0", 3), debut - 1);
+  lache.Debut = coupure == std::string::npos ? 0 : coupure + 1;
+  return lache;
+}
+
 } // namespace
 
 void TFichiersSuivis::Avant(const std::string& repertoire) {
-  FAvant = EtatsFichiers(repertoire, kMotifTraces);
+  FAvant.clear();
+  for (const auto& [identite, etat] : EtatsFichiers(repertoire, kMotifTraces)) {
+    FAvant.emplace(identite, etat.Taille);
+  }
 }
 
 std::vector<TFichierLache> TFichiersSuivis::Apres(const std::string& repertoire) {
   const auto apres = EtatsFichiers(repertoire, kMotifTraces);
+  const std::string prefixe = repertoire + platform::kPathSeparator;
   std::vector<TFichierLache> textes;
   std::vector<TIdentite> partis;
+  // The files followed that are shorter than what was surely read of them, or whose last bytes
+  // read changed: cut short, perhaps after a copy (a rotation by copy and truncation).
+  std::vector<TIdentite> coupes;
   for (const auto& [identite, lu] : FLus) {
-    if (!apres.contains(identite)) {
+    const auto trouve = apres.find(identite);
+    if (trouve == apres.end()) {
       partis.push_back(identite);
+    } else if (!lu.Empreinte.empty()) {
+      const auto octets = Octets(prefixe + trouve->second.Nom, lu.Lu, lu.Empreinte.size());
+      if (trouve->second.Taille < lu.Lu || (octets && *octets != lu.Empreinte)) {
+        coupes.push_back(identite);
+      }
     }
   }
-  if (!partis.empty()) {
-    // Where each one went: any file of the directory with the same identity.
-    const std::string prefixe = repertoire + platform::kPathSeparator;
+  const std::vector<TIdentite> coupesTous = coupes;
+  if (!partis.empty() || !coupes.empty()) {
     platform::FindData trouve;
     platform::SearchHandle recherche = platform::FindFirst(prefixe + "*", trouve);
-    while (recherche && !partis.empty()) {
+    while (recherche && (!partis.empty() || !coupes.empty())) {
       platform::FileState etat;
-      auto parti = partis.end();
       if ((trouve.Attributes & platform::kFileAttributeDirectory) == 0 &&
           platform::GetFileState(prefixe + trouve.SystemName, etat) == 0) {
-        parti = std::find(partis.begin(), partis.end(), TIdentite(etat.Volume, etat.Index));
-      }
-      if (parti != partis.end()) {
-        // The whole file: the sent lines of its alerts still count. Its events are looked for
-        // from a line well before the first byte that a refresh may not have read: a line read
-        // twice is not reported twice, and the rows of the last alerts come with it.
-        platform::FileBuffer octets;
-        platform::FileState lue;
-        if (platform::ReadFileFrom(prefixe + trouve.SystemName, 0, octets, lue) == 0 &&
-            lue.SameFile(etat)) {
-          const std::string_view texte = octets.view();
-          // The last line without its break may be cut: it is not taken.
-          const std::size_t fin = texte.find_last_of(std::string_view("\r\n", 2));
-          TFichierLache lache;
-          lache.Texte = texte.substr(0, fin == std::string_view::npos ? 0 : fin + 1);
-          const std::uint64_t lu = std::min<std::uint64_t>(FLus[*parti], lache.Texte.size());
-          const std::uint64_t debut = std::min(
-              lu, lache.Texte.size() - std::min<std::uint64_t>(lache.Texte.size(), kAvantLu));
-          // From the start of the line that holds it.
-          const std::size_t coupure =
-              debut == 0 ? std::string::npos
-                         : lache.Texte.find_last_of(std::string_view("\r\n\0", 3), debut - 1);
-          lache.Debut = coupure == std::string::npos ? 0 : coupure + 1;
-          textes.push_back(std::move(lache));
+        const TIdentite identite(etat.Volume, etat.Index);
+        const std::string chemin = prefixe + trouve.SystemName;
+        // Where a file that left went: any file of the directory with the same identity. The
+        // whole file: the sent lines of its alerts still count.
+        if (const auto parti = std::find(partis.begin(), partis.end(), identite);
+            parti != partis.end()) {
+          if (auto lache = LitLache(chemin, identite, FLus[identite].Lu)) {
+            textes.push_back(std::move(*lache));
+          }
+          partis.erase(parti);
+        } else if (!apres.contains(identite)) {
+          // The copy of a file cut short: a file out of the trace files whose name starts with
+          // its name ("Alertes.log.1", "Alertes.log-20261218") and that holds the last bytes
+          // read of it at the same place.
+          const auto copie = std::find_if(coupes.begin(), coupes.end(), [&](const TIdentite& c) {
+            const TLu& lu = FLus[c];
+            return trouve.SystemName.size() > lu.Nom.size() &&
+                   trouve.SystemName.starts_with(lu.Nom) && etat.Size >= lu.Lu &&
+                   Octets(chemin, lu.Lu, lu.Empreinte.size()) == lu.Empreinte;
+          });
+          if (copie != coupes.end()) {
+            if (auto lache = LitLache(chemin, identite, FLus[*copie].Lu)) {
+              textes.push_back(std::move(*lache));
+              coupes.erase(copie);
+            }
+          }
         }
-        partis.erase(parti);
       }
       if (!platform::FindNext(recherche, trouve)) {
         break;
       }
     }
   }
-  // What a refresh surely read: the size before it of each file that it found there.
-  std::map<TIdentite, std::uint64_t> lus;
-  for (const auto& [identite, taille] : apres) {
+  // What a refresh surely read: the size before it of each file that it found there, and the
+  // last bytes of that.
+  std::map<TIdentite, TLu> lus;
+  for (const auto& [identite, etat] : apres) {
     const auto avant = FAvant.find(identite);
-    lus.emplace(identite, avant != FAvant.end() ? avant->second : 0);
+    TLu lu;
+    lu.Nom = etat.Nom;
+    // A file cut short during the refresh was read again from its start.
+    lu.Lu = avant != FAvant.end() && avant->second <= etat.Taille ? avant->second : 0;
+    if (const auto ancien = FLus.find(identite);
+        ancien != FLus.end() && ancien->second.Lu == lu.Lu &&
+        std::find(coupesTous.begin(), coupesTous.end(), identite) == coupesTous.end() &&
+        ancien->second.Nom == lu.Nom) {
+      lu.Empreinte = std::move(ancien->second.Empreinte);
+    } else if (lu.Lu > 0) {
+      lu.Empreinte =
+          Octets(prefixe + etat.Nom, lu.Lu, std::min(lu.Lu, kOctetsEmpreinte)).value_or("");
+    }
+    lus.emplace(identite, std::move(lu));
   }
   FLus = std::move(lus);
   return textes;

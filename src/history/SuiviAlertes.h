@@ -78,21 +78,30 @@ private:
 // Follows the trace files of a directory by their identity on the volume, so that the lines
 // written to one after the last refresh that read it are not lost when it leaves the
 // directory's files under another name (a rotation that renames "Alertes.log" to
-// "Alertes.log.1"). Avant and Apres take note of the files around each refresh of the history.
+// "Alertes.log.1"), or when it is copied under such a name and then cut short (a rotation by
+// copy and truncation): the copy is the file out of the trace files whose name starts with the
+// followed file's name and that holds the last bytes surely read of it at the same place.
+// Avant and Apres take note of the files around each refresh of the history.
 class TFichiersSuivis {
 public:
   /// Takes note of the trace files of the directory (as the system names it) before a refresh.
   void Avant(const std::string& repertoire);
 
   /// Takes note of them after a refresh that succeeded, and gives each file followed that left
-  /// the trace files since and is still in the directory under another name, read to its end;
-  /// the file is then let go.
+  /// the trace files since and is still in the directory under another name, read to its end,
+  /// and the copy of each file followed that was cut short since; these files are then let go.
   std::vector<TFichierLache> Apres(const std::string& repertoire);
 
 private:
   using TIdentite = std::pair<std::uint64_t, std::uint64_t>; // volume, index
-  // The trace files by identity, and their size: as last seen before a refresh, and how far a
+  // How far a refresh surely read a trace file.
+  struct TLu {
+    std::string Nom;       // as the system gives it
+    std::uint64_t Lu = 0;  // its size before that refresh
+    std::string Empreinte; // its last bytes up to Lu, "" when unknown
+  };
+  // The trace files by identity: their size as last seen before a refresh, and how far a
   // refresh surely read each one.
   std::map<TIdentite, std::uint64_t> FAvant;
-  std::map<TIdentite, std::uint64_t> FLus;
+  std::map<TIdentite, TLu> FLus;
 };

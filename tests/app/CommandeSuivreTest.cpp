@@ -161,6 +161,66 @@ TEST(CommandeSuivre, LitJusquAuBoutUnFichierQuiQuitteLesTraces) {
   }
 }
 
+// A rotation by copy and truncation: the lines written after the last read are only in the
+// copy, which is read to its end when its name starts with the trace file's name and it holds
+// the last bytes read of it at the same place; otherwise they are lost, as before. The file may
+// have grown past its old size again before the next read.
+TEST(CommandeSuivre, LitLaCopieDUnFichierTronque) {
+  const std::string kEnvoi3 = "05/03/2024 14:30:12  PC3 [10.0.0.3] ; U3\r\n";
+  const std::string kEnvoi4 = "06/03/2024 10:00:00  PC4 [10.0.0.4] ; U4\r\n";
+  const std::string kLongue = std::string(300, '#') + "\r\n";
+  const std::string kAvecCopie =
+      "05/03/2024 14:30:12  alerte envoyée à 2 stations\n"
+      "05/03/2024 14:30:12  vue 1/2  PC2 [10.0.0.2] U2  le 05/03/2024 14:31:00\n"
+      "06/03/2024 10:00:00  alerte envoyée à 1 station\n"
+      "05/03/2024 14:30:12  vue 2/3  PC1 [10.0.0.1] U1  le 05/03/2024 14:32:00\n";
+  const std::string kSansCopie =
+      "05/03/2024 14:30:12  alerte envoyée à 2 stations\n"
+      "05/03/2024 14:30:12  vue 1/2  PC1 [10.0.0.1] U1  le 05/03/2024 14:32:00\n";
+  const struct {
+    const char* Copie;   // its name, or none
+    bool Autre;          // a byte before the point read differs in the copy
+    std::string Ensuite; // written to the truncated file before the next read
+    const std::string& Attendu;
+  } cas[] = {
+      {"Alertes.log.1", false, kEnvoi3, kAvecCopie},
+      {"Alertes.log-20240306", false, kEnvoi3, kAvecCopie},
+      {"Alertes.log.1", false, kLongue + kEnvoi3, kAvecCopie},
+      {"Alertes.log.1", true, kEnvoi3, kSansCopie},
+      {"copie-Alertes.log.1", false, kEnvoi3, kSansCopie},
+      {nullptr, false, kEnvoi3, kSansCopie},
+      {nullptr, false, kLongue + kEnvoi3, kSansCopie},
+  };
+  for (const auto& c : cas) {
+    const std::string nom = c.Copie ? c.Copie : "(aucune)";
+    RepertoireTemporaire repertoire;
+    const std::string fichier = repertoire.Chemin() + "/Alertes.log";
+    Ajoute(fichier, "04/03/2024 08:00:00  PC9 [10.0.0.9] ; U9\r\n");
+    const std::vector<std::function<void()>> changes = {
+        [&] { Ajoute(fichier, kEnvoi1 + kEnvoi2); },
+        [&] {
+          Ajoute(fichier, kVue2 + kEnvoi4);
+          if (c.Copie) {
+            const std::string copie = repertoire.Chemin() + "/" + c.Copie;
+            fs::copy_file(fichier, copie);
+            if (c.Autre) {
+              std::fstream(copie, std::ios::binary | std::ios::in | std::ios::out)
+                  .seekp(100)
+                  .put('X');
+            }
+          }
+          fs::resize_file(fichier, 0);
+          Ajoute(fichier, c.Ensuite);
+        },
+        [&] { Ajoute(fichier, kVue1); },
+    };
+    std::string sortie, erreurs;
+    EXPECT_EQ(Suit({repertoire.Chemin()}, changes, sortie, erreurs), 0);
+    EXPECT_EQ(sortie, c.Attendu) << nom << (c.Autre ? " autre" : "") << ' ' << c.Ensuite.size();
+    EXPECT_EQ(erreurs, "");
+  }
+}
+
 // An alert sent long before the rotation (a megabyte of other lines after it) and confirmed
 // after it, in the new file: the confirmation still counts against all its stations.
 TEST(CommandeSuivre, UneConfirmationApresLaRotationCompteToutesLesStations) {
