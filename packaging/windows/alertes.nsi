@@ -3,8 +3,9 @@
 ; the computer, Start-menu shortcuts to the window and to the report, an uninstaller, and a
 ; finish page that can open the window.
 ; The server's name is the machine's NomServeur value, in the registry view where the programs
-; read it (32-bit); the page shows the value already there. It is written only when it changes,
-; and the uninstaller removes it only if this installer wrote it. Silently:
+; read it (32-bit); the page shows the value already there. It is written only when it changes;
+; the uninstaller then puts back the value that was there before the first install, or removes
+; the value and the keys that the installer created. Silently:
 ;   setup.exe /S [/NOMSERVEUR=nom]
 ; The only other key written is the uninstaller's entry, so that the system's list of programs
 ; offers the removal, and the removal deletes it.
@@ -116,12 +117,50 @@ Section "Programmes"
   WriteRegDWORD HKLM "${CLE_DESINSTALLATION}" "NoRepair" 1
   ${If} $NomServeur != ""
   ${AndIf} $NomServeur S!= $NomServeurMachine
+    ; An earlier install that wrote the name has already noted what the machine had before it.
+    ReadRegDWORD $0 HKLM "${CLE_DESINSTALLATION}" "NomServeurEcrit"
+    ${If} $0 != 1
+      Call NoteEtatAvant
+    ${EndIf}
     SetRegView 32
     WriteRegStr HKLM "${CLE_SENTIVOS}" "NomServeur" $NomServeur
     SetRegView 64
     WriteRegDWORD HKLM "${CLE_DESINSTALLATION}" "NomServeurEcrit" 1
   ${EndIf}
 SectionEnd
+
+; Notes in the uninstaller's entry what writing the name changes: the value that was there
+; (NomServeurAvant, absent if none) and the first key of the client's path that did not exist
+; (CleCreee, absent if the client's key existed).
+Function NoteEtatAvant
+  SetRegView 32
+  ClearErrors
+  ReadRegStr $1 HKLM "${CLE_SENTIVOS}" "NomServeur"
+  ${IfNot} ${Errors}
+    SetRegView 64
+    WriteRegStr HKLM "${CLE_DESINSTALLATION}" "NomServeurAvant" $1
+    SetRegView 32
+  ${EndIf}
+  ${ForEach} $2 1 3 + 1
+    ${If} $2 == 1
+      StrCpy $3 "SOFTWARE\Varnesk"
+    ${ElseIf} $2 == 2
+      StrCpy $3 "SOFTWARE\Varnesk\Pelorin"
+    ${Else}
+      StrCpy $3 "${CLE_SENTIVOS}"
+    ${EndIf}
+    ; Enumerating a key fails only when it cannot be opened.
+    ClearErrors
+    EnumRegKey $4 HKLM $3 0
+    ${If} ${Errors}
+      SetRegView 64
+      WriteRegStr HKLM "${CLE_DESINSTALLATION}" "CleCreee" $3
+      SetRegView 32
+      ${Break}
+    ${EndIf}
+  ${Next}
+  SetRegView 64
+FunctionEnd
 
 Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUIT}.lnk"
@@ -133,11 +172,27 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   ReadRegDWORD $0 HKLM "${CLE_DESINSTALLATION}" "NomServeurEcrit"
   ${If} $0 == 1
-    SetRegView 32
-    DeleteRegValue HKLM "${CLE_SENTIVOS}" "NomServeur"
-    DeleteRegKey /ifempty HKLM "${CLE_SENTIVOS}"
-    DeleteRegKey /ifempty HKLM "SOFTWARE\Varnesk\Pelorin"
-    DeleteRegKey /ifempty HKLM "SOFTWARE\Varnesk"
+    ClearErrors
+    ReadRegStr $1 HKLM "${CLE_DESINSTALLATION}" "NomServeurAvant"
+    ${If} ${Errors}
+      ReadRegStr $2 HKLM "${CLE_DESINSTALLATION}" "CleCreee"
+      SetRegView 32
+      DeleteRegValue HKLM "${CLE_SENTIVOS}" "NomServeur"
+      ; The keys that the installer created, from the client's up, if nothing else is in them.
+      ${If} $2 != ""
+        StrCpy $3 "${CLE_SENTIVOS}"
+        ${Do}
+          DeleteRegKey /ifempty HKLM $3
+          ${If} $3 == $2
+            ${Break}
+          ${EndIf}
+          ${GetParent} $3 $3
+        ${LoopUntil} $3 == ""
+      ${EndIf}
+    ${Else}
+      SetRegView 32
+      WriteRegStr HKLM "${CLE_SENTIVOS}" "NomServeur" $1
+    ${EndIf}
     SetRegView 64
   ${EndIf}
   DeleteRegKey HKLM "${CLE_DESINSTALLATION}"

@@ -402,8 +402,8 @@ void TFormListeClientsAlerte::MontreMessage(const std::string& texte) {
 }
 
 void TFormListeClientsAlerte::MontreTest(const TReglagesTest& reglages) {
-  TFormTester dialogue(reglages);
-  dialogue.MontreModal(Handle);
+  TFormTester dialogue(reglages, Handle);
+  dialogue.MontreModal();
 }
 
 void TFormListeClientsAlerte::Ferme() {

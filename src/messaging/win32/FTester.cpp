@@ -20,10 +20,11 @@ enum : int {
 
 } // namespace
 
-TFormTester::TFormTester(TReglagesTest reglages) : FPresentation(*this, reglages) {
+TFormTester::TFormTester(TReglagesTest reglages, HWND proprietaire)
+    : FPresentation(*this, reglages), FProprietaire(proprietaire) {
   Handle = platform::CreateTopLevelWindow(
       kClasse, Procedure, platform::WideFromUtf8(Description::Titre).c_str(),
-      Description::LargeurClient, Description::HauteurClient, true, this);
+      Description::LargeurClient, Description::HauteurClient, true, this, proprietaire);
 
   using platform::CreateControl;
   constexpr int largeur = Description::LargeurClient;
@@ -41,6 +42,7 @@ TFormTester::TFormTester(TReglagesTest reglages) : FPresentation(*this, reglages
   Memo1 = CreateControl(Handle, L"EDIT", platform::WideFromUtf8(Description::TexteMemo("\r\n")),
                         ES_MULTILINE | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, 0, largeur,
                         haut, kIdMemo);
+  platform::LeaveNavigationKeys(Memo1);
   std::vector<HWND> ordre;
   for (const TControleTester controle : Description::OrdreFocus) {
     ordre.push_back(Controle(controle));
@@ -118,20 +120,24 @@ TFormTester::~TFormTester() {
   }
 }
 
-void TFormTester::MontreModal(HWND bloquee) {
-  if (bloquee != nullptr) {
-    ::EnableWindow(bloquee, FALSE);
+void TFormTester::MontreModal() {
+  HWND focus = ::GetFocus();
+  if (FProprietaire != nullptr) {
+    ::EnableWindow(FProprietaire, FALSE);
   }
   ::ShowWindow(Handle, SW_SHOW);
   ::SetFocus(Controle(Description::OrdreFocus[0]));
   ::SendMessageW(EditNomServeur, EM_SETSEL, 0, -1);
   platform::RunModalLoop(FFermee);
-  // The blocked window takes the activation back before the dialog goes.
-  if (bloquee != nullptr) {
-    ::EnableWindow(bloquee, TRUE);
+  // The owner takes the activation back before the dialog goes.
+  if (FProprietaire != nullptr) {
+    ::EnableWindow(FProprietaire, TRUE);
   }
   ::ShowWindow(Handle, SW_HIDE);
   ::DestroyWindow(Handle);
+  if (focus != nullptr && ::IsWindow(focus)) {
+    ::SetFocus(focus);
+  }
 }
 
 LRESULT CALLBACK TFormTester::Procedure(HWND fenetre, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -154,8 +160,9 @@ LRESULT TFormTester::Traite(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   case WM_CTLCOLORSTATIC:
-    // The read-only memo keeps the background of a text box.
+    // The read-only memo keeps the colours of a text box, those of the scheme in use.
     if (reinterpret_cast<HWND>(lParam) == Memo1) {
+      ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOWTEXT));
       ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOW));
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
     }

@@ -8,15 +8,16 @@
 // events to the dialog's behaviour (TTester) and shows its messages.
 class TFormTester : private TVueTester {
 public:
-  /// Creates the dialog hidden, centred on the screen, with the current server name.
-  explicit TFormTester(TReglagesTest reglages);
+  /// Creates the dialog hidden, centred on the screen, with the current server name; owned by
+  /// proprietaire (the main window, none for a dialog on its own), which it stays above.
+  explicit TFormTester(TReglagesTest reglages, HWND proprietaire = nullptr);
   ~TFormTester() override;
   TFormTester(const TFormTester&) = delete;
   TFormTester& operator=(const TFormTester&) = delete;
 
-  /// Shows the dialog modally and returns once it has closed; the window bloquee (the main
-  /// window, none for a dialog on its own) takes no input meanwhile.
-  void MontreModal(HWND bloquee);
+  /// Shows the dialog modally and returns once it has closed; its owner takes no input
+  /// meanwhile, and the control that had the focus has it again afterwards.
+  void MontreModal();
   /// Whether the dialog has closed.
   bool Fermee() const { return FFermee; }
 
@@ -43,5 +44,6 @@ private:
   void Ferme() override;
 
   TTester FPresentation;
+  HWND FProprietaire;
   bool FFermee = false;
 };

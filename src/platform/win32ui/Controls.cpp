@@ -83,6 +83,20 @@ LRESULT CALLBACK SplitterProcedure(HWND splitter, UINT message, WPARAM wParam, L
   }
 }
 
+LRESULT CALLBACK NavigationProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR) {
+  if (message == WM_GETDLGCODE) {
+    const LRESULT code = ::DefSubclassProc(control, message, wParam, lParam);
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    if (key != nullptr && key->message == WM_KEYDOWN &&
+        (key->wParam == VK_TAB || key->wParam == VK_ESCAPE || key->wParam == VK_RETURN)) {
+      return code & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    }
+    return code;
+  }
+  return ::DefSubclassProc(control, message, wParam, lParam);
+}
+
 ATOM Register(const wchar_t* name, WNDPROC procedure, LPCWSTR cursor, HICON icon = nullptr) {
   WNDCLASSEXW windowClassName = {};
   windowClassName.cbSize = sizeof windowClassName;
@@ -212,6 +226,10 @@ void SetTabOrder(const std::vector<HWND>& order) {
   }
 }
 
+void LeaveNavigationKeys(HWND multiLineEdit) {
+  ::SetWindowSubclass(multiLineEdit, NavigationProcedure, 0, 0);
+}
+
 bool PressFocusedPushButton() {
   HWND focus = ::GetFocus();
   wchar_t windowClassName[16] = {};
@@ -228,7 +246,7 @@ bool PressFocusedPushButton() {
 }
 
 HWND CreateTopLevelWindow(const wchar_t* windowClass, WNDPROC procedure, const wchar_t* title,
-                          int width, int height, bool centred, void* owner) {
+                          int width, int height, bool centred, void* owner, HWND ownerWindow) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW existing = {};
   existing.cbSize = sizeof existing;
@@ -248,7 +266,7 @@ HWND CreateTopLevelWindow(const wchar_t* windowClass, WNDPROC procedure, const w
     y = (::GetSystemMetrics(SM_CYSCREEN) - heightValue) / 2;
   }
   const HWND window = ::CreateWindowExW(extendedStyle, windowClass, title, style, x, y, widthValue,
-                                        heightValue, nullptr, nullptr, instance, owner);
+                                        heightValue, ownerWindow, nullptr, instance, owner);
   ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
   return window;
 }

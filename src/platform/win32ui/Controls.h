@@ -32,9 +32,11 @@ HFONT WindowFont();
 
 /// A top-level window whose client area has the designed size, with the windows' font; its
 /// class is registered on first use, with the program's icon. Centred on the screen, or where
-/// the system puts a new window. The procedure finds owner again through WindowOwner.
+/// the system puts a new window. The procedure finds owner again through WindowOwner. A window
+/// with an ownerWindow stays above it and goes with it.
 HWND CreateTopLevelWindow(const wchar_t* windowClass, WNDPROC procedure, const wchar_t* title,
-                          int width, int height, bool centred, void* owner);
+                          int width, int height, bool centred, void* owner,
+                          HWND ownerWindow = nullptr);
 /// The owner given to CreateTopLevelWindow, for the window's procedure (nullptr before
 /// WM_NCCREATE).
 void* WindowOwner(HWND window, UINT message, LPARAM lParam);
@@ -56,6 +58,9 @@ int ColumnFormat(TAlignement alignment);
 /// Puts the controls in this order for Tab: each one, and each parent of it below the top-level
 /// window, goes after its siblings in turn (the controls of one panel follow each other).
 void SetTabOrder(const std::vector<HWND>& order);
+/// A multi-line edit box wants every key, so that Tab cannot leave it and Escape closes its
+/// window: this one leaves Tab, Escape and Enter to the window's dialog navigation.
+void LeaveNavigationKeys(HWND multiLineEdit);
 /// Enter in a window without a default button: presses the push button that has the focus, if
 /// a push button has it. Returns whether one was pressed.
 bool PressFocusedPushButton();

@@ -477,11 +477,13 @@ TEST_F(FenetrePrincipale, ToutesLesFermeturesEnregistrentLeServeur) {
   }
 }
 
-// While the test dialog is open: whether the main window took input, then the dialog is closed.
+// While the test dialog is open: whether the main window took input and which window owns the
+// dialog, then the dialog is closed.
 struct DialogueOuvert {
   HWND Fenetre = nullptr;
   bool Vu = false;
   bool FenetreActive = true;
+  HWND Proprietaire = nullptr;
 };
 DialogueOuvert gDialogue;
 
@@ -493,6 +495,7 @@ void CALLBACK FermeLeDialogue(HWND, UINT, UINT_PTR minuterie, DWORD) {
   ::KillTimer(nullptr, minuterie);
   gDialogue.Vu = true;
   gDialogue.FenetreActive = ::IsWindowEnabled(gDialogue.Fenetre) != FALSE;
+  gDialogue.Proprietaire = ::GetWindow(dialogue, GW_OWNER);
   ::PostMessageW(dialogue, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
@@ -509,9 +512,14 @@ TEST_F(FenetrePrincipale, TesterOuvreLeDialogueModalPuisRelitLHistorique) {
   ASSERT_EQ(lectures, 1);
   gDialogue = {fenetre.Handle};
   ::SetTimer(nullptr, 0, 20, FermeLeDialogue);
+  // As a click on it or Space does, the button has the focus.
+  ::SetFocus(fenetre.ButtonTest);
   ::SendMessageW(fenetre.ButtonTest, BM_CLICK, 0, 0);
   EXPECT_TRUE(gDialogue.Vu);
   EXPECT_FALSE(gDialogue.FenetreActive);
+  // Owned, the dialog stays above the main window; closed, it hands the focus back.
+  EXPECT_EQ(gDialogue.Proprietaire, fenetre.Handle);
+  EXPECT_EQ(::GetFocus(), fenetre.ButtonTest);
   EXPECT_TRUE(::IsWindowEnabled(fenetre.Handle));
   EXPECT_EQ(::FindWindowW(L"TFormTester", nullptr), nullptr);
   EXPECT_EQ(lectures, 2);

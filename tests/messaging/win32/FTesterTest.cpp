@@ -134,6 +134,82 @@ TEST_F(DialogueTester, EntreePresseLeBoutonActif) {
   EXPECT_TRUE(FBoites.Liste().empty());
 }
 
+// Escape closes nothing (the dialog has no cancel key) and Tab goes on to the next control, from
+// every control, the multi-line memo included.
+TEST_F(DialogueTester, EchapNeFermePasEtTabulationPasseAuControleSuivant) {
+  const std::size_t nombre = Description::OrdreFocus.size();
+  for (std::size_t i = 0; i < nombre; ++i) {
+    TFormTester dialogue(TReglagesTest{});
+    ::ShowWindow(dialogue.Handle, SW_SHOW);
+    HWND controle = dialogue.Controle(Description::OrdreFocus[i]);
+    ::SetFocus(controle);
+    ecran::Touche(controle, VK_ESCAPE);
+    EXPECT_FALSE(dialogue.Fermee()) << i;
+    ecran::Touche(controle, VK_TAB);
+    EXPECT_EQ(::GetFocus(), dialogue.Controle(Description::OrdreFocus[(i + 1) % nombre])) << i;
+  }
+  EXPECT_TRUE(FBoites.Liste().empty());
+}
+
+// A high-contrast scheme for the time of a test: light text on a dark window.
+class ContrasteEleve {
+public:
+  ContrasteEleve() {
+    for (std::size_t i = 0; i < std::size(kElements); ++i) {
+      FAnciennes[i] = ::GetSysColor(kElements[i]);
+    }
+    const COLORREF couleurs[] = {Fond, Texte};
+    ::SetSysColors(static_cast<int>(std::size(kElements)), kElements, couleurs);
+  }
+  ~ContrasteEleve() {
+    ::SetSysColors(static_cast<int>(std::size(kElements)), kElements, FAnciennes);
+  }
+  ContrasteEleve(const ContrasteEleve&) = delete;
+  ContrasteEleve& operator=(const ContrasteEleve&) = delete;
+
+  static constexpr COLORREF Fond = RGB(0, 0, 0);
+  static constexpr COLORREF Texte = RGB(255, 255, 255);
+
+private:
+  static constexpr INT kElements[] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+  COLORREF FAnciennes[std::size(kElements)] = {};
+};
+
+// The explanation is drawn in the scheme's text colour on the scheme's window colour: in a
+// high-contrast scheme its text shows, where the default black of a device context would not.
+TEST_F(DialogueTester, SonTexteSeVoitEnContrasteEleve) {
+  ContrasteEleve contraste;
+  TFormTester dialogue(TReglagesTest{});
+  ::ShowWindow(dialogue.Handle, SW_SHOW);
+  ::UpdateWindow(dialogue.Handle);
+  ecran::Pompe();
+  const ecran::Image image = ecran::Capture(dialogue.Memo1);
+  // The client area, in the captured window's pixels.
+  RECT cadre = {};
+  ::GetWindowRect(dialogue.Memo1, &cadre);
+  POINT origine = {0, 0};
+  ::ClientToScreen(dialogue.Memo1, &origine);
+  const SIZE client = ecran::TailleClient(dialogue.Memo1);
+  const auto pixel = [&](int x, int y) {
+    const std::uint32_t rgb = image.Pixels[static_cast<std::size_t>(
+        (origine.y - cadre.top + y) * image.Largeur + origine.x - cadre.left + x)];
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  };
+  int fond = 0;
+  int texte = 0;
+  for (int y = 0; y < client.cy; ++y) {
+    for (int x = 0; x < client.cx; ++x) {
+      const COLORREF couleur = pixel(x, y);
+      fond += couleur == ContrasteEleve::Fond;
+      texte += couleur == ContrasteEleve::Texte;
+    }
+  }
+  EXPECT_EQ(pixel(0, 0), ContrasteEleve::Fond);
+  EXPECT_GT(fond, client.cx * client.cy / 2);
+  // Three lines of about 80 characters: far more than a few pixels in the text's colour.
+  EXPECT_GT(texte, 200) << fond << " pixels of background";
+}
+
 // The explanation keeps its three lines, none wrapped and all in sight, with the font and the
 // scale of this screen (the suite also runs at 144 dots per inch): the memo itself says where it
 // breaks its lines and where it draws them.
