@@ -30,12 +30,12 @@ struct TAnnexeCache {
 // that ended it) is read from the start of its last line without a break (a line being written
 // is completed, not taken twice), a new file is read whole, a file that shrank, was replaced,
 // changed near the old end of its text or was written without growing is read again whole,
-// and a file that is gone takes its entries with it. New entries are merged into the order. After each refresh the order is
-// exactly the one that the first refresh of a new loader gives for the directory as it stands
-// (a full load), with the same code and message, but for one thing: a file still listed that
-// cannot be read at that moment (on Windows, the one that the alert side holds open for
-// writing) keeps the entries last read from it, where a full load passes it over. This is the
-// one way the traces are read: a window or a follow keeps a loader, a command that reads once
+// and a file that is gone takes its entries with it. New entries are merged into the order. After
+// each refresh the order is exactly the one that the first refresh of a new loader gives for the
+// directory as it stands (a full load), with the same code and message, but for one thing: a file
+// still listed that cannot be read at that moment (on Windows, the one that the alert side holds
+// open for writing) keeps the entries last read from it, where a full load passes it over. This is
+// the one way the traces are read: a window or a follow keeps a loader, a command that reads once
 // makes one for a single refresh.
 class TChargeurTraces {
 public:
