@@ -79,44 +79,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   TUneAlerte precedente;
-  DecoupeLignes(texte, [&](std::string_view ligne) {
-    if (!Dans(ligne, texte) ||
-        ligne.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
-      std::abort();
-    }
-    TUneAlerte alerte;
-    TUneAlerte reference;
-    const bool acceptee = AnalyseLigneAlerte(alerte, ligne);
-    if (acceptee != AnalyseParLesChamps(reference, ligne) ||
-        (acceptee && !MemeEntree(alerte, reference))) {
-      std::abort();
-    }
-    // The date of the line before, taken when the line starts with its very text, changes
-    // nothing.
-    TUneAlerte suivante;
-    if (AnalyseLigneAlerte(suivante, ligne, precedente) != acceptee) {
-      std::abort();
-    }
-    if (acceptee) {
-      // Only the date text may come from the line before, with the same bytes.
-      if (suivante.DateTexte != alerte.DateTexte) {
-        std::abort();
-      }
-      suivante.DateTexte = alerte.DateTexte;
-      if (!MemeEntree(suivante, alerte)) {
-        std::abort();
-      }
-    }
-    if (acceptee) {
-      precedente = alerte;
-    }
-    if (acceptee) {
-      if (!Dans(alerte.Station, ligne) || !Dans(alerte.AdresseIP, ligne) ||
-          !Dans(alerte.Utilisateurs, ligne) || !Dans(alerte.DateVue, ligne) ||
-          alerte.DateTexte.size() != 19 || alerte.Utilisateurs.empty()) {
-        std::abort();
-      }
-    }
-  });
+  bool trou = false;
+  const std::size_t longueur = DecoupeLignes(
+      texte,
+      [&](std::string_view ligne) {
+        if (!Dans(ligne, texte) ||
+            ligne.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+          std::abort();
+        }
+        TUneAlerte alerte;
+        TUneAlerte reference;
+        const bool acceptee = AnalyseLigneAlerte(alerte, ligne);
+        if (acceptee != AnalyseParLesChamps(reference, ligne) ||
+            (acceptee && !MemeEntree(alerte, reference))) {
+          std::abort();
+        }
+        // The date of the line before, taken when the line starts with its very text, changes
+        // nothing.
+        TUneAlerte suivante;
+        if (AnalyseLigneAlerte(suivante, ligne, precedente) != acceptee) {
+          std::abort();
+        }
+        if (acceptee) {
+          // Only the date text may come from the line before, with the same bytes.
+          if (suivante.DateTexte != alerte.DateTexte) {
+            std::abort();
+          }
+          suivante.DateTexte = alerte.DateTexte;
+          if (!MemeEntree(suivante, alerte)) {
+            std::abort();
+          }
+        }
+        if (acceptee) {
+          precedente = alerte;
+        }
+        if (acceptee) {
+          if (!Dans(alerte.Station, ligne) || !Dans(alerte.AdresseIP, ligne) ||
+              !Dans(alerte.Utilisateurs, ligne) || !Dans(alerte.DateVue, ligne) ||
+              alerte.DateTexte.size() != 19 || alerte.Utilisateurs.empty()) {
+            std::abort();
+          }
+        }
+      },
+      &trou);
+  // The text ends before its tail of NUL bytes; a gap is a NUL byte before another byte.
+  const std::size_t dernier = texte.find_last_not_of('\0');
+  const std::size_t texteAttendu = dernier == std::string_view::npos ? 0 : dernier + 1;
+  const std::size_t nul = texte.find('\0');
+  if (longueur != texteAttendu || trou != (nul < texteAttendu)) {
+    std::abort();
+  }
   return 0;
 }

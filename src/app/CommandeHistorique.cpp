@@ -751,7 +751,8 @@ int SuperviseStations(const TArguments& lus, std::ostream& out) {
   return ecrit(etat, texte, performances);
 }
 
-// The warning line for a trace file that the load passed over or read in part, in UTF-8.
+} // namespace
+
 std::string AvertissementFichier(const TFichierIgnore& fichier) {
   const std::string chemin = TexteTerminal(fichier.Chemin);
   if (fichier.Code == platform::kErrorSharingViolation) {
@@ -763,10 +764,9 @@ std::string AvertissementFichier(const TFichierIgnore& fichier) {
     return "alertes : fichier de traces illisible, ignoré : " + chemin + " : " +
            Utf8(platform::SystemMessage(fichier.Code));
   }
-  return "alertes : fichier de traces coupé par un octet nul, la suite est ignorée : " + chemin;
+  return "alertes : fichier de traces troué par des octets nuls, sautés ; la suite est lue : " +
+         chemin;
 }
-
-} // namespace
 
 std::string UsageAlertes() {
   return R"(Usage :
@@ -864,8 +864,8 @@ Sans RÉPERTOIRE, le répertoire des traces est celui que prend la fenêtre lanc
 argument. --csv est exact, pour les programmes ; --excel met une apostrophe devant une
 cellule qui commence par =, +, -, @, une tabulation ou un retour chariot, pour que le
 tableur l'affiche comme un texte au lieu de l'exécuter comme une formule. Un fichier de
-traces illisible, ou coupé par un octet nul, est signalé par une ligne sur la sortie
-d'erreur ; le code de sortie n'en change pas.
+traces illisible, ou troué par des octets nuls (sautés, la suite est lue), est signalé
+par une ligne sur la sortie d'erreur ; le code de sortie n'en change pas.
 
 Le cache des traces garde ce qu'une lecture a trouvé, pour que la suivante ne lise que
 ce qui a changé dans les fichiers : un fichier par répertoire de traces, dans

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trace/TracesAlertes.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,3 +15,7 @@ int CommandeHistorique(const std::vector<std::string>& args, std::ostream& out, 
 /// The usage text of the whole command line, teste included, in UTF-8; the manual page says the
 /// same.
 std::string UsageAlertes();
+
+/// The warning line, in UTF-8, for a trace file that a load passed over or found with a gap of
+/// NUL bytes.
+std::string AvertissementFichier(const TFichierIgnore& fichier);

@@ -1,5 +1,6 @@
 #include "app/CommandeSuivre.h"
 
+#include "app/CommandeHistorique.h"
 #include "app/Options.h"
 #include "app/Sortie.h"
 #include "history/HistoriqueAlertes.h"
@@ -7,11 +8,13 @@
 #include "platform/Ansi.h"
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
+#include "platform/SystemError.h"
 #include "settings/Variables.h"
 
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -157,6 +160,7 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
   // A file renamed out of the trace files (a rotation) is read to its end before it goes.
   TFichiersSuivis fichiers;
   std::string dernierMessage;
+  std::set<std::string> troues;
   do {
     std::string message;
     fichiers.Avant(repertoire);
@@ -172,6 +176,14 @@ int CommandeSuivre(const std::vector<std::string>& args, std::ostream& out, std:
       continue;
     }
     dernierMessage.clear();
+    // A gap of NUL bytes in a file (its lines after it are followed) is told once.
+    for (const TFichierIgnore& fichier : historique.Chargeur().FichiersIgnores(repertoire)) {
+      if (fichier.Code == platform::kErrorSuccess && fichier.Coupe &&
+          troues.insert(fichier.Chemin).second) {
+        err << AvertissementFichier(fichier) << '\n';
+        err.flush();
+      }
+    }
     for (const TEvenementAlerte& evenement : suivi.Evenements(fichiers.Apres(repertoire))) {
       EcritEvenement(evenement, lus.Json, out);
     }

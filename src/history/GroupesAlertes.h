@@ -138,7 +138,7 @@ void VideGroupes(TGroupesAlertes& groupes);
 /// full load of the directory).
 /// message receives the loader's text (empty on success); the groups are those of the entries
 /// that were loaded, none after a problem with the directory. `ignores`, when given, receives
-/// the files that the load passed over or read in part (LitTracesAlertes). The load goes as
+/// the files that the load passed over or found with a gap (LitTracesAlertes). The load goes as
 /// `reglages` say, the use of the cache included; a write of the cache may still be running
 /// when it returns (see AttendEcrituresCache).
 TGroupesAlertes ChargeGroupes(const std::string& repertoire, std::string& message,

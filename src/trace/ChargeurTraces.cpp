@@ -33,10 +33,10 @@ struct TChargeurTraces::TFichierSuivi {
   std::string Nom;                         // as the system gives it
   std::string NomAnsi;                     // in the ANSI code page, to tell
   std::int32_t Code = 0;                   // the failure of its last read, 0 when it was read
-  bool Coupe = false;                      // a NUL byte ended its text before other bytes
+  bool Coupe = false;                      // a run of NUL bytes stands before other bytes
   bool Lu = false;                         // its rows are in the order
   platform::FileState Etat;                // its identity, as read
-  std::uint64_t Texte = 0;                 // where its text read ends: its first NUL, or its end
+  std::uint64_t Texte = 0;                 // where its text read ends: its NUL tail, or its end
   std::uint64_t Reprise = 0;               // where its last line without a break starts (or Texte)
   std::string Empreinte;                   // the last bytes of its text read
   std::uint32_t Provisoire = kAucuneLigne; // the row of the line at Reprise, if any
@@ -46,11 +46,12 @@ struct TChargeurTraces::TFichierSuivi {
 namespace {
 
 // Turns the text of a file, given in pieces from `debut` on, into rows; at the end, where its
-// text ends and where the next read resumes. The text ends at a NUL byte: what follows is a
-// tail not written yet (a file made at its full size in advance) or lost, and a writer may later
-// write over it. Its last line, when it has no break, may still be being written: its row is
-// provisional. A line that ends with a lone CR is complete; the LF that may follow it makes an
-// empty line, which gives no entry, as in a full read.
+// text ends and where the next read resumes. A run of NUL bytes is no text, and the lines after
+// it are read; a run that ends the file is a tail not written yet (a file made at its full size
+// in advance), which a writer may later write over: the text ends before it. Its last line,
+// when it has no break, may still be being written: its row is provisional. A line that ends
+// with a lone CR is complete; the LF that may follow it makes an empty line, which gives no
+// entry, as in a full read.
 class TAnalyse {
 public:
   /// `avant`: the text just before `debut`, of which the last bytes make the fingerprint.
@@ -62,47 +63,59 @@ public:
     FDernierOctet = avant.empty() ? '\0' : avant.back();
   }
 
-  /// Takes the bytes up to their last complete line, or all of them at the file's end.
+  /// Takes the bytes up to their last complete line (or run of NUL bytes), or all of them at
+  /// the file's end.
   std::size_t Prend(std::string_view octets, bool fin) {
-    if (FFini) {
-      FCoupe = FCoupe || octets.find_first_not_of('\0') != std::string_view::npos;
-      return octets.size();
-    }
     std::size_t utiles = octets.size();
     if (!fin) {
       // A line cut by the piece's end comes again whole with the next piece. A CR at the very
-      // end may be followed by its LF.
-      const std::size_t lf = octets.rfind('\n');
-      if (lf != std::string_view::npos) {
-        utiles = lf + 1;
-      } else {
-        const std::size_t cr =
-            octets.size() > 1 ? octets.substr(0, octets.size() - 1).rfind('\r') : octets.npos;
-        if (cr == std::string_view::npos) {
-          return 0;
-        }
-        utiles = cr + 1;
+      // end may be followed by its LF. A NUL ends a line too: a long run of them is taken piece
+      // by piece.
+      const std::size_t lf = octets.find_last_of(std::string_view("\n\0", 2));
+      const std::size_t cr =
+          octets.size() > 1 ? octets.substr(0, octets.size() - 1).rfind('\r') : octets.npos;
+      if (lf == std::string_view::npos && cr == std::string_view::npos) {
+        return 0;
       }
+      utiles = std::max(lf == octets.npos ? 0 : lf + 1, cr == octets.npos ? 0 : cr + 1);
     }
     const std::string_view partie = octets.substr(0, utiles);
     TUneAlerte alerte;
-    const std::size_t longueur = DecoupeLignes(partie, [&](std::string_view ligne) {
-      FDebutDerniere = FPosition + static_cast<std::uint64_t>(ligne.data() - partie.data());
-      FDerniere = kAucuneLigne;
-      alerte.DateVue = {};
-      // The lines of one sent alert share their date, read once: the last one is kept apart,
-      // since the bytes of a piece go once it is read.
-      if (AnalyseLigneAlerte(alerte, ligne, FPrecedente)) {
-        FDerniere = FLignes.Ajoute(alerte);
-        if (alerte.DateTexte.data() != FDate) {
-          std::memcpy(FDate, alerte.DateTexte.data(), alerte.DateTexte.size());
-          FPrecedente.DateTexte = std::string_view(FDate, alerte.DateTexte.size());
-          FPrecedente.DateEnvoi = alerte.DateEnvoi;
-        }
-      }
-    });
+    bool trou = false;
+    const std::size_t longueur = DecoupeLignes(
+        partie,
+        [&](std::string_view ligne) {
+          FDebutDerniere = FPosition + static_cast<std::uint64_t>(ligne.data() - partie.data());
+          FDerniere = kAucuneLigne;
+          alerte.DateVue = {};
+          // The lines of one sent alert share their date, read once: the last one is kept
+          // apart, since the bytes of a piece go once it is read.
+          if (AnalyseLigneAlerte(alerte, ligne, FPrecedente)) {
+            FDerniere = FLignes.Ajoute(alerte);
+            if (alerte.DateTexte.data() != FDate) {
+              std::memcpy(FDate, alerte.DateTexte.data(), alerte.DateTexte.size());
+              FPrecedente.DateTexte = std::string_view(FDate, alerte.DateTexte.size());
+              FPrecedente.DateEnvoi = alerte.DateEnvoi;
+            }
+          }
+        },
+        &trou);
     const std::string_view texte = partie.substr(0, longueur);
-    if (!texte.empty()) {
+    if (texte.empty()) {
+      // NUL bytes only: a run that goes on, or starts here.
+      if (!FDansZeros && !partie.empty()) {
+        FDansZeros = true;
+        FDebutZeros = FPosition;
+      }
+    } else {
+      if (FDansZeros) {
+        // The run that ended the last piece stands before these bytes: it is part of the text.
+        FTrou = true;
+        const std::uint64_t zeros =
+            std::min<std::uint64_t>(FPosition - FDebutZeros, kOctetsEmpreinte);
+        FEmpreinte.append(static_cast<std::size_t>(zeros), '\0');
+      }
+      FTrou = FTrou || trou;
       FDernierOctet = texte.back();
       const std::size_t n = std::min<std::size_t>(kOctetsEmpreinte, texte.size());
       FEmpreinte.append(texte.substr(texte.size() - n));
@@ -110,24 +123,21 @@ public:
         FEmpreinte.erase(0, FEmpreinte.size() - kOctetsEmpreinte);
       }
       FVide = false;
-    }
-    if (longueur < partie.size()) {
-      FFini = true;
-      FPosition += longueur;
-      FCoupe = octets.find_first_not_of('\0', longueur) != std::string_view::npos;
-      return octets.size();
+      FDansZeros = longueur < partie.size();
+      FDebutZeros = FPosition + longueur;
     }
     FPosition += utiles;
     return utiles;
   }
 
-  /// Where the text ends, the next read resumes, and the provisional row, if any.
-  void Termine(std::uint64_t& texte, std::uint64_t& reprise, std::uint32_t& provisoire, bool& coupe,
+  /// Where the text ends, the next read resumes, and the provisional row, if any; whether a
+  /// run of NUL bytes stood before other bytes in what was taken.
+  void Termine(std::uint64_t& texte, std::uint64_t& reprise, std::uint32_t& provisoire, bool& trou,
                std::string& empreinte) const {
-    texte = FPosition;
-    coupe = FCoupe;
+    texte = FDansZeros ? FDebutZeros : FPosition;
+    trou = FTrou;
     const bool ouverte = !FVide && FDernierOctet != '\n' && FDernierOctet != '\r';
-    reprise = ouverte ? FDebutDerniere : FPosition;
+    reprise = ouverte ? FDebutDerniere : texte;
     provisoire = ouverte ? FDerniere : kAucuneLigne;
     empreinte = FEmpreinte;
   }
@@ -135,8 +145,9 @@ public:
 private:
   TLignesTraces& FLignes;
   std::uint64_t FPosition;
-  bool FFini = false;
-  bool FCoupe = false;
+  bool FDansZeros = false;       // the bytes taken end with a run of NUL bytes
+  std::uint64_t FDebutZeros = 0; // where it starts
+  bool FTrou = false;
   bool FVide = true;
   char FDernierOctet = 0;
   std::uint64_t FDebutDerniere = 0;
@@ -264,9 +275,12 @@ void TChargeurTraces::LitEntier(TFichierSuivi& f) {
 }
 
 // Reads what was added to the text of a file since the last refresh, after checking that the
-// last bytes of its text are still there. The fingerprint is read again even when the size did
-// not change, so that a file replaced by one of the same size is seen. Bytes written over the
-// NUL that ended the text continue it, as bytes appended continue a text that ended the file.
+// last bytes of its text are still there. A file that did not grow but whose size or write time
+// changed (a backup copied over it, a tail cut off) is read again whole. The fingerprint is read
+// again even when nothing changed, so that a file replaced by one of the same size is seen where
+// the write time says nothing. Bytes written over the NUL bytes that ended the text continue it,
+// as bytes appended continue a text that ended the file; all the bytes after the old end are
+// read, so that a run of NUL bytes that now stands before other bytes is told.
 TChargeurTraces::TSuite TChargeurTraces::LitSuite(TFichierSuivi& f) {
   const std::uint64_t lus = f.Texte;
   const std::uint64_t empreinte = f.Empreinte.size();
@@ -286,14 +300,16 @@ TChargeurTraces::TSuite TChargeurTraces::LitSuite(TFichierSuivi& f) {
           return analyse->Prend(octets, fin);
         }
         verifie = true;
-        if (!etat.SameFile(f.Etat) || octets.size() < avant ||
+        const bool grandi = etat.Size > f.Etat.Size;
+        if (!etat.SameFile(f.Etat) || (!grandi && !(etat == f.Etat)) || octets.size() < avant ||
             octets.substr(static_cast<std::size_t>(lus - empreinte - depuis),
                           static_cast<std::size_t>(empreinte)) != f.Empreinte) {
           suite = TSuite::Entier;
           return kArrete;
         }
-        // Nothing after the text, or still the NUL that ends it.
-        if (octets.size() == avant || octets[avant] == '\0') {
+        // Nothing after the text, or still the NUL bytes that end it, to the file's end.
+        if (octets.size() == avant ||
+            (fin && octets.find_first_not_of('\0', avant) == std::string_view::npos)) {
           suite = TSuite::Inchangee;
           return kArrete;
         }
@@ -305,11 +321,30 @@ TChargeurTraces::TSuite TChargeurTraces::LitSuite(TFichierSuivi& f) {
     FLignes->Lignes.resize(premiere);
     return TSuite::Illisible;
   }
-  if (suite != TSuite::Lue) {
+  if (suite == TSuite::Entier) {
     return suite;
   }
   f.Etat = etat;
-  analyse->Termine(f.Texte, f.Reprise, f.Provisoire, f.Coupe, f.Empreinte);
+  if (suite == TSuite::Inchangee) {
+    return suite;
+  }
+  std::uint64_t texte = 0;
+  std::uint64_t reprise = 0;
+  std::uint32_t provisoire = kAucuneLigne;
+  bool trou = false;
+  std::string empreinteLue;
+  analyse->Termine(texte, reprise, provisoire, trou, empreinteLue);
+  if (texte == lus) {
+    // Only NUL bytes after the text: its last line, read again, stays as it was.
+    FLignes->Lignes.resize(premiere);
+    return TSuite::Inchangee;
+  }
+  f.Texte = texte;
+  f.Reprise = reprise;
+  f.Provisoire = provisoire;
+  f.Empreinte = std::move(empreinteLue);
+  // A run before the old end stays where it was.
+  f.Coupe = f.Coupe || trou;
   const auto fin = static_cast<std::uint32_t>(FLignes->Lignes.size());
   if (fin > premiere) {
     if (!f.Segments.empty() && f.Segments.back().second == premiere) {

@@ -28,14 +28,14 @@ struct TAnnexeCache {
 // The entries of a trace directory, kept from one load to the next so that a refresh reads
 // only what changed: a file whose text only grew (bytes appended, or written over the NUL bytes
 // that ended it) is read from the start of its last line without a break (a line being written
-// is completed, not taken twice), a new file is read whole, a file that shrank, was replaced or
-// changed near the old end of its text is read again whole, and a file that is gone takes its
-// entries with it. New entries are merged into the order. After each refresh the order is
-// exactly the one that the first refresh of a new loader gives for the directory as it stands
-// (a full load), with the same code and message, but for one thing: a file still listed that
-// cannot be read at that moment (on Windows, the one that the alert side holds open for
-// writing) keeps the entries last read from it, where a full load passes it over. This is the
-// one way the traces are read: a window or a follow keeps a loader, a command that reads once
+// is completed, not taken twice), a new file is read whole, a file that shrank, was replaced,
+// changed near the old end of its text or was written without growing is read again whole,
+// and a file that is gone takes its entries with it. New entries are merged into the order. After
+// each refresh the order is exactly the one that the first refresh of a new loader gives for the
+// directory as it stands (a full load), with the same code and message, but for one thing: a file
+// still listed that cannot be read at that moment (on Windows, the one that the alert side holds
+// open for writing) keeps the entries last read from it, where a full load passes it over. This is
+// the one way the traces are read: a window or a follow keeps a loader, a command that reads once
 // makes one for a single refresh.
 class TChargeurTraces {
 public:
@@ -67,7 +67,7 @@ public:
   std::size_t PremierChange() const { return FPremierChange; }
 
   /// The rows that come from a last line without a break, at the end of its file or before
-  /// the NUL that ends its text: the line may still be being written, and a later refresh reads
+  /// the NUL bytes that end it: the line may still be being written, and a later refresh reads
   /// it again.
   const std::vector<std::uint32_t>& Provisoires() const { return FProvisoires; }
 
@@ -76,9 +76,10 @@ public:
   std::shared_ptr<const TLignesTraces> Stock() const { return FLignes; }
 
   /// The files of the last refresh of `repertoire` that were not read (with the code of the
-  /// failure: on Windows, the file that the alert side holds open for writing) and those whose
-  /// text a NUL byte ended before other bytes, in file order, for a caller that tells them; a
-  /// tail of NUL bytes alone, as a writer that sets its file's size ahead leaves, hides nothing.
+  /// failure: on Windows, the file that the alert side holds open for writing) and those where
+  /// a run of NUL bytes stands before other bytes (text lost there, the lines after it read),
+  /// in file order, for a caller that tells them; a tail of NUL bytes alone, as a writer that
+  /// sets its file's size ahead leaves, is no gap.
   /// May throw std::bad_alloc.
   std::vector<TFichierIgnore> FichiersIgnores(const std::string& repertoire) const;
 

@@ -54,7 +54,7 @@ inline const char* ChercheOctet(const char* debut, const char* fin, char c,
   return recherche_detail::Cherche(debut, fin, lisible, c);
 }
 
-/// The first CR, LF or NUL (which ends a trace text) in [debut, fin), or fin; `lisible` as for
+/// The first CR, LF or NUL (which ends a trace line too) in [debut, fin), or fin; `lisible` as for
 /// ChercheOctet.
 inline const char* ChercheFinDeLigne(const char* debut, const char* fin,
                                      const char* lisible = nullptr) {

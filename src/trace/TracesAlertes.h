@@ -30,7 +30,7 @@ struct TReglagesChargement {
 struct TFichierIgnore {
   std::string Chemin;    ///< the directory, a separator and the file's name, in the ANSI code page
   std::int32_t Code = 0; ///< the Windows code of the failure that passed it over, or 0
-  bool Coupe = false;    ///< a NUL byte ended its text before other bytes: those were not read
+  bool Coupe = false;    ///< a run of NUL bytes stands before other bytes, which were read
 };
 
 // An ordered list of trace entries that owns them. The entries, and the file bytes their texts
@@ -82,7 +82,7 @@ private:
 /// Windows error code with the message to show; on failure the list is empty. A file for which
 /// memory runs out is passed over like one that cannot be read; no exception leaves. When
 /// `ignores` is given it receives, in file order, each file that could not be read and each file
-/// that a NUL byte cut short.
+/// where a run of NUL bytes stands before other bytes.
 std::int32_t LitTracesAlertes(const std::string& repertoire, TListeAlertes& liste,
                               std::string& message, const TReglagesChargement& reglages = {},
                               std::vector<TFichierIgnore>* ignores = nullptr);

@@ -7,6 +7,7 @@
 #include "trace/AnalyseLigneAlerte.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -399,9 +400,9 @@ TEST_F(CommandeHistoriqueTest, UnCacheNonEcritEstSignaleAvecCache) {
 }
 
 // A cron job must not show a stale history without a word: each file that could not be read,
-// or that a NUL byte cut short, gives one line on the error output; the status stays 0. On
-// Windows the file that the alert server is writing, sharing reading, is read, and one that a
-// program holds without sharing it is refused calmly.
+// or where a run of NUL bytes stands before other lines (which are read), gives one line on the
+// error output; the status stays 0. On Windows the file that the alert server is writing,
+// sharing reading, is read, and one that a program holds without sharing it is refused calmly.
 TEST_F(CommandeHistoriqueTest, SignaleLesFichiersNonLus) {
   const fs::path dir = FRepertoire / "partiels";
   fs::create_directories(dir);
@@ -409,16 +410,16 @@ TEST_F(CommandeHistoriqueTest, SignaleLesFichiersNonLus) {
       << "05/03/2024 14:30:12  PC-A [10.0.0.1] ; U1\r\n"
       << std::string(1, '\0') << "05/03/2024 14:30:12  PC-B [10.0.0.2] ; U2\r\n";
   const std::string prefixe = dir.string() + (portable::kWindows ? "\\" : "/");
-  const std::string coupe = "alertes : fichier de traces coupé par un octet nul, la suite est "
-                            "ignorée : " +
+  const std::string coupe = "alertes : fichier de traces troué par des octets nuls, sautés ; la "
+                            "suite est lue : " +
                             prefixe + "Alertes-nul.log\n";
   std::optional<portable::FichierEnEcriture> enCours;
   std::optional<portable::FichierIllisible> verrouille;
   std::string attendu; // in the order of the names
-  std::string lignes = "1";
+  std::string lignes = "2";
   if (portable::kWindows) {
     enCours.emplace((dir / "Alertes.log").string(), "05/03/2024 14:30:12  PC-C [1] ; U3\r\n");
-    lignes = "2";
+    lignes = "3";
     verrouille.emplace((dir / "Alertes-verrou.log").string());
     attendu = coupe + "alertes : " + prefixe +
               "Alertes-verrou.log est en cours d'écriture par un autre programme ; il n'est pas "
@@ -431,6 +432,100 @@ TEST_F(CommandeHistoriqueTest, SignaleLesFichiersNonLus) {
   EXPECT_EQ(Lance({"liste", "--csv", dir.string()}), 0);
   EXPECT_EQ(FSortie.str(), "date,lignes,lignes_vues\r\n05/03/2024 14:30:12," + lignes + ",0\r\n");
   EXPECT_EQ(FErreurs.str(), attendu);
+}
+
+// Writes over the file's bytes from `place` on, the file itself kept (same inode, its other
+// bytes kept), and gives it a write time of its own, which a copy within the same tick of the
+// clock would not get.
+void EcritSurPlace(const fs::path& chemin, std::size_t place, const std::string& octets) {
+  const auto avant = fs::last_write_time(chemin);
+  {
+    std::fstream flux(chemin, std::ios::binary | std::ios::in | std::ios::out);
+    flux.seekp(static_cast<std::streamoff>(place));
+    flux.write(octets.data(), static_cast<std::streamsize>(octets.size()));
+  }
+  fs::last_write_time(chemin, avant + std::chrono::seconds(7));
+}
+
+// Whatever happened to the files since the cache was written, every command that starts from
+// it prints what a full read prints, warnings and status included: a backup copied over a file
+// (same size, same last bytes), NUL bytes appended or cut off, a writer that kept its offset
+// after its file was copied then truncated, a tail made in advance written over in place.
+TEST_F(CommandeHistoriqueTest, DepuisLeCacheCommeSansCache) {
+  const std::string envoi = "05/03/2024 14:30:12  PC-A [10.0.0.1] ; UTIL01\r\n";
+  const std::string autre = "06/03/2024 09:00:00  PC-B [10.0.0.2] ; UTIL02\r\n";
+  const std::string vue = "06/03/2024 09:00:00  PC-B [10.0.0.2] ; UTIL02 ; 06/03/2024 09:01:00\r\n";
+  const std::string fin = "07/03/2024 10:00:00  PC-C [10.0.0.3] ; UTIL03 ; 07/03/2024 10:05:00\r\n";
+  const std::string zeros(4096, '\0');
+  const fs::path fichier = FRepertoire / "Alertes.log";
+  const struct {
+    const char* Nom;
+    std::string Avant; // the file when the cache is written
+    std::function<void()> Change;
+  } cas[] = {
+      {"backup copied over it", envoi + autre + fin,
+       [&] {
+         // The same size and the same last bytes: other stations.
+         EcritSurPlace(fichier, 0,
+                       "05/03/2024 14:30:12  PC-Z [10.0.0.1] ; UTIL01\r\n"
+                       "06/03/2024 09:00:00  PC-Y [10.0.0.2] ; UTIL02\r\n");
+       }},
+      {"NUL bytes and a break appended", envoi + autre,
+       [&] { std::ofstream(fichier, std::ios::binary | std::ios::app) << zeros << "\n"; }},
+      {"NUL bytes and lines appended", envoi,
+       [&] { std::ofstream(fichier, std::ios::binary | std::ios::app) << zeros << vue; }},
+      {"NUL bytes cut off", envoi + autre + zeros + "\n",
+       [&] { fs::resize_file(fichier, envoi.size() + autre.size()); }},
+      {"copied, truncated, then written at the writer's old offset", envoi + autre,
+       [&] {
+         fs::copy_file(fichier, FRepertoire / "Alertes-1.log");
+         fs::resize_file(fichier, 0);
+         EcritSurPlace(fichier, envoi.size() + autre.size(), vue + fin);
+       }},
+      {"tail made in advance written over in place", envoi + zeros,
+       [&] { EcritSurPlace(fichier, envoi.size(), autre + vue); }},
+      {"tail made in advance, written past a gap", envoi + zeros,
+       [&] { EcritSurPlace(fichier, envoi.size() + 100, autre + vue); }},
+  };
+  const std::vector<std::vector<std::string>> commandes = {
+      {"liste"},
+      {"details", "--json"},
+      {"stations", "--csv"},
+      {"stations", "--supervision", "--dernieres", "2"},
+  };
+  const std::string dir = FRepertoire.string();
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    std::error_code erreur;
+    fs::remove(FRepertoire / "Alertes-1.log", erreur);
+    fs::remove_all(FCache.Dossier(), erreur);
+    std::ofstream(fichier, std::ios::binary | std::ios::trunc) << c.Avant;
+    ASSERT_EQ(Lance({"liste", "--cache", dir}), 0);
+    // What every command printed before the change, to see that it shows.
+    const auto sorties = [&] {
+      std::string tout;
+      for (auto args : commandes) {
+        args.push_back(dir);
+        args.insert(args.begin() + 1, "--sans-cache");
+        Lance(args);
+        tout += FSortie.str() + FErreurs.str();
+      }
+      return tout;
+    };
+    const std::string avant = sorties();
+    c.Change();
+    for (auto args : commandes) {
+      SCOPED_TRACE(args.front());
+      args.push_back(dir);
+      const int statut = Lance(args);
+      const std::string depuisCache = FSortie.str() + "\n--\n" + FErreurs.str();
+      args.insert(args.begin() + 1, "--sans-cache");
+      EXPECT_EQ(Lance(args), statut);
+      EXPECT_EQ(depuisCache, FSortie.str() + "\n--\n" + FErreurs.str());
+    }
+    // The change shows: the cache was not merely right by chance.
+    EXPECT_NE(sorties(), avant);
+  }
 }
 
 // Three alerts of five stations, written by hand for the definitions of the report: "pc-a" is

@@ -266,6 +266,57 @@ TEST(CommandeSuivre, UneCopieDesTracesNeRepeteAucuneConfirmation) {
                     "05/03/2024 14:30:12  vue 3/6  PC1 [10.0.0.1] U1  le 05/03/2024 14:32:00\n");
 }
 
+// Writes the bytes at `place` in the file, past its end too (the gap reads as NUL bytes).
+void EcritEn(const std::string& chemin, std::size_t place, const std::string& octets) {
+  std::fstream flux(chemin, std::ios::binary | std::ios::in | std::ios::out);
+  flux.seekp(static_cast<std::streamoff>(place));
+  flux.write(octets.data(), static_cast<std::streamsize>(octets.size()));
+}
+
+// A writer that does not append keeps its offset when its file is copied then truncated: the
+// file starts with NUL bytes where the old text was, the new lines after them. They are
+// followed, as are the lines written later in place over a tail of NUL bytes made in advance;
+// the gap is told once.
+TEST(CommandeSuivre, SuitLesLignesApresDesOctetsNuls) {
+  RepertoireTemporaire repertoire;
+  const std::string fichier = repertoire.Chemin() + "/Alertes.log";
+  const std::string kEnvoi3 = "06/03/2024 09:00:00  PC3 [10.0.0.3] ; U3\r\n";
+  const std::string kVue3 = "06/03/2024 09:00:00  PC3 [10.0.0.3] ; U3 ; 06/03/2024 09:01:00\r\n";
+  Ajoute(fichier, "04/03/2024 08:00:00  PC9 [10.0.0.9] ; U9\r\n");
+  std::size_t decalage = 0; // where the writer writes
+  const auto ecrit = [&](const std::string& octets) {
+    EcritEn(fichier, decalage, octets);
+    decalage += octets.size();
+  };
+  const std::vector<std::function<void()>> changes = {
+      [&] {
+        decalage = static_cast<std::size_t>(fs::file_size(fichier));
+        ecrit(kEnvoi1 + kEnvoi2);
+      },
+      [&] {
+        fs::copy_file(fichier, repertoire.Chemin() + "/Alertes-1.log");
+        fs::resize_file(fichier, 0);
+        ecrit(kVue2 + kEnvoi3);
+      },
+      [&] {
+        // A tail made in advance, written over in place later.
+        Ajoute(fichier, std::string(4096, '\0'));
+      },
+      [&] { ecrit(kVue3); },
+      [&] { ecrit(kVue1); },
+  };
+  std::string sortie, erreurs;
+  EXPECT_EQ(Suit({repertoire.Chemin()}, changes, sortie, erreurs), 0);
+  EXPECT_EQ(sortie, "05/03/2024 14:30:12  alerte envoyée à 2 stations\n"
+                    "05/03/2024 14:30:12  vue 1/2  PC2 [10.0.0.2] U2  le 05/03/2024 14:31:00\n"
+                    "06/03/2024 09:00:00  alerte envoyée à 1 station\n"
+                    "06/03/2024 09:00:00  vue 1/1  PC3 [10.0.0.3] U3  le 06/03/2024 09:01:00\n"
+                    "05/03/2024 14:30:12  vue 2/2  PC1 [10.0.0.1] U1  le 05/03/2024 14:32:00\n");
+  EXPECT_EQ(erreurs, "alertes : fichier de traces troué par des octets nuls, sautés ; la suite "
+                     "est lue : " +
+                         fichier + "\n");
+}
+
 TEST(CommandeSuivre, RejoueLHistoireEnJsonLines) {
   RepertoireTemporaire repertoire;
   repertoire.Ecrit("Alertes.log", kEnvoi1 + kVue1);

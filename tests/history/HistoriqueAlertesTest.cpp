@@ -5,8 +5,11 @@
 #include "support/CacheTemporaire.h"
 #include "support/Portable.h"
 #include "support/RepertoireTemporaire.h"
+#include "trace/AnalyseLigneAlerte.h"
 #include "trace/CacheTraces.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -64,7 +67,7 @@ public:
 
   // One change; its name, for the failure's trace.
   std::string Change() {
-    const int choix = Nombre(0, 105);
+    const int choix = Nombre(0, 111);
     if (!fs::exists(FRepertoire)) {
       if (choix < 50) {
         return "directory still gone";
@@ -81,6 +84,32 @@ public:
     const std::string nom =
         fichiers[static_cast<std::size_t>(Nombre(0, static_cast<int>(fichiers.size()) - 1))];
     const std::string chemin = FRepertoire + "/" + nom;
+    if (choix >= 109) {
+      // A backup copied over the file: the same file, size and last bytes, the bytes before
+      // them changed, and a write time of its own (a copy within the same tick of the clock
+      // would keep the old one).
+      const std::string octets = Lit(chemin);
+      if (octets.size() <= 64) {
+        return "no backup for " + nom;
+      }
+      std::string copie = Lignes(static_cast<int>(octets.size() / 40) + 1);
+      copie.resize(octets.size() - 64, '\n');
+      copie += octets.substr(octets.size() - 64);
+      Ecrit(chemin, copie);
+      FDateCopie += std::chrono::seconds(1);
+      fs::last_write_time(chemin, FDateCopie);
+      return "backup copied over " + nom;
+    }
+    if (choix >= 106) {
+      // Copied, truncated, and written on by a writer that kept its offset: NUL bytes where the
+      // old text was, then the new lines.
+      const auto taille = static_cast<std::size_t>(fs::file_size(chemin));
+      const std::string copie = "Alertes-" + std::to_string(FNumero++) + ".log";
+      fs::copy_file(chemin, FRepertoire + "/" + copie);
+      fs::resize_file(chemin, 0);
+      EcritEn(chemin, taille, Lignes(Nombre(0, 3)));
+      return "copy of " + nom + " to " + copie + ", truncation and writing at the old offset";
+    }
     if (choix >= 100) {
       // A file made at its full size in advance: lines, then zeros that later lines (or a line
       // cut anywhere) are written over in place, past their end at times.
@@ -253,8 +282,74 @@ private:
   bool FGrandReseau = false;
   int FNumero = 0;
   int FMinute = 0;
+  // The write times given to copies: each its own, later than any write of the test.
+  fs::file_time_type FDateCopie = fs::file_time_type::clock::now() + std::chrono::hours(1);
   std::vector<std::pair<std::string, std::string>> FSuites;
 };
+
+// The rows of the directory by the rule, read without the loader: each run of bytes that holds
+// no CR, LF or NUL is a line (runs of NUL bytes are skipped, the lines after them read), and a
+// line gives a row when it parses; sorted. `troues` receives the files where a NUL byte stands
+// before another byte.
+std::vector<std::string> LectureDeReference(const std::string& repertoire,
+                                            std::set<std::string>& troues) {
+  std::vector<std::string> lignes;
+  troues.clear();
+  std::error_code erreur;
+  for (const auto& entree : fs::directory_iterator(repertoire, erreur)) {
+    const std::string nom = entree.path().filename().string();
+    if (!entree.is_regular_file() || !nom.starts_with("Alertes") || !nom.ends_with(".log")) {
+      continue;
+    }
+    std::ifstream flux(entree.path(), std::ios::binary);
+    const std::string octets{std::istreambuf_iterator<char>(flux), {}};
+    const std::size_t nul = octets.find('\0');
+    if (nul != std::string::npos && octets.find_first_not_of('\0', nul) != std::string::npos) {
+      troues.insert(nom);
+    }
+    std::size_t debut = 0;
+    while (debut < octets.size()) {
+      const std::size_t fin =
+          std::min(octets.find_first_of(std::string("\r\n\0", 3), debut), octets.size());
+      TUneAlerte e;
+      if (fin > debut &&
+          AnalyseLigneAlerte(e, std::string_view(octets).substr(debut, fin - debut))) {
+        lignes.push_back(std::string(e.DateTexte) + "|" + std::string(e.Station) + "/" +
+                         std::string(e.AdresseIP) + "/" + std::string(e.Utilisateurs) + "/" +
+                         std::string(e.DateVue));
+      }
+      debut = fin + 1;
+    }
+  }
+  std::sort(lignes.begin(), lignes.end());
+  return lignes;
+}
+
+// The rows in the loader's order, as LectureDeReference gives them.
+std::vector<std::string> LignesDuChargeur(const TChargeurTraces& chargeur) {
+  std::vector<std::string> lignes;
+  const TLignesTraces& l = chargeur.Lignes();
+  for (const std::uint32_t ligne : chargeur.Ordre()) {
+    char tampon[19];
+    lignes.push_back(std::string(l.DateTexte(ligne)) + "|" + std::string(l.Station(ligne)) + "/" +
+                     std::string(l.AdresseIP(ligne)) + "/" + std::string(l.Utilisateurs(ligne)) +
+                     "/" + std::string(l.DateVue(ligne, tampon)));
+  }
+  std::sort(lignes.begin(), lignes.end());
+  return lignes;
+}
+
+// The files that a load tells about, by name: those where NUL bytes stand before other bytes.
+std::set<std::string> Troues(const std::vector<TFichierIgnore>& ignores) {
+  std::set<std::string> noms;
+  for (const TFichierIgnore& f : ignores) {
+    EXPECT_EQ(f.Code, 0) << f.Chemin;
+    if (f.Coupe) {
+      noms.insert(fs::path(f.Chemin).filename().string());
+    }
+  }
+  return noms;
+}
 
 // Whatever happens to the files, each refresh gives what a full load of the same state gives:
 // the same groups, rows and counts, and the same message. Following them reports every alert
@@ -278,19 +373,29 @@ TEST(THistoriqueAlertes, ChaqueRafraichissementEgaleUnChargementComplet) {
     std::set<std::string> alertesSignalees;
     std::string changements;
     for (int pas = 0; pas < 120; ++pas) {
-      changements += ecrivain.Change() + "\n";
-      if (pas % 3 == 2 && graine % 3 == 0) {
-        continue; // several changes between two refreshes
+      const std::string change = ecrivain.Change();
+      changements += change + "\n";
+      // Several changes between two refreshes; but a backup copied over a file is read by the
+      // refresh that follows it: once the file grew beyond it, only its last bytes tell.
+      if (pas % 3 == 2 && graine % 3 == 0 && !change.starts_with("backup copied")) {
+        continue;
       }
       std::string message = "ancien";
       historique.MetAJour(repertoire, message);
       std::string attendu = "ancien";
-      const TGroupesAlertes complets = ChargeGroupes(repertoire, attendu);
+      std::vector<TFichierIgnore> ignores;
+      const TGroupesAlertes complets = ChargeGroupes(repertoire, attendu, &ignores);
       ASSERT_EQ(message, attendu) << changements;
       ASSERT_EQ(Decrit(historique.Groupes()), Decrit(complets)) << changements;
       if (!message.empty()) {
         continue;
       }
+      // The rows and the files told, against a reading by the rule.
+      std::set<std::string> troues;
+      ASSERT_EQ(LignesDuChargeur(historique.Chargeur()), LectureDeReference(repertoire, troues))
+          << changements;
+      ASSERT_EQ(Troues(historique.Chargeur().FichiersIgnores(repertoire)), troues) << changements;
+      ASSERT_EQ(Troues(ignores), troues) << changements;
       for (const TEvenementAlerte& e : suivi.Evenements(historique)) {
         if (e.Vue) {
           ++signalees[e.DateTexte + "|" + e.Station + "/" + e.AdresseIP + "/" + e.Utilisateurs +
@@ -510,6 +615,13 @@ TEST(THistoriqueAlertes, UnDemarrageDepuisLeCacheEgaleUnChargementComplet) {
       const TGroupesAlertes complets = ChargeGroupes(repertoire, attendu);
       ASSERT_EQ(message, attendu) << changements;
       ASSERT_EQ(Decrit(historique->Groupes()), Decrit(complets)) << changements;
+      if (message.empty()) {
+        std::set<std::string> troues;
+        ASSERT_EQ(LignesDuChargeur(historique->Chargeur()), LectureDeReference(repertoire, troues))
+            << changements;
+        ASSERT_EQ(Troues(historique->Chargeur().FichiersIgnores(repertoire)), troues)
+            << changements;
+      }
       if (historique->Chargeur().DepuisCache() && message.empty()) {
         ++depuisCache;
       }

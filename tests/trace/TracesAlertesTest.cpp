@@ -44,6 +44,8 @@ struct CasDecoupe {
   const char* nom;
   std::string texte;
   std::vector<std::string> lignes;
+  std::optional<std::size_t> longueur = {}; // of the text, when NUL bytes end it
+  bool trou = false;                        // a run of NUL bytes before other bytes
 };
 
 TEST(DecoupeLignes, CoupeAuxFinsDeLigneDeToutesSortes) {
@@ -58,21 +60,35 @@ TEST(DecoupeLignes, CoupeAuxFinsDeLigneDeToutesSortes) {
       {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}},
       {"empty lines", "\n\r\n\r", {"", "", ""}},
       {"empty text", "", {}},
-      {"NUL hides what follows", "a\r\nb\0c\r\nd"s, {"a", "b"}},
-      {"NUL first", "\0a\r\n"s, {}},
-      {"NUL right after a break", "a\r\n\0b"s, {"a"}},
-      {"NUL right after a CR", "a\r\0\nb"s, {"a"}},
-      {"NUL far into a long line", std::string(40, 'x') + "\0\r\nb"s, {std::string(40, 'x')}},
+      {"a NUL run is skipped, the lines after it are read",
+       "a\r\nb\0\0c\r\nd"s,
+       {"a", "b", "c", "d"},
+       10,
+       true},
+      {"NUL first", "\0a\r\n"s, {"a"}, 4, true},
+      {"NUL right after a break", "a\r\n\0b"s, {"a", "b"}, 5, true},
+      {"NUL right after a CR", "a\r\0\nb"s, {"a", "", "b"}, 5, true},
+      {"NUL far into a long line",
+       std::string(40, 'x') + "\0\r\nb"s,
+       {std::string(40, 'x'), "", "b"},
+       44,
+       true},
+      {"a tail of NULs ends the text", "a\r\nb\0\0\0"s, {"a", "b"}, 4, false},
+      {"a tail of NULs after a break", "a\r\n\0"s, {"a"}, 3, false},
+      {"NULs only", "\0\0"s, {}, 0, false},
+      {"a run, then a tail", "a\0\0b\0"s, {"a", "b"}, 4, true},
       {"break at the very end adds no line", "a\r\n", {"a"}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     std::vector<std::string> lignes;
-    const std::size_t longueur =
-        DecoupeLignes(c.texte, [&](std::string_view ligne) { lignes.emplace_back(ligne); });
+    bool trou = false;
+    const std::size_t longueur = DecoupeLignes(
+        c.texte, [&](std::string_view ligne) { lignes.emplace_back(ligne); }, &trou);
     EXPECT_EQ(lignes, c.lignes);
-    // The text's length stops at its NUL.
-    EXPECT_EQ(longueur, std::min(c.texte.find('\0'), c.texte.size()));
+    // The text's length stops at the NUL bytes that end it.
+    EXPECT_EQ(longueur, c.longueur.value_or(c.texte.size()));
+    EXPECT_EQ(trou, c.trou);
   }
 }
 
@@ -155,8 +171,9 @@ TEST_F(LitTracesAlertesTest, RendLaDateVueTelleQuEcrite) {
   EXPECT_EQ(Resume(FListe), attendu);
 }
 
-// The files passed over, and those that a NUL byte cut short, are told to whoever asks, in file
-// order; a subdirectory is no trace file, and a tail of NUL bytes alone hides nothing.
+// The files passed over, and those where a run of NUL bytes stands before other bytes (whose
+// lines are read), are told to whoever asks, in file order; a subdirectory is no trace file, and
+// a tail of NUL bytes alone is no gap.
 TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
   const std::string dir = FRepertoire.Chemin();
   const auto chemin = [&](const std::string& nom) { return dir + platform::kPathSeparator + nom; };
@@ -194,7 +211,7 @@ TEST_F(LitTracesAlertesTest, PasseUnSousRepertoireEtUnFichierIllisible) {
   std::vector<TFichierIgnore> ignores{{"ancien", 1, true}};
   EXPECT_EQ(LitTracesAlertes(dir, FListe, FMessage, {}, &ignores), 0);
   EXPECT_EQ(FMessage, "");
-  lus.insert(lus.end(), {"PC3/", "PC5/", "PC1/"});
+  lus.insert(lus.end(), {"PC3/", "PC4/", "PC5/", "PC1/"});
   EXPECT_EQ(Resume(FListe), lus);
   std::vector<std::tuple<std::string, std::int32_t, bool>> obtenus;
   for (const TFichierIgnore& f : ignores) {
