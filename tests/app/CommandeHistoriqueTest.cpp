@@ -492,7 +492,11 @@ TEST_F(CommandeHistoriqueTest, DepuisLeCacheCommeSansCache) {
       {"details", "--json"},
       {"stations", "--csv"},
       {"stations", "--supervision", "--dernieres", "2"},
+      {"rapport"},
   };
+  // The report's page says when it was made: one date for every run.
+  const std::optional<std::string> epoque = portable::Variable("SOURCE_DATE_EPOCH");
+  portable::DefinitVariable("SOURCE_DATE_EPOCH", "1766018712");
   const std::string dir = FRepertoire.string();
   for (const auto& c : cas) {
     SCOPED_TRACE(c.Nom);
@@ -526,6 +530,7 @@ TEST_F(CommandeHistoriqueTest, DepuisLeCacheCommeSansCache) {
     // The change shows: the cache was not merely right by chance.
     EXPECT_NE(sorties(), avant);
   }
+  portable::DefinitVariable("SOURCE_DATE_EPOCH", epoque);
 }
 
 // Three alerts of five stations, written by hand for the definitions of the report: "pc-a" is
