@@ -211,7 +211,12 @@ std::string TexteDuree(std::int64_t secondes) {
     const std::int64_t n = secondes / duree;
     secondes %= duree;
     if (n > 0 && parties < 2) {
-      texte += (texte.empty() ? "" : " ") + std::to_string(n) + " " + nom;
+      if (!texte.empty()) {
+        texte += ' ';
+      }
+      texte += std::to_string(n);
+      texte += ' ';
+      texte += nom;
       ++parties;
     }
   }
