@@ -1,5 +1,6 @@
 #include "app/CommandeSuivre.h"
 
+#include "platform/Paths.h"
 #include "support/CacheTemporaire.h"
 #include "support/RepertoireTemporaire.h"
 
@@ -314,7 +315,7 @@ TEST(CommandeSuivre, SuitLesLignesApresDesOctetsNuls) {
                     "05/03/2024 14:30:12  vue 2/2  PC1 [10.0.0.1] U1  le 05/03/2024 14:32:00\n");
   EXPECT_EQ(erreurs, "alertes : fichier de traces troué par des octets nuls, sautés ; la suite "
                      "est lue : " +
-                         fichier + "\n");
+                         repertoire.Chemin() + platform::kPathSeparator + "Alertes.log\n");
 }
 
 TEST(CommandeSuivre, RejoueLHistoireEnJsonLines) {
